@@ -16,7 +16,9 @@
 //
 // nochange, outgoing and first: through the `hotsync` program, each HotSync a process of its own,
 // its processor time (user and system) the figure: HotSyncs with nothing changed at four times
-// the messages (20,000) and at four tenths (2,000); HotSyncs of one message written in the
+// the messages (20,000) and at four tenths (2,000), on mail with a tenth more in the custom folder
+// (the handheld's Filed category) and a tenth of the Inbox in the Trash (its Deleted category),
+// taken across by HotSyncs before, not measured; HotSyncs of one message written in the
 // handheld's Outbox and one message deleted on each side, at the same two sizes (the changes
 // made before each HotSync, in a process of their own, not measured); first HotSyncs onto an
 // empty handheld at ten times the messages (50,000, on a handheld with room for them) and at the
@@ -95,9 +97,11 @@ void useDesktop(const std::string& dir, bool registryFile) {
 }
 
 // Makes the desktop of a mailbox in `dir`: the configuration, a mail database whose inbox holds
-// `messages` messages with 2 KiB bodies (their note IDs, oldest first, into *inbox), the mapping
-// template and the conduit's settings; and empty folders for the handheld and the user.
-void makeDesktop(const std::string& dir, int messages, std::vector<unsigned long>* inbox) {
+// `messages` messages with 2 KiB bodies (their note IDs, oldest first, into *inbox) and, when
+// `filed` is given, the folder "Projects" (which the handheld's Filed category takes) that many
+// more, the mapping template and the conduit's settings; and empty folders for the handheld and
+// the user.
+void makeDesktop(const std::string& dir, int messages, std::vector<unsigned long>* inbox, int filed = 0) {
     mkdir((dir + "/handheld").c_str(), 0700);
     mkdir((dir + "/user").c_str(), 0700);
     {
@@ -119,6 +123,13 @@ void makeDesktop(const std::string& dir, int messages, std::vector<unsigned long
             ids.push_back(demo::storeMail(mail, m));
         }
         demo::addToFolder(mail, "($Inbox)", ids);
+        std::vector<unsigned long> projects;
+        for (int n = 0; n < filed; ++n) {
+            demo::Mail m{demo::sender(n), kUser, "Filed " + demo::inboxSubject(n), demo::bodyText(n, 2048), now};
+            demo::check("AdjustTime", m.delivered.AdjustTime(0, -(filed - n), 0, 0));
+            projects.push_back(demo::storeMail(mail, m));
+        }
+        demo::addToFolder(mail, "Projects", projects);
         mail.Close();
         // The mail router's box, into which the HotSync puts what the handheld sends, and the
         // directory in which it looks up the recipients' groups.
@@ -391,11 +402,14 @@ bool runFast(const char* self, int messages) {
 // ---- Whole `hotsync` processes ----
 
 // Makes the desktop of a mailbox in a process of its own (this program with --make), the
-// registry in a file there, so that `hotsync` processes read it.
-std::string makeMailbox(const char* self, int messages) {
+// registry in a file there, so that `hotsync` processes read it; `filed` more messages in the
+// folder that the handheld's Filed category takes.
+std::string makeMailbox(const char* self, int messages, int filed = 0) {
     const std::string dir = temporaryFolder();
-    std::fprintf(stderr, "making a mail database of %d messages with 2 KiB bodies in %s\n", messages, dir.c_str());
-    const std::string command = "'" + std::string(self) + "' --make '" + dir + "' " + std::to_string(messages);
+    std::fprintf(stderr, "making a mail database of %d messages with 2 KiB bodies in %s\n", messages + filed,
+                 dir.c_str());
+    const std::string command =
+        "'" + std::string(self) + "' --make '" + dir + "' " + std::to_string(messages) + " " + std::to_string(filed);
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("cannot make the mailbox of " + std::to_string(messages) + " messages");
     return dir;
@@ -433,11 +447,63 @@ double hotsyncProcess(const std::string& dir) {
 }
 
 
-// No-change HotSyncs of whole `hotsync` processes at `large` and `small` messages.
+// Moves every tenth message of the Inbox of the mailbox in `dir` to the Trash (in a process of
+// its own, as it starts the engine), so that the next HotSync moves its record to the handheld's
+// Deleted category.
+int trashMailbox(const std::string& dir) {
+    useDesktop(dir, true);
+    WYPendrelSession s;
+    demo::check("Init", s.Init((dir + "/PENDREL.INI").c_str()));
+    {
+        WYDatabase mail;
+        demo::check("GetDatabase", s.GetDatabase("mail.qsf", &mail, WYString("")));
+        demo::check("Open", mail.Open(0));
+        const std::vector<unsigned long> inbox = demo::folderIds(mail, "($Inbox)");
+        std::vector<unsigned long> trashed;
+        for (std::size_t i = 0; i < inbox.size(); i += 10)
+            trashed.push_back(inbox[i]);
+        WYViewFolder folder;
+        demo::check("GetViewFolder", mail.GetViewFolder("($Inbox)", &folder));
+        demo::check("Open", folder.Open(0));
+        for (unsigned long id : trashed)
+            demo::check("FolderRemoveDocument", folder.FolderRemoveDocument(id));
+        folder.Close();
+        demo::addToFolder(mail, "($Trash)", trashed);
+        mail.Close();
+    }
+    demo::check("Term", s.Term(0));
+    return 0;
+}
+
+// The handheld's records in a category of the mailbox in `dir`.
+std::size_t recordsIn(const std::string& dir, int category) {
+    wy::pdb::Database db;
+    const wy::pdb::Result r = wy::pdb::Read(dir + "/handheld/MailDB.pdb", &db);
+    if (!r) throw std::runtime_error("MailDB: " + r.message);
+    return static_cast<std::size_t>(std::count_if(db.records.begin(), db.records.end(), [&](const wy::pdb::Record& record) {
+        return !(record.flags & wy::pdb::kRecDeleted) && record.category == category;
+    }));
+}
+
+// No-change HotSyncs of whole `hotsync` processes at `large` and `small` messages: a tenth more
+// filed (in the handheld's Filed category), and a tenth of the Inbox in the Trash (in its Deleted
+// category).
 bool runNoChange(const char* self, int large, int small) {
-    const std::string big = makeMailbox(self, large), little = makeMailbox(self, small);
-    hotsyncProcess(big);  // the first HotSyncs, not measured
-    hotsyncProcess(little);
+    const std::string big = makeMailbox(self, large, large / 10), little = makeMailbox(self, small, small / 10);
+    for (const std::string& dir : {big, little}) {
+        // The first HotSync, the move of a tenth of the Inbox to the Trash and the HotSync that
+        // takes it across, none measured.
+        hotsyncProcess(dir);
+        const std::string command = "'" + std::string(self) + "' --trash '" + dir + "'";
+        std::fflush(stdout);
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot move mail to the Trash in " + dir);
+        hotsyncProcess(dir);
+        std::fprintf(stderr, "%s: the handheld holds %zu messages in its Inbox, %zu in Deleted and %zu in Filed\n",
+                     dir.c_str(), recordsIn(dir, MAILCAT_INBOX), recordsIn(dir, MAILCAT_DELETED),
+                     recordsIn(dir, MAILCAT_FILED));
+        if (recordsIn(dir, MAILCAT_DELETED) == 0 || recordsIn(dir, MAILCAT_FILED) == 0)
+            throw std::runtime_error("the handheld of " + dir + " holds no message in Deleted or Filed");
+    }
     const Rounds r = inTurn(7, [&] { return hotsyncProcess(big); }, [&] { return hotsyncProcess(little); });
     removeFolder(big);
     removeFolder(little);
@@ -571,9 +637,11 @@ int main(int argc, char** argv) {
             return runOne(std::atoi(argv[2]), argc > 3);
         if (argc > 3 && std::string(argv[1]) == "--make") {
             useDesktop(argv[2], true);
-            makeDesktop(argv[2], std::atoi(argv[3]), nullptr);
+            makeDesktop(argv[2], std::atoi(argv[3]), nullptr, argc > 4 ? std::atoi(argv[4]) : 0);
             return 0;
         }
+        if (argc > 2 && std::string(argv[1]) == "--trash")
+            return trashMailbox(argv[2]);
         if (argc > 4 && std::string(argv[1]) == "--change")
             return changeMailbox(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
         int messages = 5000;

@@ -11,6 +11,8 @@
 
 #include "win32ui.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -316,8 +318,9 @@ void TakeBackUnsentCopy(WYDatabase* mail, WYDocument* mapDocument, WYDocument* d
 
 bool CPendrelMailConduit::PairUnpairedDraft(CBriscaRecord* handheld)
 {
-    if (GetSyncType() != kSyncSlow && !m_PreviousHotSyncBroken)
-        return false;
+    // In a slow HotSync the drafts no pairing names; in any, the drafts whose pairing names a
+    // record the handheld no longer holds (another tool gave it a new unique ID).
+    const bool slow = GetSyncType() == kSyncSlow || m_PreviousHotSyncBroken;
     RawRecord raw{};
     raw.m_FileHandle = m_PalmDbHandle;
     AllocateRawRecordMemory(&raw, m_RawRecordSize);
@@ -345,14 +348,19 @@ bool CPendrelMailConduit::PairUnpairedDraft(CBriscaRecord* handheld)
             m_MailDatabase->GetDocument(id, &document);
             document.Open(0);
             WYDocument* pairing = GetSyncRecFromPendrelDocumentID(&document);
-            if (pairing) {
-                AlmAPIRecordClose(&pairing);
+            const bool missing =
+                pairing &&
+                HandheldLacksRecord(static_cast<std::uint32_t>(std::atol(FirstTextElement(pairing, "PdaRecordId").c_str())));
+            AlmAPIRecordClose(&pairing);
+            if (!(missing || (slow && !pairing)))
                 continue;
-            }
             CBriscaRecord* image = nullptr;
             try {
                 m_Link->ConvertFromPendrel(nullptr, &document, m_CategoryNames, &image, 0);
-                m_UnpairedDrafts.emplace(key(image), id);
+                if (missing)
+                    m_DraftsOfMissingRecords.emplace_back(key(image), id);
+                else
+                    m_UnpairedDrafts.emplace(key(image), id);
             } catch (CBriscaException& failure) {
                 delete image;
                 if (failure.m_Fatal) {
@@ -369,17 +377,34 @@ bool CPendrelMailConduit::PairUnpairedDraft(CBriscaRecord* handheld)
         }
         MailLink()->m_FolderCode = folderCode;
     }
-    if (m_UnpairedDrafts.empty())
+    if (m_UnpairedDrafts.empty() && m_DraftsOfMissingRecords.empty())
         return false;
-    const auto found = m_UnpairedDrafts.find(key(handheld));
-    if (found == m_UnpairedDrafts.end())
+    const std::string content = key(handheld);
+    const auto found = m_UnpairedDrafts.find(content);
+    if (found != m_UnpairedDrafts.end()) {
+        WYDocument document;
+        m_MailDatabase->GetDocument(found->second, &document);
+        document.Open(0);
+        AlmAddSync(handheld, &document, nullptr);
+        m_UnpairedDrafts.erase(found);
+        ++m_MatchedCount;
+        return true;
+    }
+    // The draft's record under its new ID: the pairing follows it.
+    const unsigned long moved = ChooseDraftOfMovedRecord(content);
+    if (!moved)
         return false;
     WYDocument document;
-    m_MailDatabase->GetDocument(found->second, &document);
+    m_MailDatabase->GetDocument(moved, &document);
     document.Open(0);
-    AlmAddSync(handheld, &document, nullptr);
-    m_UnpairedDrafts.erase(found);
-    ++m_MatchedCount;
+    WYDocument* pairing = GetSyncRecFromPendrelDocumentID(&document);
+    MapDocumentCloser closePairing(&pairing);
+    if (!pairing)
+        return false;
+    AlmSetPdaId(pairing, handheld);
+    AlmSetCurrent(pairing, &document);
+    m_DraftsOfMissingRecords.erase(std::find_if(m_DraftsOfMissingRecords.begin(), m_DraftsOfMissingRecords.end(),
+                                                [&](const auto& draft) { return draft.second == moved; }));
     return true;
 }
 
@@ -727,8 +752,11 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                         m_TrashFiledCount++;
                         trash.Refresh();
                     }
-                    // Thrown away on the handheld, the message leaves the desktop's Inbox too.
+                    // Thrown away on the handheld, the message leaves the folders it reached the
+                    // handheld from: the desktop's Inbox, and the custom folder.
                     RemoveFromMailFolder(m_MailDatabase, "($Inbox)", document);
+                    if (EnableCustomOption && !m_ViewFolderName.empty() && m_ViewFolderName != "($Trash)")
+                        RemoveFromMailFolder(m_MailDatabase, m_ViewFolderName.c_str(), document);
                 }
                 break;
             case MAILCAT_DRAFT: {

@@ -72,27 +72,44 @@ void ReadCategory(CPendrelMailConduit* conduit, WalkBuffer* buffer, std::int16_t
     }
 }
 
-// The notice that a message's files stay on the desktop is the conduit's own text, written into
-// the Inbox's records only: a record moved out of the Inbox on the handheld still carries it,
-// and its desktop image made for the record's new category does not. It is no change of the
-// message, and never reaches the document: the handheld image loses it.
-void ForgetFilesNotice(CBriscaRecord* desktopImage, CBriscaRecord* handheldImage)
+// Whether the conduit's notice (resource text `id`) stands in the image's body at `at`.
+bool NoticeAt(CBriscaMailRecord* image, UINT id, std::int32_t at)
+{
+    const std::string notice = ResourceText(id);
+    if (at < 0 || !image->m_Body || image->IsDeleted() || notice.empty())
+        return false;
+    const std::size_t length = std::strlen(image->m_Body);
+    const auto from = static_cast<std::size_t>(at);
+    return from + notice.size() <= length && std::memcmp(image->m_Body + from, notice.data(), notice.size()) == 0;
+}
+
+// Takes that notice out of the image's body: true when it stood there.
+bool ForgetNotice(CBriscaMailRecord* image, UINT id, std::int32_t at)
+{
+    if (!NoticeAt(image, id, at))
+        return false;
+    const std::string body = image->m_Body;
+    const auto from = static_cast<std::size_t>(at);
+    image->SetText(&image->m_Body, (body.substr(0, from) + body.substr(from + ResourceText(id).size())).c_str());
+    return true;
+}
+
+// The conduit's own notices in a record's body are no text of the user's: they never reach the
+// document, and they are no change of the message. The notice that a message's files stay on
+// the desktop is written into the Inbox's records only: a record moved out of the Inbox on the
+// handheld still carries it, and its desktop image made for the record's new category does
+// not, so the handheld image loses it. The notice that a body was cut stands in both images
+// (a record moved, or edited, on the handheld): both lose it, and they compare by the text the
+// user reads and writes.
+void ForgetConduitNotices(CBriscaRecord* desktopImage, CBriscaRecord* handheldImage)
 {
     auto* desktop = static_cast<CBriscaMailRecord*>(desktopImage);
     auto* handheld = static_cast<CBriscaMailRecord*>(handheldImage);
-    if (desktop->m_FilesNoticeAt < 0 || !handheld->m_Body || handheld->IsDeleted())
-        return;
-    const std::string notice = ResourceText(4065);
-    const auto at = static_cast<std::size_t>(desktop->m_FilesNoticeAt);
-    auto noticeIn = [&](const std::string& text) {
-        return at <= text.size() && text.compare(at, notice.size(), notice) == 0;
-    };
-    const std::string body = handheld->m_Body;
-    if (notice.empty() || !noticeIn(body))
-        return;
-    if (desktop->m_Body && noticeIn(desktop->m_Body))
-        return;  // the desktop's image carries it as well (an Inbox record)
-    handheld->SetText(&handheld->m_Body, (body.substr(0, at) + body.substr(at + notice.size())).c_str());
+    // (An Inbox record's desktop image carries the files notice as well: both keep it.)
+    if (!NoticeAt(desktop, 4065, desktop->m_FilesNoticeAt))
+        ForgetNotice(handheld, 4065, desktop->m_FilesNoticeAt);
+    if (ForgetNotice(handheld, 4066, desktop->m_CutNoticeAt))
+        ForgetNotice(desktop, 4066, desktop->m_CutNoticeAt);
 }
 
 }  // namespace
@@ -131,6 +148,8 @@ void CPendrelMailConduit::FastPalmToPendrel()
                 SetLinkFolderFromCategory(category);
                 std::int32_t reread = 0;
                 SyncPilotRec(&buffer.raw, 1, &reread);
+            } else if (!deleted) {
+                m_PassedOverRecords.push_back(buffer.raw.m_RecId);
             }
             buffer.Clear();
         }
@@ -210,6 +229,19 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
             std::snprintf(recordId, sizeof recordId, "%ld", static_cast<long>(static_cast<std::int32_t>(raw->m_RecId)));
             char* recordIdText = recordId;
             mapDocument = GetSyncRecFromPalmRecordID(recordId);
+            // A record whose texts do not end inside it holds no message the user wrote: the
+            // desktop stays as it is, and a paired record gets its document's version again.
+            if (static_cast<CBriscaMailRecord*>(handheld)->m_Damaged) {
+                WYDocument* paired = mapDocument ? GetPendrelDocumentFromSyncRec(mapDocument) : nullptr;
+                if (paired == kMissingDocument)
+                    paired = nullptr;
+                MapDocumentCloser closePaired(&paired);
+                LogDamagedRecord(handheld, paired);
+                if (paired)
+                    m_HandheldChangedMapDocs.Add(mapDocument->GetNoteID());
+                cleanUp();
+                return;
+            }
             if (SentBeforePairingsLost(handheld, mapDocument)) {
                 cleanUp();
                 return;
@@ -293,7 +325,7 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                 AlmSetCurrent(mapDocument, document);
             }
             m_Link->ConvertFromPendrel(mapDocument, document, m_CategoryNames, &desktop, 0);
-            ForgetFilesNotice(desktop, handheld);
+            ForgetConduitNotices(desktop, handheld);
             const std::uint8_t hh = handheld->m_Attributes;
             const std::uint8_t dt = desktop->m_Attributes;
             const std::int16_t index = handheld->m_CategoryIndex;
@@ -356,6 +388,11 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                     }
                     if (!(hh & RECATTR_DELETED)) {
                         const int answer = index == MAILCAT_INBOX ? 0 : desktop->CompareToHandheldRecord(handheld);
+                        // The record holds the document's message as the handheld keeps it (an
+                        // edit taken before keeps its own date and no sender): written again, it
+                        // would change nothing the user sees but that.
+                        if (answer == 0 && index != MAILCAT_INBOX)
+                            m_HandledHandheldIds->Add(handheld->m_RecordId);
                         if (answer == 0 || answer == 1)
                             update();
                         else if (answer == 2)

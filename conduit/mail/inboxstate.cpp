@@ -5,7 +5,8 @@
 // Inbox document is paired, unchanged on both sides and read as its pairing says, so the pass
 // would find nothing to do for it. The kept state is marked invalid while a pass runs and
 // written again only when the HotSync reported no failure: after a broken HotSync, a failure,
-// a slow HotSync, a deleted pairing or any doubt, the pass visits the whole Inbox.
+// a slow HotSync, a deleted pairing or any doubt, the pass visits the whole Inbox. The Trash and
+// custom-folder passes narrow their visits by the same changes and what they saw of their folders.
 #include "mailconduit.h"
 
 #include "sync/exceptions.h"
@@ -31,6 +32,11 @@ const char* const kLastSyncItem = "PdaStateLastSync";
 const char* const kInboxItem = "PdaStateInbox";
 const char* const kUnreadItem = "PdaStateUnread";
 const char* const kLeftOutItem = "PdaStateLeftOut";
+// What the Trash and custom-folder passes saw: the folders' documents, and for the custom folder
+// its name and category (CustomFolderIdentity).
+const char* const kTrashItem = "PdaStateTrash";
+const char* const kCustomItem = "PdaStateCustom";
+const char* const kCustomIdentityItem = "PdaStateCustomFolder";
 
 // A text value holds at most this many characters: longer lists take several values.
 constexpr std::size_t kChunk = 60000;
@@ -242,6 +248,13 @@ bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>&
                 SeenIds(keptInbox, inbox, &inboxKept, &seenInbox) &&
                 SeenIds(keptUnread, m_InboxStateUnread, &unreadKept, &seenUnread))
                 narrowed = CollectInboxChanges(inbox, seenInbox, seenUnread, since, mapSince, &changed);
+            // The folder passes that follow narrow their visits by the same changes, each by what it
+            // saw of its folder (kept for the same folder and category).
+            if (narrowed) {
+                m_TrashState.keptRead = GetTexts(state, kTrashItem, &m_TrashState.keptText);
+                m_CustomState.keptRead = FirstTextElement(state, kCustomIdentityItem) == CustomFolderIdentity() &&
+                                         GetTexts(state, kCustomItem, &m_CustomState.keptText);
+            }
         }
         m_InboxStateSince = narrowed ? m_InboxStateSince : ModifiedPoint(m_MailDatabase);
         m_InboxStateMapSince = narrowed ? m_InboxStateMapSince : ModifiedPoint(m_MapDatabase);
@@ -265,6 +278,21 @@ bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>&
     if (narrowed)
         std::set_intersection(inbox.begin(), inbox.end(), changed.begin(), changed.end(), std::back_inserter(*visit));
     return narrowed;
+}
+
+bool CPendrelMailConduit::AddPairedDocument(WYDocument* pairing, std::set<unsigned long>* changed)
+{
+    WYDocument* document = nullptr;
+    try {
+        document = GetPendrelDocumentFromSyncRec(pairing);
+    } catch (CBriscaException&) {
+        return false;
+    }
+    if (document && document != kMissingDocument)
+        changed->insert(document->GetNoteID());
+    if (document != kMissingDocument)
+        AlmAPIRecordClose(&document);
+    return true;
 }
 
 bool CPendrelMailConduit::CollectInboxChanges(const std::vector<unsigned long>& inbox,
@@ -300,20 +328,22 @@ bool CPendrelMailConduit::CollectInboxChanges(const std::vector<unsigned long>& 
             continue;
         }
         pairing.Open(0);
-        if (pairing.HasItem(WYString("PdaNoteRepeatElement")))
+        if (pairing.HasItem(WYString("PdaNoteRepeatElement")) || !AddPairedDocument(&pairing, changed))
             return false;
-        WYDocument* document = nullptr;
-        try {
-            document = GetPendrelDocumentFromSyncRec(&pairing);
-        } catch (CBriscaException&) {
-            return false;
-        }
-        if (document && document != kMissingDocument)
-            changed->insert(document->GetNoteID());
-        if (document != kMissingDocument)
-            AlmAPIRecordClose(&document);
         pairing.Close();
     }
+
+    // Documents whose record the handheld changed in a category no pass takes from it.
+    for (std::uint32_t id : m_PassedOverRecords) {
+        char recordId[16];
+        std::snprintf(recordId, sizeof recordId, "%ld", static_cast<long>(static_cast<std::int32_t>(id)));
+        WYDocument* pairing = GetSyncRecFromPalmRecordID(recordId);
+        MapDocumentCloser closePairing(&pairing);
+        if (pairing && !AddPairedDocument(pairing, changed))
+            return false;
+    }
+    // What the folder passes after this one visit of their folders (NarrowFolderPass).
+    m_StateChanges = *changed;
 
     // Documents that joined the Inbox, and those read or made unread on the desktop.
     std::set_difference(inbox.begin(), inbox.end(), seenInbox.begin(), seenInbox.end(),
@@ -338,8 +368,10 @@ bool CPendrelMailConduit::PairingsDeletedSinceLeaveInboxPaired()
                         std::back_inserter(deleted));
     for (unsigned long id : deleted) {
         unsigned long unpaired = 0;
+        const std::vector<unsigned long>& custom = m_CustomState.ids;
         if (!DocumentOfDeletedPairing(id, &unpaired) ||
-            (unpaired && std::binary_search(m_InboxStateInbox.begin(), m_InboxStateInbox.end(), unpaired)))
+            (unpaired && (std::binary_search(m_InboxStateInbox.begin(), m_InboxStateInbox.end(), unpaired) ||
+                          std::binary_search(custom.begin(), custom.end(), unpaired))))
             return false;
     }
     return true;
@@ -393,6 +425,17 @@ void CPendrelMailConduit::KeepInboxState(bool failed)
                 SetText(&state, kInboxItem, EncodeIds(m_InboxStateInbox), false);
             if (!(m_InboxStateNoteId && m_InboxStateUnreadKept))
                 SetText(&state, kUnreadItem, EncodeIds(m_InboxStateUnread), false);
+            // A folder pass that did not see its whole folder leaves the next one to visit all of it.
+            for (const auto& [folder, item] : {std::make_pair(&m_TrashState, kTrashItem),
+                                               std::make_pair(&m_CustomState, kCustomItem)}) {
+                if (!folder->seen) {
+                    if (state.HasItem(WYString(item)))
+                        state.DeleteItem(WYString(item));
+                } else if (!(m_InboxStateNoteId && folder->kept)) {
+                    SetText(&state, item, EncodeIds(folder->ids), false);
+                }
+            }
+            SetText(&state, kCustomIdentityItem, {CustomFolderIdentity()});
         }
         SetText(&state, kValidItem, {failed ? "0" : "1"});
         state.Save(0);
@@ -409,3 +452,25 @@ void CPendrelMailConduit::KeepInboxState(bool failed)
         RefreshPdamapViews();
 }
 
+std::string CPendrelMailConduit::CustomFolderIdentity()
+{
+    return m_ViewFolderName + "|" + std::to_string(CustomOption);
+}
+
+std::vector<unsigned long> CPendrelMailConduit::NarrowFolderPass(const std::vector<unsigned long>& members,
+                                                                 FolderState* state)
+{
+    state->ids = members;
+    state->seen = true;
+    std::vector<unsigned long> seen;
+    if (!m_InboxStateSeen || !state->keptRead || !SeenIds(state->keptText, members, &state->kept, &seen)) {
+        state->kept = false;
+        return members;
+    }
+    // Those that joined the folder, and those that can have changed since the last pass.
+    std::set<unsigned long> visit(m_StateChanges.begin(), m_StateChanges.end());
+    std::set_difference(members.begin(), members.end(), seen.begin(), seen.end(), std::inserter(visit, visit.end()));
+    std::vector<unsigned long> narrowed;
+    std::set_intersection(members.begin(), members.end(), visit.begin(), visit.end(), std::back_inserter(narrowed));
+    return narrowed;
+}

@@ -76,6 +76,9 @@ public:
     void GetRecordLogCaption(CBriscaRecord* image, char* buffer) override;
     // The record's content without its read mark.
     std::string RecordContentKey(const RawRecord& raw) override;
+    // The same content, else the record that stands out as the same message by the rules of
+    // pairing again (pairingrecovery.cpp).
+    std::uint32_t ChooseMovedRecord(const std::string& desktopKey) override;
 
     // ---- Desktop mail folders to the handheld (mailtopalm.cpp) ----
     // The Inbox pass: the selection that InboxOption asks for, then its sending.
@@ -99,6 +102,9 @@ public:
     bool CollectInboxChanges(const std::vector<unsigned long>& inbox, const std::vector<unsigned long>& seenInbox,
                              const std::vector<unsigned long>& seenUnread, const WYDatetime& since,
                              const WYDatetime& mapSince, std::set<unsigned long>* changed);
+    // Adds the document the pairing names (when the mail database still holds it) to `changed`;
+    // false when the pairing cannot be read.
+    bool AddPairedDocument(WYDocument* pairing, std::set<unsigned long>* changed);
     // Whether the pairings deleted since the pass began leave no Inbox document unpaired: each
     // one deleted by this HotSync, its document gone or not in the Inbox the pass saw.
     bool PairingsDeletedSinceLeaveInboxPaired();
@@ -134,6 +140,29 @@ public:
     // leaves out, kept with the state for the next.
     std::vector<unsigned long> m_KeptLeftOut;
     std::vector<unsigned long> m_InboxLeftOut;
+    // What the Trash and custom-folder passes saw of their folders (kept with the Inbox's): the
+    // folder's documents (ascending; `seen` once the pass read them), whether the kept state
+    // holds that list already, and the kept list as read (`keptRead` when it is usable).
+    struct FolderState {
+        bool seen = false;
+        bool kept = false;
+        bool keptRead = false;
+        std::vector<unsigned long> ids;
+        std::vector<std::string> keptText;
+    };
+    FolderState m_TrashState;
+    FolderState m_CustomState;
+    // The documents that can have changed since the last pass (taken by the Inbox pass when its
+    // kept state can be used), and the handheld records that changed in a category no pass takes
+    // from the handheld (their documents are among those).
+    std::set<unsigned long> m_StateChanges;
+    std::vector<std::uint32_t> m_PassedOverRecords;
+    // The documents of a folder pass to visit (`members`, the folder's documents ascending): those
+    // that joined the folder since the last pass and those that can have changed since, when the
+    // kept state tells them; else all of them. Takes what the pass sees for KeepInboxState.
+    std::vector<unsigned long> NarrowFolderPass(const std::vector<unsigned long>& members, FolderState* state);
+    // The custom folder's name and category, for which its kept list holds.
+    std::string CustomFolderIdentity();
     void SyncDrafts(CIdList* added);
     void SyncDuplicateDocuments(CIdList* added);
     void SyncCustom(CIdList* added);
@@ -179,6 +208,10 @@ public:
     // An Outbox message without a recipient is neither sent nor saved: it stays in the
     // handheld's Outbox, and the log says so, naming it.
     void LogOutboxWithoutRecipients(CBriscaRecord* image);
+    // A handheld record whose texts do not end inside it (another tool damaged it) is not taken:
+    // the log names it by its document (null for an unpaired record: by its category and what
+    // its subject reads).
+    void LogDamagedRecord(CBriscaRecord* image, WYDocument* document);
     void LogOutboxDuplicateA(CBriscaRecord* image);
     void LogOutboxDuplicateB(CBriscaRecord* image);
     void LogOutboxDuplicateC(CBriscaRecord* image);
@@ -231,7 +264,12 @@ public:
     // a broken HotSync saved the pairing) instead of saving it again: true when paired.
     bool PairUnpairedDraft(CBriscaRecord* handheld);
     std::multimap<std::string, unsigned long> m_UnpairedDrafts;
+    // The drafts whose pairing names a record the handheld no longer holds: content key, note ID.
+    std::vector<std::pair<std::string, unsigned long>> m_DraftsOfMissingRecords;
     bool m_UnpairedDraftsRead = false;
+    // Of m_DraftsOfMissingRecords, the draft that the record of this content key holds as it is
+    // (the same bytes, or the same draft as the handheld keeps it), when one stands out; else 0.
+    unsigned long ChooseDraftOfMovedRecord(const std::string& recordKey);
     // Finishes the send a broken HotSync left on the pairing: true when the message was sent and
     // its record is removed now; false when it was not, the pairing then being as before the
     // send, or gone with the copy kept for a new record.

@@ -502,6 +502,7 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
                 image->ClearLossyFields();
             std::string bodyText;
             bool hasAttachments = false;
+            bool noBody = false;
             try {
                 if (plain < 0) {
                     // A damaged body is never handed to the parser: its placeholder goes.
@@ -511,8 +512,10 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
                 }
                 if (!PlainTextItem(source, "Body", &bodyText)) {
                     WYRichText body;
-                    if (message.GetBody(&body) == WYWARN_NOT_FOUND)
+                    if (message.GetBody(&body) == WYWARN_NOT_FOUND) {
+                        noBody = true;
                         throw static_cast<unsigned long>(ERR_ITEM_NOT_FOUND);
+                    }
                     WYString text;
                     body.GetText(&text);
                     bodyText = TextOf(text);
@@ -526,7 +529,10 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
                                         ((sealed || source != document) && !IsNoSuchItem(status));
                 if (!unreadable && !IsNoSuchItem(status))
                     throw;
-                bodyText = ResourceText(4067);
+                // A message of files alone (attached to the document, no body) says so, as a
+                // body that shows files does.
+                hasAttachments = noBody && source->HasAttachments() != 0;
+                bodyText = hasAttachments ? std::string() : ResourceText(4067);
                 if (unreadable) {
                     const std::string subject = image->m_Subject ? image->m_Subject : ResourceText(4070);
                     LogLine(ResourceFormat(4073, std::vector<std::string>{LibraryMessage(status), subject}), 22);
@@ -542,6 +548,7 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
                     inserted += ResourceText(4065);
             }
             if (bodyText.size() > kBodyLimit) {
+                image->m_CutNoticeAt = static_cast<std::int32_t>(inserted.size());
                 inserted += ResourceText(4066);
                 bodyText.resize(CharacterBoundary(bodyText.c_str(), bodyText.size(), kBodyLimit));
                 image->m_TruncatedMask |= FIELD_BODY;

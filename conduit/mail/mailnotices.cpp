@@ -1,6 +1,6 @@
 // The mail conduit's notices about single records: the caption that names a message in the
-// HotSync log, a deletion that met a change, Outbox mail that became a duplicate and Outbox
-// mail that names no recipient.
+// HotSync log, a deletion that met a change, Outbox mail that became a duplicate, Outbox mail
+// that names no recipient and a record another tool damaged.
 #include "mailconduit.h"
 
 #include "mailrecord.h"
@@ -54,6 +54,17 @@ void CPendrelMailConduit::LogOutboxDuplicateC(CBriscaRecord* image) { LogLine(Re
 void CPendrelMailConduit::LogOutboxWithoutRecipients(CBriscaRecord* image)
 {
     LogLine(ResourceFormat(4143, SubjectOf(image)), 22);
+}
+
+void CPendrelMailConduit::LogDamagedRecord(CBriscaRecord* image, WYDocument* document)
+{
+    if (document) {
+        LogLine(ResourceFormat(res::kDamagedRecordPaired, FirstTextElement(document, "Subject")), 22);
+        return;
+    }
+    const std::int16_t index = image->m_CategoryIndex;
+    const std::string category = index >= 0 && index < 16 && m_CategoryNames ? m_CategoryNames->names[index] : "";
+    LogLine(ResourceFormat(res::kDamagedRecordNew, std::vector<std::string>{category, SubjectOf(image)}), 22);
 }
 
 bool HasRecipients(const CBriscaMailRecord* mail)

@@ -16,13 +16,18 @@ CBriscaMailRecord::CBriscaMailRecord() { m_LossyMask = FIELD_BODY; }
 
 // The text at `offset`, read no further than `size`: null for an empty text, else a C-heap copy
 // in the platform's text. Answers the offset after the text's terminator (or `size` for a text
-// without one).
-static std::uint32_t ReadBoundedText(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t offset, char** text)
+// without one, when *whole becomes false).
+static std::uint32_t ReadBoundedText(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t offset, char** text,
+                                     bool* whole)
 {
     *text = nullptr;
-    if (offset >= size)
+    if (offset >= size) {
+        *whole = false;
         return size;
+    }
     const void* end = std::memchr(bytes + offset, 0, size - offset);
+    if (!end)
+        *whole = false;
     const std::uint32_t length =
         end ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(end) - (bytes + offset)) : size - offset;
     if (length == 0)
@@ -71,8 +76,10 @@ CBriscaMailRecord::CBriscaMailRecord(const RawRecord& raw, const CategoryTable* 
     std::uint32_t size = raw.m_pBytes ? raw.m_RecSize : 0;
     if (size > raw.m_TotalBytes)
         size = raw.m_TotalBytes;
-    if (size < kMailRecordHeaderSize)
+    if (size < kMailRecordHeaderSize) {
+        m_Damaged = true;
         return;
+    }
     std::uint16_t date = 0;
     std::uint16_t clock = 0;
     ReadWordBE(&date, raw.m_pBytes);
@@ -80,8 +87,10 @@ CBriscaMailRecord::CBriscaMailRecord(const RawRecord& raw, const CategoryTable* 
     m_Time = MailTimeFromWords(date, clock);
     m_Flags = raw.m_pBytes[4];
     std::uint32_t offset = kMailRecordHeaderSize;
+    bool whole = true;
     for (int i = 0; i < 8; ++i)
-        offset = ReadBoundedText(raw.m_pBytes, size, offset, Text(i));
+        offset = ReadBoundedText(raw.m_pBytes, size, offset, Text(i), &whole);
+    m_Damaged = !whole;
     for (char* list : {m_To, m_Cc, m_Bcc})
         TidyReadList(list, true);
     TidyReadList(m_ReplyTo, false);

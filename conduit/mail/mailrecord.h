@@ -34,9 +34,9 @@ class CBriscaMailRecord : public CBriscaRecord {
 public:
     CBriscaMailRecord();
     // Unpacks a handheld mail record, its texts into the platform's. Every text is read within
-    // the record's size: a text
-    // without its terminator ends at the record's end, and the texts after it stay null. A
-    // category outside 0-4 reads as the Inbox.
+    // the record's size: a text without its terminator ends at the record's end, the texts after
+    // it stay null, and the image is marked damaged (as is one of a record shorter than its
+    // header). A category outside 0-4 reads as the Inbox.
     CBriscaMailRecord(const RawRecord& raw, const CategoryTable* categories);
     ~CBriscaMailRecord() override;
 
@@ -63,6 +63,12 @@ public:
     // notice that the files stay on the desktop stands (in the Inbox's records) or would stand
     // (in the others'); -1 for any other image.
     std::int32_t m_FilesNoticeAt = -1;
+    // Of an image made from a document whose body was cut for the handheld: the offset in the
+    // body where the notice that it was cut stands; -1 for any other image.
+    std::int32_t m_CutNoticeAt = -1;
+    // Of an image unpacked from a record whose eight texts do not all end inside it (another
+    // tool cut it, or wrote over its terminators): what it holds is no message of the user's.
+    bool m_Damaged = false;
 };
 
 // Packs the image into the raw record's buffer (of m_TotalBytes bytes) and answers the number

@@ -457,7 +457,17 @@ void CPendrelMailConduit::SyncCustom(CIdList* added)
     std::vector<unsigned long> ids;
     MailLink()->m_FolderCode = 2;
     try {
-        ids = FolderNoteIds(m_MailDatabase, m_ViewFolderName.c_str());
+        // Only the documents that can have changed since the last pass, when that is known, in
+        // the folder's order where two or more of them become new records.
+        const std::vector<unsigned long> members = FolderNoteIdSet(m_MailDatabase, m_ViewFolderName.c_str());
+        ids = NarrowFolderPass(members, &m_CustomState);
+        if (ids.size() == members.size() || (ids.size() > 1 && CountUnpaired(ids, 2) > 1)) {
+            const std::vector<unsigned long> visit = ids;
+            ids.clear();
+            for (unsigned long id : FolderNoteIds(m_MailDatabase, m_ViewFolderName.c_str()))
+                if (std::binary_search(visit.begin(), visit.end(), id))
+                    ids.push_back(id);
+        }
     } catch (unsigned long status) {
         // A custom folder the mail database does not have is logged and skipped.
         CPendrelOBJKITException failure((status & 0x3FFF) == 0x404 ? 0 : 1, "CPendrelMailConduit::SyncCustom", 1,
@@ -488,7 +498,7 @@ void CPendrelMailConduit::SyncTrash()
     // read marks too.
     std::vector<unsigned long> ids;
     try {
-        ids = ReadMailFolder("($Trash)", FolderNoteIds, "CPendrelMailConduit::SyncTrash", 1,
+        ids = ReadMailFolder("($Trash)", FolderNoteIdSet, "CPendrelMailConduit::SyncTrash", 1,
                              ResourceText(4004) + "($Trash)" + ResourceText(4014));
     } catch (CBriscaException& failure) {
         if (failure.m_Fatal)
@@ -496,6 +506,9 @@ void CPendrelMailConduit::SyncTrash()
         failure.ReportToLog();
         return;
     }
+    // Only the documents that joined the Trash or can have changed since the last pass, when that
+    // is known.
+    ids = NarrowFolderPass(ids, &m_TrashState);
     std::string description;
     RawRecord raw{};
     raw.m_FileHandle = m_PalmDbHandle;
@@ -525,11 +538,11 @@ void CPendrelMailConduit::SyncTrash()
                     AlmAPIRecordClose(&mapDocument);
                     throw CSyncManagerAPIException(1, description, "CPendrelMailConduit::SyncTrash", 17, status,
                                                    "SyncReadRecordById");
-                } else {
-                    if (raw.m_CatId != MAILCAT_DELETED) {
-                        raw.m_CatId = MAILCAT_DELETED;
-                        ++m_DeletedMovedCount;
-                    }
+                } else if (raw.m_CatId != MAILCAT_DELETED) {
+                    // A record in the Deleted category already is left as it is: a HotSync that
+                    // changes nothing writes nothing.
+                    raw.m_CatId = MAILCAT_DELETED;
+                    ++m_DeletedMovedCount;
                     const SYNC_STATUS written = SyncWriteRec(&raw);
                     if (written != 0) {
                         AlmAPIRecordClose(&mapDocument);

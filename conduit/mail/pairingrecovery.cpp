@@ -87,12 +87,71 @@ int Likeness(CBriscaMailRecord* record, CBriscaMailRecord* document, bool change
     return content || changedOnHandheld ? same : 0;
 }
 
+// Whether a draft record holds its document's draft as the handheld keeps it: every field a
+// HotSync compares alike (subject, recipients, body, the priority and report marks), whatever
+// the date and sender, which the handheld sets anew when it saves an edit, and whether the
+// handheld moved it to its Outbox since.
+bool SameDraft(CBriscaMailRecord* record, CBriscaMailRecord* document)
+{
+    document->CompareToHandheldRecord(record);
+    return (document->m_DifferenceMask & ~(FIELD_MAIL_CATEGORY | FIELD_PRIVATE | FIELD_RESERVED2)) == 0;
+}
+
 bool SameDate(CBriscaMailRecord* a, CBriscaMailRecord* b)
 {
     std::uint16_t dateA = 0, clockA = 0, dateB = 0, clockB = 0;
     MailDateWords(a->m_Time, &dateA, &clockA);
     MailDateWords(b->m_Time, &dateB, &clockB);
     return dateA == dateB && clockA == clockB;
+}
+
+// A copy of the content key a record packs to (RecordContentKey: its category, then its bytes
+// without the read mark).
+Copy CopyOfKey(const std::string& key, std::uint32_t id, std::int32_t folderCode = 0)
+{
+    Copy copy;
+    copy.id = id;
+    copy.category = key.empty() ? std::int16_t{0} : static_cast<std::int16_t>(static_cast<unsigned char>(key[0]));
+    copy.bytes = key.empty() ? std::string() : key.substr(1);
+    copy.folderCode = folderCode;
+    return copy;
+}
+
+// How surely the record holds the document's message, by the rules of pairing again: the same
+// bytes, else the same draft, else for a record of its kind with the same date the texts alike
+// (two at least); 0 when it does not.
+int SameMessageScore(const Copy& record, const Copy& document)
+{
+    if (record.bytes == document.bytes)
+        return 100;
+    if (!SameKind(record, document))
+        return 0;
+    const std::unique_ptr<CBriscaMailRecord> mine = Unpack(record);
+    const std::unique_ptr<CBriscaMailRecord> theirs = Unpack(document);
+    if (document.folderCode == 3 && SameDraft(mine.get(), theirs.get()))
+        return 50;
+    if (!SameDate(mine.get(), theirs.get()))
+        return 0;
+    const int likeness = Likeness(mine.get(), theirs.get(), (record.attributes & RECATTR_DIRTY) != 0);
+    return likeness >= 2 ? likeness : 0;
+}
+
+// The index of the one score above all others (above 0), or `scores.size()` when none stands out.
+std::size_t StandsOut(const std::vector<int>& scores)
+{
+    std::size_t chosen = scores.size();
+    int best = 0;
+    bool alone = false;
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        if (scores[i] > best) {
+            best = scores[i];
+            chosen = i;
+            alone = true;
+        } else if (scores[i] == best && best > 0) {
+            alone = false;
+        }
+    }
+    return alone ? chosen : scores.size();
 }
 
 // Frees the buffer of a raw record on every way out.
@@ -212,8 +271,9 @@ void CPendrelMailConduit::RecoverPairings()
         MailLink()->m_FolderCode = folderCode;
 
         // Pairs the record with the document: the pairing as the last HotSync left it, behind
-        // the document when the desktop changed it since.
-        auto pair = [&](Copy& record, Copy& document) {
+        // the document when the desktop changed it since (or, without the time of the last
+        // HotSync, when the two copies differ in what a HotSync compares: `same` says they do not).
+        auto pair = [&](Copy& record, Copy& document, bool same) {
             record.paired = document.paired = true;
             WYDocument desktop;
             m_MailDatabase->GetDocument(document.id, &desktop);
@@ -226,7 +286,7 @@ void CPendrelMailConduit::RecoverPairings()
             // Saved in one step, so that a HotSync broken here leaves no pairing that hides a
             // change of the desktop's.
             const bool behind = lastSyncKnown ? WYDatetime(desktop.GetOriginatorID()->SequenceTime) > m_LastSyncEnd
-                                              : record.bytes != document.bytes;
+                                              : !same;
             AlmAddSync(image.get(), &desktop, nullptr, nullptr, nullptr, nullptr, nullptr, behind);
             desktop.Close();
             ++m_MatchedCount;
@@ -240,17 +300,32 @@ void CPendrelMailConduit::RecoverPairings()
             const auto found = byBytes.find(record.bytes);
             if (found == byBytes.end())
                 continue;
-            pair(record, documents[found->second]);
+            pair(record, documents[found->second], true);
             byBytes.erase(found);
+        }
+
+        std::vector<std::unique_ptr<CBriscaMailRecord>> unpaired(documents.size());
+        for (std::size_t i = 0; i < documents.size(); ++i)
+            if (!documents[i].paired)
+                unpaired[i] = Unpack(documents[i]);
+
+        // A draft edited on the handheld and taken by a HotSync: its record holds the edit's time
+        // and no sender, its document the desktop's; each holds the same draft.
+        for (Copy& record : records) {
+            if (record.paired || (record.category != MAILCAT_DRAFT && record.category != MAILCAT_OUTBOX))
+                continue;
+            const std::unique_ptr<CBriscaMailRecord> image = Unpack(record);
+            for (std::size_t i = 0; i < documents.size(); ++i) {
+                if (!documents[i].paired && documents[i].folderCode == 3 && SameDraft(image.get(), unpaired[i].get())) {
+                    pair(record, documents[i], true);
+                    break;
+                }
+            }
         }
 
         // One side changed it: a document of its kind with the same date and the most texts
         // alike (two at least, the subject or the body among them unless the handheld changed
         // the record), where one document stands out.
-        std::vector<std::unique_ptr<CBriscaMailRecord>> unpaired(documents.size());
-        for (std::size_t i = 0; i < documents.size(); ++i)
-            if (!documents[i].paired)
-                unpaired[i] = Unpack(documents[i]);
         for (Copy& record : records) {
             if (record.paired)
                 continue;
@@ -272,7 +347,7 @@ void CPendrelMailConduit::RecoverPairings()
                 }
             }
             if (chosen < documents.size() && alone)
-                pair(record, documents[chosen]);
+                pair(record, documents[chosen], false);
         }
 
         // What is left unpaired: records of the Inbox that the handheld did not change (their
@@ -373,6 +448,36 @@ void CPendrelMailConduit::ApplyHandheldDeletions(const std::set<unsigned long>& 
         m_MailDatabase->DeleteDocument(&document);
         ++m_DesktopDeletedCount;
     }
+}
+
+std::uint32_t CPendrelMailConduit::ChooseMovedRecord(const std::string& desktopKey)
+{
+    if (const std::uint32_t same = CPendrelConduit::ChooseMovedRecord(desktopKey))
+        return same;
+    // The desktop changed the message since its record was written: the record that stands out
+    // as the same message.
+    const Copy document = CopyOfKey(desktopKey, 0, MailLink()->m_FolderCode);
+    std::vector<std::uint32_t> ids;
+    std::vector<int> scores;
+    for (const auto& [key, id] : m_UnpairedRecords) {
+        ids.push_back(id);
+        scores.push_back(SameMessageScore(CopyOfKey(key, id), document));
+    }
+    const std::size_t chosen = StandsOut(scores);
+    return chosen < ids.size() ? ids[chosen] : 0;
+}
+
+unsigned long CPendrelMailConduit::ChooseDraftOfMovedRecord(const std::string& recordKey)
+{
+    const Copy record = CopyOfKey(recordKey, 0);
+    std::vector<int> scores;
+    for (const auto& draft : m_DraftsOfMissingRecords) {
+        const int score = SameMessageScore(record, CopyOfKey(draft.first, 0, 3));
+        // Only a draft the handheld holds as it is: a change on either side is not told apart.
+        scores.push_back(score >= 50 ? score : 0);
+    }
+    const std::size_t chosen = StandsOut(scores);
+    return chosen < scores.size() ? m_DraftsOfMissingRecords[chosen].second : 0;
 }
 
 std::string SentRecordKey(CBriscaRecord* handheld)

@@ -303,8 +303,21 @@ public:
     // that no pairing names (one a broken HotSync wrote, or one whose pairings were lost) instead
     // of adding it again: true when the image got that record's ID. `raw` is a work buffer.
     bool MatchUnpairedRecord(CBriscaRecord* image, RawRecord* raw);
-    // Handheld records that no pairing names, by content key; read once per HotSync.
+    // Handheld records that no pairing names, by content key; read once per HotSync, when first
+    // needed (ReadUnpairedRecords).
     std::multimap<std::string, std::uint32_t> m_UnpairedRecords;
+    void ReadUnpairedRecords();
+    // The paired record of the image is gone from the handheld: another tool (one that installs
+    // or restores records) may have given it a new unique ID. The unpaired record that holds the
+    // image's message (ChooseMovedRecord) becomes the pairing's and the image's record: true when
+    // there is one. `raw` is a work buffer.
+    bool FollowRecordGivenNewId(CBriscaRecord* image, RawRecord* raw, WYDocument* mapDocument);
+    // Whether the handheld database holds no record of that ID.
+    bool HandheldLacksRecord(std::uint32_t id);
+    // The unpaired record (m_UnpairedRecords) that holds the message whose content key the
+    // document's image packs to, or 0: the generic conduit takes the same content only; the mail
+    // conduit also a message the desktop changed since.
+    virtual std::uint32_t ChooseMovedRecord(const std::string& desktopKey);
     // Set when the last HotSync of the user did not finish (it may have written a record and
     // not its pairing): this one matches by content as a slow one does.
     bool m_PreviousHotSyncBroken = false;

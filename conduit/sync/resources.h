@@ -103,6 +103,8 @@ enum : UINT {
     kMessageLeftOut = 4180,
     kUserFolderOutside = 4181,
     kAdviceUserFolder = 4182,
+    kDamagedRecordPaired = 4195,
+    kDamagedRecordNew = 4196,
 };
 }  // namespace res
 

@@ -179,10 +179,8 @@ std::string CPendrelConduit::RecordContentKey(const RawRecord& raw)
     return key;
 }
 
-bool CPendrelConduit::MatchUnpairedRecord(CBriscaRecord* image, RawRecord* raw)
+void CPendrelConduit::ReadUnpairedRecords()
 {
-    if ((GetSyncType() != kSyncSlow && !m_PreviousHotSyncBroken) || image->IsDeleted())
-        return false;
     if (!m_UnpairedRecordsRead) {
         m_UnpairedRecordsRead = true;
         RawRecordBuffer record(m_PalmDbHandle, SYNC_MAX_RECORD_SIZE);
@@ -204,6 +202,13 @@ bool CPendrelConduit::MatchUnpairedRecord(CBriscaRecord* image, RawRecord* raw)
                 m_UnpairedRecords.emplace(RecordContentKey(*r), r->m_RecId);
         }
     }
+}
+
+bool CPendrelConduit::MatchUnpairedRecord(CBriscaRecord* image, RawRecord* raw)
+{
+    if ((GetSyncType() != kSyncSlow && !m_PreviousHotSyncBroken) || image->IsDeleted())
+        return false;
+    ReadUnpairedRecords();
     if (m_UnpairedRecords.empty())
         return false;
     Pack(m_Link, image, raw, m_CategoryNames, m_RawRecordSize);
@@ -213,6 +218,41 @@ bool CPendrelConduit::MatchUnpairedRecord(CBriscaRecord* image, RawRecord* raw)
     image->m_RecordId = found->second;
     m_UnpairedRecords.erase(found);
     ++m_MatchedCount;
+    return true;
+}
+
+bool CPendrelConduit::HandheldLacksRecord(std::uint32_t id)
+{
+    RawRecordBuffer current(m_PalmDbHandle, SYNC_MAX_RECORD_SIZE);
+    current.get()->m_RecId = id;
+    return CallLocked(&m_SyncManagerLock, [&] { return SyncReadRecordById(current.get()); }) == SYNCERR_FILE_NOT_FOUND;
+}
+
+std::uint32_t CPendrelConduit::ChooseMovedRecord(const std::string& desktopKey)
+{
+    const auto found = m_UnpairedRecords.find(desktopKey);
+    return found == m_UnpairedRecords.end() ? 0 : found->second;
+}
+
+bool CPendrelConduit::FollowRecordGivenNewId(CBriscaRecord* image, RawRecord* raw, WYDocument* mapDocument)
+{
+    if (image->m_RecordId == 0 || image->IsDeleted() || !HandheldLacksRecord(image->m_RecordId))
+        return false;
+    ReadUnpairedRecords();
+    if (m_UnpairedRecords.empty())
+        return false;
+    Pack(m_Link, image, raw, m_CategoryNames, m_RawRecordSize);
+    const std::uint32_t id = ChooseMovedRecord(RecordContentKey(*raw));
+    if (id == 0)
+        return false;
+    for (auto it = m_UnpairedRecords.begin(); it != m_UnpairedRecords.end(); ++it) {
+        if (it->second == id) {
+            m_UnpairedRecords.erase(it);
+            break;
+        }
+    }
+    image->m_RecordId = id;
+    AlmSetPdaId(mapDocument, image);
     return true;
 }
 
@@ -265,8 +305,10 @@ void CPendrelConduit::SyncNewPendrelDocument(WYDocument* document)
 bool CPendrelConduit::WriteToHandheld(CBriscaRecord* image, RawRecord* raw, WYDocument* mapDocument,
                                       WYDocument* document)
 {
-    if (image->m_RecordId != 0)
+    if (image->m_RecordId != 0) {
+        FollowRecordGivenNewId(image, raw, mapDocument);
         return Fits([&] { PilotUpdate(image, raw, mapDocument); });
+    }
     if (m_HandheldFull) {
         ++m_LeftOutCount;
         return false;
@@ -349,7 +391,8 @@ void CPendrelConduit::SyncPendrelDocument(WYDocument* mapDocument, WYDocument* d
                     *mapDeleted = 1;
                 }
             } else if (!backup) {
-                if (InPositionMap(m_PositionMap, image->m_RecordId))
+                if (InPositionMap(m_PositionMap, image->m_RecordId) ||
+                    FollowRecordGivenNewId(image.get(), raw.get(), mapDocument))
                     PilotStayAlive();
                 else
                     PendrelDelete(image.get(), mapDocument, document, 0);

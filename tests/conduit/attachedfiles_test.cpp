@@ -28,14 +28,16 @@ protected:
         ConduitTest::SetUp();
         const std::string mail = std::string(kDefaultUser) + "\\Mail";
         for (const char* name : {"EnableInboxOption", "EnablePendrelDraftsOption", "EnablePendrelDeleteOption",
-                                 "EnablePilotDeleteOption", "EnablePilotDraftsOption", "EnableOutboxOption"})
+                                 "EnablePilotDeleteOption", "EnablePilotDraftsOption", "EnableOutboxOption",
+                                 "EnableCustomOption"})
             SetRegDword(mail, name, 1);
         SetRegDword(mail, "InboxOption", 3);
+        SetRegDword(mail, "CustomOption", 1);  // the custom folder "Projects" to the Filed category
         MakeMailRouting(true);
         ASSERT_EQ(session_.Init(env_.iniPath().c_str()), 0UL);
         session_.GetDatabase("mail.qsf", &db_, WYString(""));
         ASSERT_EQ(db_.Open(0), 0UL);
-        for (const char* folder : {"($Inbox)", "($Drafts)", "($Trash)", "($Sent)"})
+        for (const char* folder : {"($Inbox)", "($Drafts)", "($Trash)", "($Sent)", "Projects"})
             ASSERT_EQ(db_.CreateFolder(WYString(folder)), 0UL);
     }
 
@@ -120,7 +122,7 @@ protected:
             if (!match)
                 continue;
             const std::size_t before = where.size();
-            for (const char* folder : {"($Inbox)", "($Drafts)", "($Trash)", "($Sent)"}) {
+            for (const char* folder : {"($Inbox)", "($Drafts)", "($Trash)", "($Sent)", "Projects"}) {
                 WYViewFolder view;
                 db_.GetViewFolder(folder, &view);
                 view.Open(0);
@@ -180,8 +182,8 @@ protected:
 }  // namespace
 
 // A received message with a file, moved on the handheld to another category: only moved. A move
-// to Deleted puts it in the Trash (and out of the Inbox); a move to Draft leaves the desktop as
-// it is, without the conduit's notice in its body.
+// to Deleted puts it in the Trash (and out of the Inbox, or the custom folder); a move to Draft
+// leaves the desktop as it is, without the conduit's notice in its body.
 TEST_F(AttachedFilesTest, ReceivedMessageMovedOnTheHandheldIsOnlyMoved)
 {
     const std::string longText(25000, 'x');
@@ -191,16 +193,18 @@ TEST_F(AttachedFilesTest, ReceivedMessageMovedOnTheHandheldIsOnlyMoved)
         std::string text;
         std::int32_t to;
         std::multiset<std::string> where;
+        const char* from = "($Inbox)";
     } cases[] = {
         {"Plain figures", BodyKind::Plain, "See the file.", MAILCAT_DELETED, {"($Trash)"}},
         {"Bold figures", BodyKind::Bold, "See the file.", MAILCAT_DELETED, {"($Trash)"}},
         {"Long figures", BodyKind::Long, longText, MAILCAT_DELETED, {"($Trash)"}},
         {"Kept figures", BodyKind::Plain, "See the file.", MAILCAT_DRAFT, {"($Inbox)"}},
+        {"Filed figures", BodyKind::Plain, "See the file.", MAILCAT_DELETED, {"($Trash)"}, "Projects"},
     };
     std::map<std::string, unsigned long> ids;
     std::map<std::string, std::string> texts;
     for (const auto& c : cases) {
-        ids[c.subject] = Message("($Inbox)", c.subject, c.kind, c.text, "figures.txt");
+        ids[c.subject] = Message(c.from, c.subject, c.kind, c.text, "figures.txt");
         texts[c.subject] = ContentOf(ids[c.subject]).text;
     }
     HotSync(Settings(kFastSync));
@@ -268,4 +272,32 @@ TEST_F(AttachedFilesTest, DraftEditedOnTheHandheldKeepsItsFile)
         EXPECT_TRUE(content.file);
     });
     EXPECT_EQ(sent, 1);
+}
+
+// A message of files alone (attached to the document, no body) says on the handheld that its
+// files stay on the desktop, not that its body cannot be shown.
+TEST_F(AttachedFilesTest, MessageOfFilesAloneSaysItsFilesStayOnTheDesktop)
+{
+    WYDocument doc;
+    ASSERT_EQ(db_.CreateDocument(&doc), 0UL);
+    for (const auto& [name, value] : {std::make_pair("Form", "Memo"), std::make_pair("Subject", "Scans"),
+                                      std::make_pair("From", "Bob Stone"), std::make_pair("SendTo", "Ann Walker")}) {
+        WYText text;
+        text << WYString(value);
+        doc.CreateItem(WYString(name), text, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+    }
+    const std::string path = env_.file("scan.pdf");
+    wytest::writeFile(path, "the scan");
+    WYAttachment file;
+    ASSERT_EQ(doc.CreateAttachment(WYString(path.c_str()), &file), 0UL);
+    ASSERT_EQ(doc.Save(0), 0UL);
+    WYViewFolder inbox;
+    ASSERT_EQ(db_.GetViewFolder("($Inbox)", &inbox), 0UL);
+    ASSERT_EQ(inbox.FolderAddDocument(doc.GetNoteID()), 0UL);
+    doc.Close();
+
+    EXPECT_EQ(Said(HotSync(Settings(kFastSync))), std::vector<std::string>{});
+    const auto records = RecordsOf("Scans");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_STREQ(demo::UnpackMailRecord(records[0])->m_Body, "[This message has attachments; they stay on the desktop.]\n");
 }

@@ -15,6 +15,7 @@ public:
     // The cases below change the desktop through these.
     using ReliabilityTest::ChangeBothSides;
     using ReliabilityTest::ChangeMailDocument;
+    using ReliabilityTest::Handheld;
 
     // Calls `change` with the open mapping database.
     void ChangeMappings(const std::function<void(WYDatabase&)>& change)
@@ -90,9 +91,17 @@ wy::pdb::Record Outgoing(const char* subject)
 
 }  // namespace
 
+// (The Trash and custom-folder passes narrow their visits by the same state.)
 TEST_F(InboxStateTest, ANarrowedInboxPassEndsAsAWholeOne)
 {
     MakeDesktop();
+    Run();
+    // A message of the handheld's Deleted category.
+    ChangeMailDocument("Inbox seven", [](WYDatabase& db, WYDocument& doc) {
+        WYViewFolder trash;
+        ASSERT_EQ(db.GetViewFolder("($Trash)", &trash), 0UL);
+        ASSERT_EQ(trash.FolderAddDocument(doc.GetNoteID()), 0UL);
+    });
     Run();
     Run();  // a fast HotSync: from here on the state of the last pass is kept
     Save();
@@ -148,6 +157,36 @@ TEST_F(InboxStateTest, ANarrowedInboxPassEndsAsAWholeOne)
              });
          }},
         {"both sides changed", [](InboxStateTest* t) { t->ChangeBothSides(); }},
+        {"a message put in the Trash and another in the custom folder",
+         [](InboxStateTest* t) {
+             for (const auto& [subject, folder] : {std::make_pair("Inbox two", "($Trash)"),
+                                                   std::make_pair("Inbox three", "Projects")})
+                 t->ChangeMailDocument(subject, [folder = folder](WYDatabase& db, WYDocument& doc) {
+                     WYViewFolder view;
+                     ASSERT_EQ(db.GetViewFolder(folder, &view), 0UL);
+                     ASSERT_EQ(view.FolderAddDocument(doc.GetNoteID()), 0UL);
+                 });
+         }},
+        {"a message of the Trash and one of the custom folder changed on the desktop",
+         [](InboxStateTest* t) {
+             for (const char* changed : {"Inbox seven", "Budget"})
+                 t->ChangeMailDocument(changed, [changed](WYDatabase&, WYDocument& doc) {
+                     WYText subject;
+                     subject << WYString((std::string(changed) + " again").c_str());
+                     doc.CreateItem(WYString("Subject"), subject, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+                     ASSERT_EQ(doc.Save(0), 0UL);
+                 });
+         }},
+        {"a message of the Trash moved to Filed on the handheld",
+         [](InboxStateTest* t) {
+             wy::pdb::Database db = t->Handheld("MailDB");
+             for (auto& r : db.records)
+                 if (r.category == MAILCAT_DELETED) {
+                     r.category = MAILCAT_FILED;
+                     r.flags |= wy::pdb::kRecDirty;
+                 }
+             ASSERT_TRUE(wy::pdb::Write(t->HandheldPath("MailDB.pdb"), db));
+         }},
         {"a message deleted on each side and one sent from the handheld",
          [](InboxStateTest* t) {
              t->ChangeMailDocument("Inbox two", [](WYDatabase& db, WYDocument& doc) {

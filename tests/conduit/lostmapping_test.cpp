@@ -36,6 +36,22 @@ public:
         WYSetThrowAllErrors(0);
     }
 
+    // The two ways the pairings are lost before a HotSync: "PdaMap.qsf" deleted, or the handheld
+    // synchronised afresh.
+    struct Loss {
+        const char* name;
+        std::function<void()> sync;
+    };
+    std::vector<Loss> Losses()
+    {
+        return {{"PdaMap.qsf deleted",
+                 [this] {
+                     ASSERT_EQ(std::remove((userFolder_ + "PdaMap.qsf").c_str()), 0);
+                     Run();
+                 }},
+                {"synchronised afresh", [this] { SyncAfresh(); }}};
+    }
+
     // Puts the document of the subject on the desktop's unread list, or takes it off.
     void SetUnread(const std::string& subject, bool unread)
     {
@@ -139,17 +155,7 @@ TEST_F(LostMappingTest, ChangesPendingWhenThePairingsAreLostEndAsWithThePairings
          },
          nullptr},
     };
-    const struct {
-        const char* name;
-        std::function<void()> sync;
-    } losses[] = {
-        {"PdaMap.qsf deleted",
-         [this] {
-             ASSERT_EQ(std::remove((userFolder_ + "PdaMap.qsf").c_str()), 0);
-             Run();
-         }},
-        {"synchronised afresh", [this] { SyncAfresh(); }},
-    };
+    const auto losses = Losses();
     auto compare = [&](const char* name, const std::function<void()>& change, const std::vector<std::string>& ends) {
         Restore();
         change();
@@ -199,6 +205,63 @@ TEST_F(LostMappingTest, AHandheldInStepSynchronisedAfreshGetsNothingTwice)
     EXPECT_EQ(State(), before) << Difference(before, State());
     Run();
     EXPECT_EQ(State(), before) << Difference(before, State());
+}
+
+// Drafts edited on the handheld (which keeps the edit's time and no sender), one of them showing a
+// file, and a new one, all taken by a HotSync: a HotSync that pairs again (the mapping database
+// lost, or the handheld synchronised afresh) pairs each with its document by what the handheld
+// keeps of it, saves no draft again, adds no record and rewrites none.
+TEST_F(LostMappingTest, DraftsEditedOnTheHandheldArePairedAgainByWhatTheHandheldKeeps)
+{
+    MakeDesktop();
+    ChangeMailDocument("Draft desk", [&](WYDatabase&, WYDocument& doc) {
+        const std::string path = env_.file("invoice.txt");
+        wytest::writeFile(path, "the invoice");
+        WYRichText body;
+        ASSERT_EQ(doc.GetItem(WYString("Body"), &body), 0UL);
+        WYRTCursor end;
+        ASSERT_EQ(body.GetEndCursor(&end), 0UL);
+        WYRTAttachment shown;
+        ASSERT_EQ(body.CreateAttachment(WYString(path.c_str()), &end, &shown), 0UL);
+        ASSERT_EQ(doc.Save(0), 0UL);
+    });
+    Run();
+    for (const char* subject : {"Draft desk", "Draft two"})
+        ChangeRecord(subject, [&](wy::pdb::Record& r) {
+            const auto image = UnpackRecord(r);
+            image->SetText(&image->m_Subject, (std::string(subject) + " edited").c_str());
+            image->SetText(&image->m_Body, "Finished on the road.");
+            image->SetText(&image->m_From, nullptr);
+            image->m_Time += 60;
+            r.data = demo::PackMailImage(image.get(), 4096);
+            r.flags |= wy::pdb::kRecDirty;
+        });
+    wy::pdb::Database db = Handheld("MailDB");
+    AddHandheldMail(&db, MAILCAT_DRAFT, "Road draft", "Cid Ray", "Written on the road.");
+    ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), db));
+    Run();
+    Save();
+    const auto before = State();
+    ASSERT_EQ(std::count_if(before.begin(), before.end(),
+                            [](const std::string& l) { return l.rfind("document|Draft desk edited|", 0) == 0; }),
+              1);
+
+    const auto losses = Losses();
+    for (const auto& loss : losses) {
+        SCOPED_TRACE(loss.name);
+        Restore();
+        driver_.SetCommandLine("hotsync -v");
+        loss.sync();
+        driver_.SetCommandLine("hotsync");
+        std::vector<std::string> summary;
+        for (const auto& e : driver_.Log())
+            if (e.text.rfind("From the handheld:", 0) == 0 || e.text.rfind("To the handheld:", 0) == 0)
+                summary.push_back(e.text.substr(0, e.text.find(" paired")));
+        EXPECT_EQ(summary, (std::vector<std::string>{"From the handheld: 0 sent, 0 drafts saved, 0 updated, 0 moved to "
+                                                     "Trash, 0 deleted on the desktop",
+                                                     "To the handheld: 0 added, 0 updated, 11"}));
+        EXPECT_EQ(State(), before) << Difference(before, State());
+    }
 }
 
 // A HotSync that pairs the records again (the mapping database lost, or the handheld synchronised

@@ -175,15 +175,19 @@ TEST(MailRecord, OverlongTextsAreCutAtCharacterBoundaryWithinTheBuffer)
 
 TEST(MailRecord, UnpackingStaysWithinTheRecord)
 {
+    // Damaged: the eight texts do not all end inside the record.
     const struct {
         std::string bytes;
         const char* subject;
         const char* from;
+        bool damaged;
     } cases[] = {
-        {std::string("\xC0\x5D\x0A\x07\0\0Subj", 10), "Subj", nullptr},    // no terminator at the end
-        {std::string("\xC0\x5D\x0A\x07\0\0Sub\0Fr", 12), "Sub", "Fr"},   // texts missing after the second
-        {std::string("\xC0\x5D", 2), nullptr, nullptr},                  // shorter than the header
-        {std::string(), nullptr, nullptr},
+        {std::string("\xC0\x5D\x0A\x07\0\0Subj", 10), "Subj", nullptr, true},    // no terminator at the end
+        {std::string("\xC0\x5D\x0A\x07\0\0Sub\0Fr", 12), "Sub", "Fr", true},   // texts missing after the second
+        {std::string("\xC0\x5D", 2), nullptr, nullptr, true},                  // shorter than the header
+        {std::string(), nullptr, nullptr, true},
+        {std::string("\xC0\x5D\x0A\x07\0\0Sub\0Fr\0\0\0\0\0\0", 19), "Sub", "Fr", false},  // whole
+        {std::string("\xC0\x5D\x0A\x07\0\0\0\0\0\0\0\0\0\0more", 18), nullptr, nullptr, false},  // bytes after
     };
     for (const auto& c : cases) {
         Record record(c.bytes);
@@ -201,6 +205,7 @@ TEST(MailRecord, UnpackingStaysWithinTheRecord)
         else
             EXPECT_EQ(image.m_From, nullptr);
         EXPECT_EQ(image.m_Body, nullptr);
+        EXPECT_EQ(image.m_Damaged, c.damaged) << c.bytes.size();
     }
     // A record size beyond the buffer is held to the buffer.
     Record lying(std::string("\xC0\x5D\x0A\x07\0\0ab", 8));

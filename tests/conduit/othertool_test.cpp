@@ -117,3 +117,97 @@ TEST_F(OtherToolTest, AFileAnotherToolWroteBetweenHotSyncsIsTakenAsItIs)
     EXPECT_EQ(state, reference) << Difference(reference, state);
     EXPECT_EQ(Subjects(env_.dir() + "/mail.box"), (std::vector<std::string>{"Draft three", "Installed", "Lunch"}));
 }
+
+// Another tool damages records (one cut short, one whose texts' terminators it wrote over) and
+// marks them changed, and installs an Outbox message cut short: the desktop keeps its messages
+// as they were, the log names each damaged record, the paired ones get their documents' version
+// again, nothing is sent, and the HotSync ends well.
+TEST_F(OtherToolTest, ARecordWhoseTextsDoNotEndInsideItLeavesTheDesktopAsItIs)
+{
+    MakeDesktop();
+    Run();
+    const auto before = State();
+    wy::pdb::Database db = Handheld("MailDB");
+    for (auto& r : db.records) {
+        const std::string subject = UnpackRecord(r)->m_Subject ? UnpackRecord(r)->m_Subject : "";
+        if (subject == "Draft desk")
+            r.data.resize(9);
+        else if (subject == "Draft two")
+            std::replace(r.data.begin() + 6, r.data.end(), std::uint8_t{0}, std::uint8_t{' '});
+        else
+            continue;
+        r.flags |= wy::pdb::kRecDirty;
+    }
+    AddHandheldMail(&db, MAILCAT_OUTBOX, "Cut short", "Bob Stone", "Never whole.").data.resize(12);
+    ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), db));
+
+    const std::vector<std::string> outboxLine = {
+        "22|A message in the handheld's category \"Outbox\" is damaged (its texts do not end inside its record) and "
+        "is left out: \"Cut sh\". Delete it on the handheld."};
+    std::vector<std::string> expected = {
+        "22|The handheld's copy of the message \"Draft desk\" is damaged (its texts do not end inside its record): the "
+        "desktop keeps the message as it is and writes it to the handheld again.",
+        "22|The handheld's copy of the message \"Draft two\" is damaged (its texts do not end inside its record): the "
+        "desktop keeps the message as it is and writes it to the handheld again."};
+    expected.insert(expected.end(), outboxLine.begin(), outboxLine.end());
+    expected.push_back("20|Pendrel Mail");
+    EXPECT_EQ(Outcome(Run()), expected);
+    EXPECT_TRUE(driver_.Succeeded());
+    auto after = State();
+    after.erase(std::remove_if(after.begin(), after.end(),
+                               [](const std::string& line) { return line.find("|Cut sh|") != std::string::npos; }),
+                after.end());
+    EXPECT_EQ(after, before) << Difference(before, after);
+    EXPECT_EQ(Subjects(env_.dir() + "/mail.box"), std::vector<std::string>{});
+
+    // The record left out stays in the Outbox, named by each HotSync until it is deleted.
+    expected = outboxLine;
+    expected.push_back("20|Pendrel Mail");
+    EXPECT_EQ(Outcome(Run()), expected);
+}
+
+// A tool that installs or restores records gives paired records new unique IDs, some of them
+// marked changed; the desktop then changes some of the messages. Each message stays once on both
+// sides, and the desktop's change reaches its record under the new ID, as if the IDs had stayed.
+TEST_F(OtherToolTest, ARecordGivenANewIdByAnotherToolStaysOneMessage)
+{
+    MakeDesktop();
+    Run();
+    Save();
+    const struct {
+        const char* subject;
+        bool dirty;
+        bool changedOnDesktop;
+    } records[] = {{"Inbox one", false, true},  {"Inbox two", true, true},    {"Budget", false, true},
+                   {"Draft desk", false, true}, {"Draft three", true, false}};
+    auto change = [&](bool newIds) {
+        wy::pdb::Database db = Handheld("MailDB");
+        for (const auto& changed : records) {
+            auto found = std::find_if(db.records.begin(), db.records.end(), [&](wy::pdb::Record& r) {
+                const auto image = UnpackRecord(r);
+                return image->m_Subject && std::string(image->m_Subject) == changed.subject;
+            });
+            ASSERT_NE(found, db.records.end()) << changed.subject;
+            if (newIds)
+                found->uniqueId = wy::pdb::NewUniqueId(&db);
+            if (changed.dirty)
+                found->flags |= wy::pdb::kRecDirty;
+        }
+        ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), db));
+        for (const auto& changed : records)
+            if (changed.changedOnDesktop)
+                ChangeMailDocument(changed.subject, [&](WYDatabase&, WYDocument& doc) {
+                    WYText subject;
+                    subject << WYString((std::string(changed.subject) + " changed").c_str());
+                    doc.CreateItem(WYString("Subject"), subject, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+                    EXPECT_EQ(doc.Save(0), 0UL);
+                });
+    };
+    change(false);
+    Run();
+    const auto reference = State();
+    Restore();
+    change(true);
+    EXPECT_EQ(Outcome(Run()), std::vector<std::string>{"20|Pendrel Mail"});
+    EXPECT_EQ(State(), reference) << Difference(reference, State());
+}

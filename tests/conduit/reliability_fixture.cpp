@@ -313,13 +313,19 @@ void ReliabilityTest::ChangeBothSides()
     trashed->flags |= wy::pdb::kRecDirty;
     SetHandheldMail(outgoing, MAILCAT_OUTBOX, "Draft three", "Cid Ray", "Ready to go.");
     for (const auto& m : {std::make_tuple(MAILCAT_OUTBOX, "Lunch", "Team", "See you at noon."),
-                          std::make_tuple(MAILCAT_DRAFT, "Hand draft", "Bob Stone", "Written on the road.")}) {
-        wy::pdb::Record record;
-        record.uniqueId = wy::pdb::NewUniqueId(&db);
-        SetHandheldMail(&record, std::get<0>(m), std::get<1>(m), std::get<2>(m), std::get<3>(m));
-        db.records.push_back(record);
-    }
+                          std::make_tuple(MAILCAT_DRAFT, "Hand draft", "Bob Stone", "Written on the road.")})
+        AddHandheldMail(&db, std::get<0>(m), std::get<1>(m), std::get<2>(m), std::get<3>(m));
     ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", db));
+}
+
+wy::pdb::Record& ReliabilityTest::AddHandheldMail(wy::pdb::Database* db, std::int32_t category, const char* subject,
+                                                  const char* to, const char* body)
+{
+    wy::pdb::Record record;
+    record.uniqueId = wy::pdb::NewUniqueId(db);
+    SetHandheldMail(&record, category, subject, to, body);
+    db->records.push_back(record);
+    return db->records.back();
 }
 
 void ReliabilityTest::Save()

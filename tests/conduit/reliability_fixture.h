@@ -44,6 +44,11 @@ protected:
     // draft, a read mark, a changed draft, a paired draft moved to the Outbox and a deleted record.
     void ChangeBothSides();
 
+    // A message the handheld's user writes: a new record of the category at the end of the
+    // database, marked changed.
+    static wy::pdb::Record& AddHandheldMail(wy::pdb::Database* db, std::int32_t category, const char* subject,
+                                            const char* to, const char* body);
+
     // Saves the whole data folder (databases, handheld, registry) and puts it back.
     void Save();
     void Restore();

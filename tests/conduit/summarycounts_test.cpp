@@ -54,3 +54,29 @@ TEST_F(SummaryCountsTest, HotSyncOfSidesInStepCountsNoUpdate)
         EXPECT_EQ(State(), before) << Difference(before, State());
     }
 }
+
+// After changes on both sides (messages put in the Trash on the desktop and moved to Deleted on
+// the handheld among them) have gone across, a HotSync with nothing changed writes nothing, fast
+// or slow (which visits every message): no record again, and the Mail database's modification
+// number stays.
+TEST_F(SummaryCountsTest, HotSyncWithNothingChangedWritesNothing)
+{
+    MakeDesktop();
+    Run();
+    ChangeBothSides();
+    Run();
+    Run();
+    const wy::pdb::Database before = Handheld("MailDB");
+    ASSERT_GE(std::count_if(before.records.begin(), before.records.end(),
+                            [](const wy::pdb::Record& r) { return r.category == MAILCAT_DELETED; }),
+              2);
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "slow" : "fast");
+        driver_.SetHandheld(handheld_);
+        EXPECT_EQ(driver_.Sync(Settings(slow ? wy::hotsync::kSlowSync : wy::hotsync::kFastSync)), 0);
+        WYSetThrowAllErrors(0);
+        EXPECT_TRUE(driver_.Succeeded());
+        EXPECT_EQ(WySyncCalls("SyncWriteRec"), 2u) << "the sync-state records alone";
+        EXPECT_EQ(Handheld("MailDB").modificationNumber, before.modificationNumber);
+    }
+}

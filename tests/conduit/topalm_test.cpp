@@ -133,6 +133,35 @@ protected:
         ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", db));
     }
 
+    // Every desktop document's subject, recipients and body text.
+    struct Desktop {
+        std::string subject, sendTo, body;
+    };
+    std::vector<Desktop> Documents()
+    {
+        std::vector<Desktop> documents;
+        WYDocumentArray all;
+        EXPECT_EQ(db_.GetDocuments(&all), 0UL);
+        for (unsigned long i = 0; i < all.GetCount(); ++i) {
+            WYDocument doc = all[i];
+            EXPECT_EQ(doc.Open(0), 0UL);
+            Desktop d;
+            WYText text;
+            WYString value;
+            if (doc.GetItem(WYString("Subject"), &text) == 0 && text.GetText(&value, WYString(",")) == 0)
+                d.subject = static_cast<const char*>(value);
+            WYText sendTo;
+            if (doc.GetItem(WYString("SendTo"), &sendTo) == 0 && sendTo.GetText(&value, WYString(",")) == 0)
+                d.sendTo = static_cast<const char*>(value);
+            WYRichText rich;
+            if (doc.GetItem(WYString("Body"), &rich) == 0 && rich.GetText(&value) == 0)
+                d.body = static_cast<const char*>(value);
+            doc.Close();
+            documents.push_back(d);
+        }
+        return documents;
+    }
+
     std::string Errors(const std::vector<wy::hslog::Entry>& log)
     {
         std::string errors;
@@ -635,8 +664,8 @@ TEST_F(ToHandheldTest, DesktopReadMarksAndHandheldDeletionsAreCarried)
     EXPECT_TRUE(members("($Inbox)").Contains(readMe));
 
     EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
-    // The two sync-state records and the Trash pass's record, which that pass writes each time.
-    EXPECT_EQ(WySyncCalls("SyncWriteRec"), 3u);
+    // The two sync-state records alone: the Trash pass leaves a record in Deleted as it is.
+    EXPECT_EQ(WySyncCalls("SyncWriteRec"), 2u);
     EXPECT_TRUE(read("Read me"));
     EXPECT_FALSE(read("Unread me"));
 }
@@ -820,30 +849,7 @@ TEST_F(ToHandheldTest, DraftCutForTheHandheldAndEditedThereKeepsTheWholeListAndB
     log = HotSync(Settings(kFastSync));
     EXPECT_EQ(Errors(log), "");
 
-    // Every desktop document's subject, recipients and body text.
-    struct Desktop {
-        std::string subject, sendTo, body;
-    };
-    std::vector<Desktop> documents;
-    WYDocumentArray all;
-    ASSERT_EQ(db_.GetDocuments(&all), 0UL);
-    for (unsigned long i = 0; i < all.GetCount(); ++i) {
-        WYDocument doc = all[i];
-        ASSERT_EQ(doc.Open(0), 0UL);
-        Desktop d;
-        WYText text;
-        WYString value;
-        if (doc.GetItem(WYString("Subject"), &text) == 0 && text.GetText(&value, WYString(",")) == 0)
-            d.subject = static_cast<const char*>(value);
-        WYText sendTo;
-        if (doc.GetItem(WYString("SendTo"), &sendTo) == 0 && sendTo.GetText(&value, WYString(",")) == 0)
-            d.sendTo = static_cast<const char*>(value);
-        WYRichText rich;
-        if (doc.GetItem(WYString("Body"), &rich) == 0 && rich.GetText(&value) == 0)
-            d.body = static_cast<const char*>(value);
-        doc.Close();
-        documents.push_back(d);
-    }
+    const std::vector<Desktop> documents = Documents();
     for (const auto& c : cases) {
         const std::string wholeList = c.extra.count("SendTo") ? c.extra.at("SendTo") : "Ann Walker,Carl Ray";
         const std::string edited = std::string(c.subject) + " edited";
@@ -861,4 +867,29 @@ TEST_F(ToHandheldTest, DraftCutForTheHandheldAndEditedThereKeepsTheWholeListAndB
             EXPECT_NE(d.body.find(c.body), std::string::npos) << d.subject << ": " << d.body.size() << " bytes";
         }
     }
+}
+
+// A draft whose body was cut for the handheld, its body edited there: the desktop keeps its whole
+// version as a copy, and the draft takes the handheld's text without the conduit's notice that
+// the body was cut, which the user never wrote (and which would go out with the message).
+TEST_F(ToHandheldTest, DraftCutForTheHandheldWithItsBodyEditedThereTakesNoNotice)
+{
+    SetRegDword(std::string(kDefaultUser) + "\\Mail", "EnablePilotDraftsOption", 1);
+    const std::string body = std::string(12000, 'a') + std::string(12000, 'b');
+    Mail("($Drafts)", "Long body", body);
+    ASSERT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    EditRecord("Long body", [](CBriscaMailRecord* image, std::uint8_t* flags) {
+        image->SetText(&image->m_Body, (std::string(image->m_Body) + " One more line.").c_str());
+        *flags = wy::pdb::kRecDirty;
+    });
+    HotSync(Settings(kFastSync));
+    std::vector<std::string> bodies;
+    for (const Desktop& d : Documents())
+        bodies.push_back(d.body);
+    ASSERT_EQ(bodies.size(), 2u);
+    for (const std::string& text : bodies)
+        EXPECT_EQ(text.find("[The message is too long"), std::string::npos) << text.substr(0, 80);
+    std::sort(bodies.begin(), bodies.end(), [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    EXPECT_EQ(bodies[0], std::string(12000, 'a') + std::string(8000, 'b') + " One more line.");
+    EXPECT_NE(bodies[1].find(body), std::string::npos);
 }

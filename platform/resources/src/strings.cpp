@@ -222,6 +222,10 @@ const Entry kStrings[] = {
     {4180, "The message is left out of the HotSync as long as it stays as it is on the desktop."},
     {4181, "The HotSync user's folder %s lies outside the mail engine's data directory %s"},  // %s folder, %s dir
     {4182, "Give the HotSync user a folder inside the data directory, then HotSync again."},
+    {4195, "The handheld's copy of the message \"%s\" is damaged (its texts do not end inside its record): the "
+           "desktop keeps the message as it is and writes it to the handheld again."},  // %s subject
+    {4196, "A message in the handheld's category \"%s\" is damaged (its texts do not end inside its record) and "
+           "is left out: \"%s\". Delete it on the handheld."},  // %s category, %s what its subject reads
 };
 
 }  // namespace
