@@ -35,7 +35,9 @@ TEST_F(GroupExpansion, GroupsAreReplacedByTheirMembersPassByPass)
 {
     ASSERT_EQ(addressbook::make(session, "names.qsf",
                                 {addressbook::group("G", {"x", "y"}), addressbook::group("Outer", {"G", "z"}),
-                                 addressbook::group("Empty", {}), addressbook::group("Twice", {"x", "x"})}),
+                                 addressbook::group("Empty", {}), addressbook::group("Twice", {"x", "x"}),
+                                 addressbook::group("Self", {"Self", "Self", "z"}), addressbook::group("Alpha", {"Beta", "a1"}),
+                                 addressbook::group("Beta", {"Alpha", "b1", "x"})}),
               0UL);
     const struct {
         const char* names;
@@ -51,7 +53,9 @@ TEST_F(GroupExpansion, GroupsAreReplacedByTheirMembersPassByPass)
         {"Outer", 1, "G,z"},          // passes ran out: the member group stays
         {"Outer", 6, "z,x,y"},
         {"Outer", 0, ""},
-        {"Twice,x", 6, "x,x,x"},
+        {"Twice,x", 6, "x"},          // each name once
+        {"Self", 6, "z"},             // a group that lists itself is expanded once
+        {"Alpha,x", 6, "x,a1,b1"},    // groups that list each other too
         {",", 6, ","},                // a result that is the separator alone stays
     };
     for (const auto& c : cases)
