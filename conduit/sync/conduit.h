@@ -297,10 +297,13 @@ public:
     virtual void MarkPairingsLost() { m_PairingsLost = true; }
 
     // ---- Pairings that cannot be read (mapping.cpp) ----
-    // A pairing whose items the conduit cannot read (another tool wrote it, one item missing or
-    // of another type) is dropped when a look-up meets it. Neither its record nor its document
-    // is taken for new in this HotSync (that would put the message on the other side twice):
-    // both wait, and the next HotSync pairs them again by content, as after lost pairings.
+    // A look-up that meets a pairing whose items the conduit cannot read (another tool wrote it:
+    // an item missing or of another type) mends what it can: a pairing that names its record and
+    // its document gets its sequence again, as a pairing made again after lost pairings does
+    // (behind its document when the document changed after the last HotSync). One that names
+    // either not is dropped; neither its record nor its document is taken for new in this HotSync
+    // (that would put the message on the other side twice): both wait, and the next HotSync
+    // pairs them again by content, as after lost pairings. True when the pairing can be used.
     bool PairingReadable(WYDocument* mapDocument);
     void DropUnreadablePairing(WYDocument* mapDocument, const std::string& lookedUpKey, bool byRecord);
     // Whether a dropped pairing named the record, or the document (by its note map key).

@@ -333,12 +333,17 @@ bool CPendrelConduit::PairingReadable(WYDocument* mapDocument)
     // The document of what the Inbox pass saw lives among the pairings and is none.
     if (mapDocument->HasItem(WYString("PdaStateValid")))
         return true;
+    UNIVERSALNOTEID unid;
     try {
-        // The items every pass reads, read as the passes read them.
+        // Which record and which document it pairs, read as the passes read them.
         const std::string recordId = FirstText(mapDocument, "PdaRecordId");
         if (recordId.empty() || recordId.find_first_not_of("0123456789") != std::string::npos)
             return false;
-        PairedUniversalId(mapDocument);
+        unid = PairedUniversalId(mapDocument);
+    } catch (unsigned long) {
+        return false;
+    }
+    try {
         WYNumbers sequence;
         mapDocument->GetItem(WYString("PdaNoteSequence"), &sequence);
         if (sequence.GetCount() > 0)
@@ -347,6 +352,40 @@ bool CPendrelConduit::PairingReadable(WYDocument* mapDocument)
         mapDocument->GetItem(WYString("PdaNoteSequenceTime"), &sequenceTime);
         if (sequenceTime.GetCount() > 0)
             static_cast<void>(static_cast<WYDatetime>(sequenceTime[0]));
+        return true;
+    } catch (unsigned long) {
+    }
+    // The sequence told what of the document the pairing last saw. Made again as a pairing made
+    // again after lost pairings is: the document counts as changed since when it changed after
+    // the last HotSync ended (or when that is not known).
+    try {
+        WYDocument document;
+        bool present = false;
+        try {
+            const unsigned long status = m_MailDatabase->GetDocument(&unid, &document);
+            if (WYIsError(status))
+                throw status;
+            present = !document.IsDeleted();
+        } catch (unsigned long status) {
+            if (!IsMissingDocumentStatus(status))
+                throw;
+        }
+        bool behind = true;
+        if (present) {
+            SetSequenceItems(mapDocument, &document);
+            behind = !m_LastSyncEnd.IsDateDefined() ||
+                     WYDatetime(document.GetOriginatorID()->SequenceTime) > m_LastSyncEnd;
+        } else {
+            WYDatetimes sequenceTime;
+            mapDocument->CreateItem(WYString("PdaNoteSequenceTime"), &sequenceTime, 4, WYITEMOPTION_REPLACE_EXISTING);
+            sequenceTime.SetValue(WYDatetime(static_cast<WYDATETIMESPECIAL>(0)));
+        }
+        if (behind) {
+            WYNumbers sequence;
+            mapDocument->CreateItem(WYString("PdaNoteSequence"), &sequence, 4, WYITEMOPTION_REPLACE_EXISTING);
+            sequence.SetValue(0.0);
+        }
+        mapDocument->Save(0);
         return true;
     } catch (unsigned long) {
         return false;

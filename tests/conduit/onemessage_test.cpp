@@ -8,6 +8,7 @@
 #include "addressbook.h"
 #include "handheldmail.h"
 #include "npendrel.h"
+#include "sync/syncint.h"
 #include "wyrecords.h"
 
 #include <algorithm>
@@ -302,4 +303,100 @@ TEST_F(OneMessageTest, DamagedDesktopMessageIsPassedOverInEveryPass)
                     << subject;
             EXPECT_EQ(std::count(all.begin(), all.end(), "Damaged"), 0);
         }
+}
+
+// A pairing whose sequence item is missing, or of another type (as another tool may leave it),
+// is made again where a pass meets it, and the HotSync goes on: the desktop's and the handheld's
+// changes meanwhile arrive. One that does not name its record is dropped and made again by
+// content at the next HotSync. Nothing goes to either side twice.
+TEST_F(OneMessageTest, PairingThatCannotBeReadIsMadeAgain)
+{
+    const struct {
+        const char* name;
+        std::function<void(WYDocument&)> damage;
+        std::vector<const char*> damaged;  // the messages whose pairings are damaged
+    } damages[] = {
+        {"no sequence", [](WYDocument& pairing) { ASSERT_EQ(pairing.DeleteItem(WYString("PdaNoteSequence")), 0UL); },
+         {"Draft desk moved", "Draft two", "Inbox seven"}},
+        {"a sequence of text",
+         [](WYDocument& pairing) {
+             WYText text;
+             text << WYString("12");
+             ASSERT_EQ(pairing.CreateItem(WYString("PdaNoteSequence"), text, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr),
+                       0UL);
+         },
+         {"Draft desk moved", "Draft two", "Inbox seven"}},
+        {"a record ID that is no number",
+         [](WYDocument& pairing) {
+             WYText text;
+             text << WYString("seven");
+             ASSERT_EQ(pairing.CreateItem(WYString("PdaRecordId"), text, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+         },
+         {"Inbox seven", "Draft three"}},
+    };
+    MakeDesktop();
+    Run();
+    Save();
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.name);
+        Restore();
+        // The desktop renames one draft, the handheld rewrites another.
+        ChangeMailDocument("Draft desk", [](WYDatabase&, WYDocument& doc) {
+            WYText subject;
+            subject << WYString("Draft desk moved");
+            doc.CreateItem(WYString("Subject"), subject, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+            ASSERT_EQ(doc.Save(0), 0UL);
+        });
+        {
+            wy::pdb::Database db = Handheld("MailDB");
+            for (auto& r : db.records)
+                if (const auto image = UnpackRecord(r); image->m_Subject && std::string(image->m_Subject) == "Draft two") {
+                    image->SetText(&image->m_Body, "Argued on the road.");
+                    r.data = demo::PackMailImage(image.get(), 24000);
+                    r.flags |= wy::pdb::kRecDirty;
+                }
+            ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), db));
+        }
+        std::map<std::string, std::string> keys;  // note map key -> subject
+        EachDocumentOf("mail.qsf", [&](WYDatabase&, WYDocument& doc) {
+            keys[NoteMapKey(*doc.GetUniversalID())] = Values(doc, "Subject");
+        });
+        std::size_t damaged = 0;
+        EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& pairing) {
+            if (!pairing.HasItem(WYString("PdaNoteRef")))
+                return;
+            WYItem item;
+            pairing.GetItem(WYString("PdaNoteRef"), &item);
+            std::uint8_t reference[18] = {};
+            item.Read(2, sizeof reference, reference);
+            UNIVERSALNOTEID unid;
+            std::memcpy(&unid, reference + 2, sizeof unid);
+            const std::string subject = keys[NoteMapKey(unid)];
+            if (std::find(d.damaged.begin(), d.damaged.end(), subject) != d.damaged.end()) {
+                d.damage(pairing);
+                ASSERT_EQ(pairing.Save(0), 0UL);
+                ++damaged;
+            }
+        });
+        ASSERT_EQ(damaged, d.damaged.size());
+        const std::size_t records = Handheld("MailDB").records.size();
+        for (int run = 0; run < 3; ++run)
+            EXPECT_EQ(Errors(Run()), std::vector<std::string>{}) << run;
+        const auto state = State();
+        auto count = [&](const std::string& prefix, const std::string& part) {
+            return std::count_if(state.begin(), state.end(), [&](const std::string& l) {
+                return l.rfind(prefix, 0) == 0 && l.find(part) != std::string::npos;
+            });
+        };
+        EXPECT_EQ(Handheld("MailDB").records.size(), records);
+        EXPECT_EQ(count("record|", "|Draft desk moved|"), 1) << Difference({}, state);
+        EXPECT_EQ(count("record|", "|Draft desk|"), 0) << Difference({}, state);
+        EXPECT_EQ(count("record|", "|Argued on the road."), 1) << Difference({}, state);
+        EXPECT_EQ(count("document|Draft two|", "|Argued on the road.|"), 1) << Difference({}, state);
+        for (const char* subject : {"Draft desk moved", "Draft two", "Draft three", "Inbox seven"}) {
+            EXPECT_EQ(count("record|", std::string("|") + subject + "|"), 1) << subject;
+            EXPECT_EQ(count(std::string("document|") + subject + "|", ""), 1) << subject;
+            EXPECT_EQ(count("pairing|", std::string("|") + subject + "|" + subject + "|"), 1) << subject;
+        }
+    }
 }
