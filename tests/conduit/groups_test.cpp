@@ -6,6 +6,7 @@
 #include "addressbook.h"
 #include "npendrel.h"
 #include "npendrel_lookup.h"
+#include "npendrel_test.h"
 #include "wyapi20.h"
 #include "wytest.h"
 
@@ -88,3 +89,18 @@ TEST_F(GroupExpansion, WalkersRefuseAddressesOutsideAResult)
 }
 
 } // namespace
+
+// Each name is looked up once, however often it is given or met again through the groups: a
+// list that names a group that lists itself many times costs two names' lookups, not a number
+// that doubles with every pass.
+TEST_F(GroupExpansion, EachNameIsLookedUpOnce)
+{
+    ASSERT_EQ(addressbook::make(session, "names.qsf", {addressbook::group("Self", {"Self", "Self", "z"})}), 0UL);
+    std::string names;
+    for (int i = 0; i < 37; ++i)
+        names += "Self,";
+    EngTestResetCounts();
+    EXPECT_EQ(Resolve(names, 6), "z");
+    EXPECT_EQ(EngTestCallCount("NAMELookup"), 2u);
+    EXPECT_EQ(EngTestCallCount("EngNameLookupNextName"), 2u);
+}
