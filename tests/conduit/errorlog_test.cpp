@@ -63,7 +63,8 @@ TEST_F(ErrorLogTest, EachFailureIsOneLineInTheUsersWords)
              // The last record runs to the end of the file: made longer than any record can be.
              std::ofstream(t->HandheldPath("MailDB.pdb"), std::ios::binary | std::ios::app) << std::string(65505, 'x');
          },
-         nullptr, 0, {"Could not open the handheld database MailDB.", "damaged.", "a damaged handheld database can be deleted"},
+         nullptr, 0,
+         {"Could not open the handheld database MailDB.", "damaged.", "a damaged handheld database can be deleted"},
          true},
         {"no mapping template",
          [](ErrorLogTest* t) {

@@ -37,7 +37,8 @@ TEST_F(GroupExpansion, GroupsAreReplacedByTheirMembersPassByPass)
     ASSERT_EQ(addressbook::make(session, "names.qsf",
                                 {addressbook::group("G", {"x", "y"}), addressbook::group("Outer", {"G", "z"}),
                                  addressbook::group("Empty", {}), addressbook::group("Twice", {"x", "x"}),
-                                 addressbook::group("Self", {"Self", "Self", "z"}), addressbook::group("Alpha", {"Beta", "a1"}),
+                                 addressbook::group("Self", {"Self", "Self", "z"}),
+                                 addressbook::group("Alpha", {"Beta", "a1"}),
                                  addressbook::group("Beta", {"Alpha", "b1", "x"})}),
               0UL);
     const struct {

@@ -53,17 +53,6 @@ protected:
         };
     }
 
-    static std::string Values(WYDocument& doc, const char* name)
-    {
-        std::string joined;
-        if (!doc.HasItem(WYString(name)))
-            return joined;
-        WYText list;
-        doc.GetItem(WYString(name), &list);
-        for (unsigned long i = 0; i < list.GetCount(); ++i)
-            joined += (i ? "," : "") + std::string(static_cast<const char*>(WYString(list[i])));
-        return joined;
-    }
 
     // The whole text of a rich-text body, read a string's worth at a time.
     static std::string WholeBody(WYDocument& doc)
@@ -93,8 +82,9 @@ protected:
     {
         std::multimap<std::string, std::string> messages;
         EachDocumentOf(path, [&](WYDatabase&, WYDocument& doc) {
-            messages.emplace(Values(doc, "Subject"), Values(doc, "SendTo") + "|" + Values(doc, "CopyTo") + "|" +
-                                                         Values(doc, "BlindCopyTo") + "|" + Values(doc, "Recipients"));
+            messages.emplace(ItemValues(doc, "Subject"), ItemValues(doc, "SendTo") + "|" + ItemValues(doc, "CopyTo") +
+                                                             "|" + ItemValues(doc, "BlindCopyTo") + "|" +
+                                                             ItemValues(doc, "Recipients"));
         });
         return messages;
     }
@@ -183,14 +173,15 @@ TEST_F(OneMessageTest, LongHandheldTextArrivesWholeOrStaysNamed)
         ASSERT_EQ(errors.size(), 1u) << Difference({}, errors);
         EXPECT_EQ(errors[0].rfind("22|Mail library error: Field is too large to be a summary field.", 0), 0u)
             << errors[0];
-        const auto line = std::find_if(log.begin(), log.end(), [](const wy::hslog::Entry& e) { return e.activity == 22; });
+        const auto line =
+            std::find_if(log.begin(), log.end(), [](const wy::hslog::Entry& e) { return e.activity == 22; });
         EXPECT_NE(line->text.find("Subject: " + longSubject + ". The message stays on the handheld"),
                   std::string::npos);
     }
     std::map<std::string, std::size_t> bodies;
     for (const char* path : {"mail.box", "mail.qsf"})
         EachDocumentOf(DataPath(path), [&](WYDatabase&, WYDocument& doc) {
-            const std::string subject = Values(doc, "Subject");
+            const std::string subject = ItemValues(doc, "Subject");
             if (subject.rfind("Long", 0) == 0 || subject == "After them")
                 bodies[std::string(path) + " " + subject] = WholeBody(doc) == quoted ? 0 : WholeBody(doc).size();
         });
@@ -311,6 +302,14 @@ TEST_F(OneMessageTest, DamagedDesktopMessageIsPassedOverInEveryPass)
 // content at the next HotSync. Nothing goes to either side twice.
 TEST_F(OneMessageTest, PairingThatCannotBeReadIsMadeAgain)
 {
+    // A damage that makes the item a text item of the value.
+    auto text = [](const char* item, const char* value) {
+        return [=](WYDocument& pairing) {
+            WYText list;
+            list << WYString(value);
+            ASSERT_EQ(pairing.CreateItem(WYString(item), list, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+        };
+    };
     const struct {
         const char* name;
         std::function<void(WYDocument&)> damage;
@@ -318,21 +317,8 @@ TEST_F(OneMessageTest, PairingThatCannotBeReadIsMadeAgain)
     } damages[] = {
         {"no sequence", [](WYDocument& pairing) { ASSERT_EQ(pairing.DeleteItem(WYString("PdaNoteSequence")), 0UL); },
          {"Draft desk moved", "Draft two", "Inbox seven"}},
-        {"a sequence of text",
-         [](WYDocument& pairing) {
-             WYText text;
-             text << WYString("12");
-             ASSERT_EQ(pairing.CreateItem(WYString("PdaNoteSequence"), text, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr),
-                       0UL);
-         },
-         {"Draft desk moved", "Draft two", "Inbox seven"}},
-        {"a record ID that is no number",
-         [](WYDocument& pairing) {
-             WYText text;
-             text << WYString("seven");
-             ASSERT_EQ(pairing.CreateItem(WYString("PdaRecordId"), text, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
-         },
-         {"Inbox seven", "Draft three"}},
+        {"a sequence of text", text("PdaNoteSequence", "12"), {"Draft desk moved", "Draft two", "Inbox seven"}},
+        {"a record ID that is no number", text("PdaRecordId", "seven"), {"Inbox seven", "Draft three"}},
     };
     MakeDesktop();
     Run();
@@ -349,28 +335,25 @@ TEST_F(OneMessageTest, PairingThatCannotBeReadIsMadeAgain)
         });
         {
             wy::pdb::Database db = Handheld("MailDB");
-            for (auto& r : db.records)
-                if (const auto image = UnpackRecord(r); image->m_Subject && std::string(image->m_Subject) == "Draft two") {
+            for (auto& r : db.records) {
+                const auto image = UnpackRecord(r);
+                if (image->m_Subject && std::string(image->m_Subject) == "Draft two") {
                     image->SetText(&image->m_Body, "Argued on the road.");
                     r.data = demo::PackMailImage(image.get(), 24000);
                     r.flags |= wy::pdb::kRecDirty;
                 }
+            }
             ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), db));
         }
         std::map<std::string, std::string> keys;  // note map key -> subject
         EachDocumentOf("mail.qsf", [&](WYDatabase&, WYDocument& doc) {
-            keys[NoteMapKey(*doc.GetUniversalID())] = Values(doc, "Subject");
+            keys[NoteMapKey(*doc.GetUniversalID())] = ItemValues(doc, "Subject");
         });
         std::size_t damaged = 0;
         EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& pairing) {
-            if (!pairing.HasItem(WYString("PdaNoteRef")))
-                return;
-            WYItem item;
-            pairing.GetItem(WYString("PdaNoteRef"), &item);
-            std::uint8_t reference[18] = {};
-            item.Read(2, sizeof reference, reference);
             UNIVERSALNOTEID unid;
-            std::memcpy(&unid, reference + 2, sizeof unid);
+            if (!PairedDocument(pairing, &unid))
+                return;
             const std::string subject = keys[NoteMapKey(unid)];
             if (std::find(d.damaged.begin(), d.damaged.end(), subject) != d.damaged.end()) {
                 d.damage(pairing);

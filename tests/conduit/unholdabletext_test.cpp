@@ -80,18 +80,6 @@ protected:
         ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), db));
     }
 
-    // Every value of a text item, joined by ",".
-    static std::string Values(WYDocument& doc, const char* name)
-    {
-        std::string joined;
-        if (!doc.HasItem(WYString(name)))
-            return joined;
-        WYText list;
-        doc.GetItem(WYString(name), &list);
-        for (unsigned long i = 0; i < list.GetCount(); ++i)
-            joined += (i ? "," : "") + std::string(static_cast<const char*>(WYString(list[i])));
-        return joined;
-    }
 
     static std::string BodyText(WYDocument& doc)
     {
@@ -107,8 +95,8 @@ protected:
     {
         std::vector<std::string> lines;
         EachDocumentOf(path, [&](WYDatabase&, WYDocument& doc) {
-            lines.push_back(Values(doc, "Subject") + "|" + Values(doc, "SendTo") + "|" + Values(doc, "CopyTo") + "|" +
-                            Values(doc, "BlindCopyTo") + "|" + BodyText(doc));
+            lines.push_back(ItemValues(doc, "Subject") + "|" + ItemValues(doc, "SendTo") + "|" +
+                            ItemValues(doc, "CopyTo") + "|" + ItemValues(doc, "BlindCopyTo") + "|" + BodyText(doc));
         });
         std::sort(lines.begin(), lines.end());
         return lines;
