@@ -372,6 +372,7 @@ bool CPendrelConduit::PairingReadable(WYDocument* mapDocument)
         }
         bool behind = true;
         if (present) {
+            document.Open(0);
             SetSequenceItems(mapDocument, &document);
             behind = !m_LastSyncEnd.IsDateDefined() ||
                      WYDatetime(document.GetOriginatorID()->SequenceTime) > m_LastSyncEnd;
