@@ -29,11 +29,14 @@ bool same(const wy::pdb::Database& a, const wy::pdb::Database& b) {
     return true;
 }
 
+// The handheld's folder, under $TMPDIR as the engine's (fuzz/run puts it in memory: every change
+// of a handheld file is flushed, which on a disk sets the pace).
 const std::string& folder() {
     static std::string dir;
     if (dir.empty()) {
-        char name[] = "/tmp/pendrel-fuzz-handheld-XXXXXX";
-        if (!mkdtemp(name)) fuzz::fail("mkdtemp");
+        const char* tmp = std::getenv("TMPDIR");
+        std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/pendrel-fuzz-handheld-XXXXXX";
+        if (!mkdtemp(&name[0])) fuzz::fail("mkdtemp");
         dir = name;
         std::atexit([] { std::system(("rm -rf '" + dir + "'").c_str()); });
     }

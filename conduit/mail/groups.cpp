@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -108,13 +109,26 @@ void ResolveGroupNames(const WYString& names, const WYString& separator, const c
     const std::string sep = static_cast<const char*>(separator);
     std::string expanded;
     std::string kept;
+    // Every name met so far: each is looked up once and kept once, so that a group that lists
+    // itself, or groups that list each other, add nothing again, whatever the nesting.
+    std::set<std::string> seen;
+    auto unseen = [&](const std::string& source) {
+        std::vector<std::string> fresh;
+        for (std::string& name : SplitNameList(source, sep))
+            if (seen.insert(name).second)
+                fresh.push_back(std::move(name));
+        return fresh;
+    };
+    bool failed = false;
     try {
         for (int pass = 0; pass < maxPasses; ++pass) {
-            const std::string source = pass == 0 ? given : expanded;
-            const std::vector<std::string> list = SplitNameList(source, sep);
+            const std::vector<std::string> list = unseen(pass == 0 ? given : expanded);
+            expanded.clear();
             if (list.empty())
                 break;
-            expanded.clear();
+            std::string source;
+            for (const std::string& name : list)
+                source += name + sep;
             ExpandPass(list, sep, server ? server : "", &expanded, &kept, source, record);
         }
     } catch (CBriscaException& failure) {
@@ -122,8 +136,17 @@ void ResolveGroupNames(const WYString& names, const WYString& separator, const c
         if (failure.m_Fatal)
             throw;
         failure.ReportToLog();
+        failed = true;
     }
-    std::string text = expanded + kept;
+    // The names the passes did not look up come first, each once: after a failure the pass's
+    // names as they stood (a directory that cannot be looked up leaves them as given), else the
+    // members the passes did not reach, none met before.
+    std::string text;
+    if (failed)
+        seen.clear();
+    for (const std::string& name : unseen(expanded))
+        text += name + sep;
+    text += kept;
     if (text.size() > sep.size() && !sep.empty() && text.compare(text.size() - sep.size(), sep.size(), sep) == 0)
         text.erase(text.size() - sep.size());
     *result = text.c_str();

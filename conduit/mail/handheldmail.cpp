@@ -49,6 +49,29 @@ std::vector<WYAttachment> FilesShownInBody(WYDocument* document)
     return files;
 }
 
+// Appends a handheld text to rich text. Its bytes may be more than one library string, or one
+// run of text, holds once it is the platform's text (the handheld's curly quotes take three bytes
+// in UTF-8), so it goes in pieces, each cut between characters: the first joins the text as it
+// stands, each further one is a run of its own after it, in the same paragraph.
+void AppendText(WYRichText* text, const char* value)
+{
+    constexpr std::size_t kPiece = 30000;  // within a string also where each byte doubles in it
+    const std::size_t length = std::strlen(value);
+    for (std::size_t at = 0; at < length;) {
+        std::size_t piece = CharacterBoundary(value + at, length - at, kPiece);
+        if (piece == 0)
+            piece = std::min(kPiece, length - at);
+        const WYString part(std::string(value + at, piece).c_str());
+        if (at == 0) {
+            text->Append(part, 0);
+        } else {
+            WYRTObject appended;
+            text->Append(WYStylizedText(part), &appended);
+        }
+        at += piece;
+    }
+}
+
 // The handheld's text in place of the document's body. The files the body showed (which the
 // handheld never holds) are shown again after the new text: a message edited on the handheld
 // keeps its files.
@@ -57,7 +80,8 @@ void ReplaceBody(WYDocument* document, const char* body, const std::string& sign
     const std::vector<WYAttachment> files = FilesShownInBody(document);
     WYRichText text;
     document->CreateItem(WYString("Body"), &text, 4, WYITEMOPTION_REPLACE_EXISTING);
-    text.SetValue(WYString(body ? body : ""));
+    text.SetValue(WYString(""));
+    AppendText(&text, body ? body : "");
     if (!signature.empty())
         text.Append(WYString(signature.c_str()), 0);
     for (const WYAttachment& file : files) {
@@ -81,6 +105,19 @@ void DeleteHandheldRecord(CPendrelConduit* conduit, CBriscaRecord* image, const 
     if (status)
         throw CSyncManagerAPIException(1, context1, image->GetDescription(), std::string(), method, position, status,
                                        "SyncDeleteRec");
+}
+
+// A failure that lies in the handheld message itself (a text longer than the desktop's items
+// take, say) holds back that record alone: it stays on the handheld as it is, the log names it,
+// and the HotSync goes on with the rest. Every HotSync takes it again until it is changed.
+[[noreturn]] void PassOverRecord(CPendrelMailConduit* conduit, CBriscaRecord* handheld, const char* method,
+                                 int position, unsigned long status, UINT text6)
+{
+    conduit->HoldBack(handheld->m_RecordId);
+    CPendrelOBJKITException failure(0, std::string(), handheld->GetDescription(), method, position, status,
+                                    ResourceText(text6));
+    failure.m_Advice = ResourceText(res::kHandheldMessageLeftOut);
+    throw failure;
 }
 
 }  // namespace
@@ -441,7 +478,7 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
             WYRichText body;
             const bool hasBody = message.GetBody(&body) == 0;
             if (hasBody && mail->m_Body)
-                body.Append(WYString(mail->m_Body), 0);
+                AppendText(&body, mail->m_Body);
             if (mail->m_MailCategory == MAILCAT_OUTBOX) {
                 if (hasBody && signature && !m_SignatureText.empty())
                     body.Append(WYString(m_SignatureText.c_str()), 0);
@@ -497,6 +534,8 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
             }
             message.Close();
         } catch (unsigned long status) {
+            if (IsMessageFault(status))
+                PassOverRecord(this, handheld, "CPendrelMailConduit::PendrelAdd", 21, status, 4009);
             throw CPendrelOBJKITException(1, std::string(), handheld->GetDescription(),
                                           "CPendrelMailConduit::PendrelAdd", 20, status, ResourceText(4009));
         }
@@ -687,12 +726,27 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 ApplyDeliveryOptions(handheld, desktop, document);
                 if (HasDifference(desktop, FIELD_SUBJECT) && mail->m_Subject)
                     message.SetSubject(WYString(mail->m_Subject));
-                if (mail->m_To)
-                    SetSendToFromRecord(handheld, document);
-                if (mail->m_Cc)
-                    SetCopyToFromRecord(handheld, document);
-                if (mail->m_Bcc)
-                    SetBlindCopyToFromRecord(handheld, document);
+                // A list the handheld sent back as it holds the document's goes as the document
+                // has it: the handheld may hold it cut, or with "?" for characters its set lacks.
+                const struct {
+                    std::uint32_t bit;
+                    const char* text;
+                    WYRECIPIENTTYPE type;
+                    const char* item;
+                    const char* editing;
+                } lists[] = {{FIELD_TO, mail->m_To, WYRECIPIENTTYPE_PRIMARY, "SendTo", "EnterSendTo"},
+                             {FIELD_CC, mail->m_Cc, WYRECIPIENTTYPE_CC, "CopyTo", "EnterCopyTo"},
+                             {FIELD_BCC, mail->m_Bcc, WYRECIPIENTTYPE_BCC, "BlindCopyTo", "EnterBlindCopyTo"}};
+                for (const auto& list : lists) {
+                    if (HasDifference(desktop, list.bit)) {
+                        if (list.text)
+                            SetRecipientsFromRecord(this, handheld, document, list.text, list.item, list.editing);
+                        continue;
+                    }
+                    const std::string own = DocumentRecipients(document, list.type);
+                    if (!own.empty())
+                        SetRecipientsFromRecord(this, handheld, document, own.c_str(), list.item, list.editing);
+                }
                 if (HasDifference(desktop, FIELD_BODY))
                     ReplaceBody(document, mail->m_Body, signature ? m_SignatureText : std::string());
                 m_OutboxPairing = mapDocument;
@@ -803,6 +857,8 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
             if (changed)
                 m_DesktopUpdatedCount++;
         } catch (unsigned long status) {
+            if (IsMessageFault(status))
+                PassOverRecord(this, handheld, "CPendrelMailConduit::PendrelUpdate", 11, status, 4013);
             throw CPendrelOBJKITException(1, desktop->GetDescription(), handheld->GetDescription(),
                                           "CPendrelMailConduit::PendrelUpdate", 10, status, ResourceText(4013));
         }

@@ -247,6 +247,13 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                 return;
             }
             if (!mapDocument) {
+                // Its pairing could not be read: the desktop may hold the message already. The
+                // record waits for the next HotSync, which pairs it again.
+                if (RecordWaitsForPairing(raw->m_RecId)) {
+                    HoldBack(raw->m_RecId);
+                    cleanUp();
+                    return;
+                }
                 if (!(handheld->m_CategoryIndex == MAILCAT_DRAFT && !EnablePilotDraftsOption) && !handheld->IsDeleted())
                     HHToDesktop_HHNew(&handheld, &mapDocument, &ownRaw, &rereadFlag);
                 cleanUp();

@@ -81,6 +81,11 @@ public:
     std::uint32_t ChooseMovedRecord(const std::string& desktopKey) override;
 
     // ---- Desktop mail folders to the handheld (mailtopalm.cpp) ----
+    // Runs one message's part of a pass. A failure that lies in the message itself (IsMessageFault)
+    // passes that message over: the log names it (`method`, `trace`, the resource text of what the
+    // pass was doing) and the pass goes on; any other failure passes on.
+    void ForOneMessage(WYDocument* document, const char* method, int trace, UINT failureText,
+                       const std::function<void()>& work);
     // The Inbox pass: the selection that InboxOption asks for, then its sending.
     void SyncInboxFolder(CIdList* added);
     // The Inbox documents (note IDs, in the folder's order) delivered since the last HotSync
@@ -300,6 +305,7 @@ public:
     // slow-sync request it met.
     void MarkHotSyncFinished();
     void MarkPairingsLost() override;
+    void MarkPairingsToMend() override;
 
 private:
     void ReadMailOptions();
@@ -328,6 +334,10 @@ std::vector<unsigned long> FolderNoteIdSet(WYDatabase* database, const char* nam
 // The note IDs of a table, ascending and each once (inboxstate.cpp).
 std::vector<unsigned long> SortedIds(const WYNoteArray& array);
 
+// Whether a failure lies in the message itself (an item of a type the conversion does not take,
+// a value that cannot be read or converted, a text longer than an item takes), not in the
+// database, the engine or the disk: that message is passed over, the others go on.
+bool IsMessageFault(unsigned long status);
 // Whether the status is the engine's "not found" (a folder or form the database does not have).
 bool IsNotFoundStatus(unsigned long status);
 // 0 when the mail database has the folder, else the status that opening it failed with.
@@ -345,6 +355,9 @@ void PutInMailFolder(WYDatabase* database, const char* name, WYDocument* documen
 bool InMailFolder(WYDatabase* database, const char* name, WYDocument* document);
 // Takes the document out of the named folder of the mail database when it is there.
 void RemoveFromMailFolder(WYDatabase* database, const char* name, WYDocument* document);
+// The document's recipients of one kind as the handheld is given them (joined with ",",
+// abbreviated, the sender's domain added where a name has none), whole.
+std::string DocumentRecipients(WYDocument* document, WYRECIPIENTTYPE type);
 // Whether the handheld message names a recipient in To, Cc or Bcc.
 bool HasRecipients(const CBriscaMailRecord* mail);
 // Whether the desktop document names a recipient in "SendTo", "CopyTo" or "BlindCopyTo".

@@ -76,8 +76,8 @@ void StoreLimited(CBriscaMailRecord* image, char** field, const std::string& tex
     image->SetText(field, kept.c_str());
 }
 
-// Whether a failure lies in the message itself (an item of a type the conversion does not take,
-// a value that cannot be read or converted), not in the database, the engine or the disk.
+}  // namespace
+
 bool IsMessageFault(unsigned long status)
 {
     switch (status) {
@@ -90,6 +90,7 @@ bool IsMessageFault(unsigned long status)
     case WYERR_STRING_SIZE:
     case WYERR_OUT_OF_RANGE:
     case WYERR_SUBSCRIPT:
+    case WYERR_INVALID_PARAMETER:  // a value the library cannot take, as a date it cannot convert
     case WYERR_DATETIME_CONVERSION:
     case WYERR_DATETIME_ADJUST:
     case WYERR_SPECIAL_DATETIME:
@@ -103,6 +104,7 @@ bool IsMessageFault(unsigned long status)
     switch (status & ERR_MASK) {
     case ERR_ODS_TYPE:
     case ERR_TOO_BIG:
+    case ERR_SUMMARY_TOO_BIG:
     case ERR_LIST_INDEX:
     case ERR_NUMBER_TEXT:
     case ERR_NAME_INVALID:
@@ -121,6 +123,8 @@ bool IsMessageFault(unsigned long status)
     default: return false;
     }
 }
+
+namespace {
 
 // The failure of a conversion: one that lies in the message passes the message over (logged by
 // its subject, the HotSync going on, no advice to HotSync again while it stays as it is); any
@@ -329,6 +333,15 @@ bool OpenDecrypted(WYDocument* document, WYDocument* plain)
 
 }  // namespace
 
+std::string DocumentRecipients(WYDocument* document, WYRECIPIENTTYPE type)
+{
+    static const char* const overrides[] = {"EnterSendTo", "EnterCopyTo", "EnterBlindCopyTo"};
+    std::string domain;
+    GetFirstTextValue(document, "FromDomain", &domain);
+    bool empty = false;
+    return JoinRecipients(document, type, overrides[type], domain, &empty);
+}
+
 template <typename List>
 int GetItemIfPresent(WYDocument* document, const char* name, List* item)
 {
@@ -487,6 +500,7 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
 
             if (kind == kDeliveryReport || kind == kFailureReport || kind == kReturnReceipt) {
                 image->SetText(&image->m_Body, ReportBody(source, kind).c_str());
+                MarkTextsTheHandheldCannotHold(image);
                 return;
             }
 
@@ -534,6 +548,9 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
                 hasAttachments = noBody && source->HasAttachments() != 0;
                 bodyText = hasAttachments ? std::string() : ResourceText(4067);
                 if (unreadable) {
+                    // The placeholder stands for a body the handheld does not hold: what the
+                    // handheld sends back in its place never replaces the document's body.
+                    image->m_LossyMask |= FIELD_BODY;
                     const std::string subject = image->m_Subject ? image->m_Subject : ResourceText(4070);
                     LogLine(ResourceFormat(4073, std::vector<std::string>{LibraryMessage(status), subject}), 22);
                 }
@@ -554,6 +571,7 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
                 image->m_TruncatedMask |= FIELD_BODY;
             }
             image->SetText(&image->m_Body, (inserted + bodyText).c_str());
+            MarkTextsTheHandheldCannotHold(image);
         }
     } catch (CBriscaException& failure) {
         failure.AddTrace(kMethod, 20);

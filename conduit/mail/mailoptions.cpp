@@ -120,9 +120,17 @@ void CPendrelMailConduit::MarkHotSyncFinished()
             // Kept: the next HotSync is slow once more than asked.
         }
     }
-    if (m_PairingsLost)
+    // A pairing dropped in this HotSync (it could not be read) leaves the next one pairing again.
+    if (m_PairingsLost && !m_PairingsToMend)
         SetUserValue(kPairingsLostValue, 0);
     SetUserValue(kSyncUnderWayValue, 0);
+}
+
+void CPendrelMailConduit::MarkPairingsToMend()
+{
+    if (!m_PairingsToMend && !m_PairingsLost)
+        SetUserValue(kPairingsLostValue, 1);
+    m_PairingsToMend = true;
 }
 
 void CPendrelMailConduit::MarkPairingsLost()
@@ -139,16 +147,30 @@ std::string CPendrelMailConduit::GetDocumentDescription(WYDocument* document)
     std::string text;
     if (!document)
         return text;
+    // A damaged message (a subject stored as a number, a sender of a type no text reads as) is
+    // described all the same: an item that cannot be read counts as missing.
+    auto first = [&](const char* name, std::string* value) {
+        try {
+            return GetFirstTextValue(document, name, value);
+        } catch (unsigned long) {
+            return false;
+        }
+    };
     std::string value;
-    if (GetFirstTextValue(document, "Subject", &value))
+    if (first("Subject", &value))
         text += ResourceText(4119) + value;
     else
         text += ResourceText(4070);
-    if (GetFirstTextValue(document, "From", &value)) {
-        WYString shortName(value.c_str());
-        if (m_Session && !value.empty())
-            m_Session->AbbreviateName(WYString(value.c_str()), &shortName);
-        text += ResourceText(4137) + TextOf(shortName);
+    if (first("From", &value)) {
+        std::string shown = value;
+        try {
+            WYString shortName;
+            if (m_Session && !value.empty() && m_Session->AbbreviateName(WYString(value.c_str()), &shortName) == 0)
+                shown = TextOf(shortName);
+        } catch (unsigned long) {
+            // No hierarchical name: shown as written.
+        }
+        text += ResourceText(4137) + shown;
     } else {
         text += ResourceText(4138);
     }

@@ -6,6 +6,7 @@
 
 #include "syncmgr.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -200,6 +201,23 @@ std::time_t MailTimeFromWords(std::uint16_t date, std::uint16_t clock)
     parts.tm_min = clock & 0xFF;
     parts.tm_isdst = 0;
     return std::mktime(&parts);
+}
+
+void MarkTextsTheHandheldCannotHold(CBriscaMailRecord* image)
+{
+    for (int i = 0; i < 8; ++i) {
+        const char* text = *image->Text(i);
+        if (!text)
+            continue;
+        // Text of ASCII alone converts whole: only text with other bytes is converted to know.
+        const std::size_t length = std::strlen(text);
+        if (std::all_of(text, text + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            continue;
+        bool replaced = false;
+        PlatformToHandheld(text, length, &replaced);
+        if (replaced)
+            image->m_LossyMask |= FIELD_SUBJECT << i;
+    }
 }
 
 std::uint32_t PackMailRecord(CBriscaMailRecord* image, RawRecord* raw)

@@ -71,6 +71,14 @@ public:
     bool m_Damaged = false;
 };
 
+// The rule for desktop text the handheld cannot hold: each text of the image with a character the
+// handheld's set lacks (written there as "?") gets its field's bit in the lossy mask. What the
+// handheld sends back for such a field is then never taken for the desktop's text: sent back as
+// the handheld holds it, the field counts as unchanged and the desktop keeps its own; changed on
+// the handheld, the comparison answers 2 and the desktop's whole message is kept beside the
+// handheld's version, as for a text the handheld holds cut.
+void MarkTextsTheHandheldCannotHold(CBriscaMailRecord* image);
+
 // Packs the image into the raw record's buffer (of m_TotalBytes bytes) and answers the number
 // of bytes written. Texts are written in the handheld's set (see handheldtext.h). Texts that do not fit are cut at a character boundary, the later texts
 // giving way first (body, then sent-to, ... back to the subject); each cut sets the field's bit

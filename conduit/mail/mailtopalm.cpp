@@ -88,6 +88,21 @@ long DeliveredKey(const WYDatetime& when)
 
 }  // namespace
 
+void CPendrelMailConduit::ForOneMessage(WYDocument* document, const char* method, int trace, UINT failureText,
+                                        const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (unsigned long status) {
+        if (!IsMessageFault(status))
+            throw;
+        CPendrelOBJKITException failure(0, method, trace, status, std::string(), GetDocumentDescription(document),
+                                        std::string(), std::string(), std::string(), ResourceText(failureText));
+        failure.m_Advice = ResourceText(res::kMessageLeftOut);
+        failure.ReportToLog();
+    }
+}
+
 void CPendrelMailConduit::FinishBrokenRemovals()
 {
     RawRecord raw{};
@@ -246,18 +261,21 @@ long TodayKey()
     return DayKey(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
 }
 
-// The documents of `inbox` (in its order) whose delivery date `take` accepts.
+// The documents of `inbox` (in its order) whose delivery date `take` accepts; a message whose
+// date cannot be read is passed over (the log names it).
 template <typename Take>
-void SelectDelivered(WYDatabase* database, const std::vector<unsigned long>& inbox,
+void SelectDelivered(CPendrelMailConduit* conduit, const std::vector<unsigned long>& inbox,
                      std::vector<unsigned long>* selection, Take take)
 {
     for (unsigned long id : inbox) {
         WYDocument document;
-        database->GetDocument(id, &document);
+        conduit->m_MailDatabase->GetDocument(id, &document);
         document.Open(0);
-        WYDatetime delivered;
-        if (DeliveredDate(document, &delivered) && take(document, delivered))
-            selection->push_back(id);
+        conduit->ForOneMessage(&document, "CPendrelMailConduit::PendrelToPalm", 12, 4006, [&] {
+            WYDatetime delivered;
+            if (DeliveredDate(document, &delivered) && take(document, delivered))
+                selection->push_back(id);
+        });
         document.Close();
     }
 }
@@ -271,7 +289,7 @@ void CPendrelMailConduit::SelectInboxSinceLastSync(std::vector<unsigned long>* s
     // unread ones.
     WYDatetime since = m_LastSyncTime;
     since.AdjustTime(0, 0, 1, 0);
-    SelectDelivered(m_MailDatabase, inbox, selection, [&](WYDocument& document, const WYDatetime& delivered) {
+    SelectDelivered(this, inbox, selection, [&](WYDocument& document, const WYDatetime& delivered) {
         return delivered > since && (InboxOption != 0 || m_UnreadDocuments->Contains(document) != 0);
     });
 }
@@ -306,7 +324,7 @@ void CPendrelMailConduit::SelectInboxFromDate(std::vector<unsigned long>* select
     }
     // Without a previous HotSync (InboxOption 0 or 1) the mail delivered today; with a date,
     // the mail delivered since that day.
-    SelectDelivered(m_MailDatabase, inbox, selection, [&](WYDocument&, const WYDatetime& delivered) {
+    SelectDelivered(this, inbox, selection, [&](WYDocument&, const WYDatetime& delivered) {
         return InboxOption == 2 ? DeliveredKey(delivered) >= fromKey : DeliveredKey(delivered) == todayKey;
     });
 }
@@ -326,7 +344,9 @@ void CPendrelMailConduit::SendInboxSelection(CIdList* added, const std::vector<u
         WYDocument document;
         m_MailDatabase->GetDocument(id, &document);
         document.Open(0);
-        if (!KeptPrivate(document)) {
+        ForOneMessage(&document, "CPendrelMailConduit::PendrelToPalm", 13, 4006, [&] {
+            if (KeptPrivate(document))
+                return;
             PilotStayAlive();
             WYDocument* mapDocument = GetSyncRecFromPendrelDocumentID(&document);
             MapDocumentCloser closeMapDocument(&mapDocument);
@@ -340,7 +360,7 @@ void CPendrelMailConduit::SendInboxSelection(CIdList* added, const std::vector<u
                 SyncNewPendrelDocument(&document);
                 added->Add(document.GetNoteID());
             }
-        }
+        });
         if (m_LeftOutCount != leftOut)
             m_InboxLeftOut.push_back(id);
         document.Close();
@@ -389,8 +409,10 @@ void SendFolder(CPendrelMailConduit* conduit, const std::vector<unsigned long>& 
             conduit->m_MailDatabase->GetDocument(id, &document);
             document.Open(0);
             description = conduit->GetDocumentDescription(&document);
-            if (!(skipPrivate && KeptPrivate(document)))
-                SyncFolderDocument(conduit, document, added, remember);
+            conduit->ForOneMessage(&document, method, trace + 1, failureText, [&] {
+                if (!(skipPrivate && KeptPrivate(document)))
+                    SyncFolderDocument(conduit, document, added, remember);
+            });
             document.Close();
         }
         conduit->CloseProgressDialog();
@@ -433,15 +455,17 @@ void CPendrelMailConduit::SyncDuplicateDocuments(CIdList* added)
             m_MailDatabase->GetDocument(id, &document);
             document.Open(0);
             RefreshPdamapViews();
-            WYDocument* mapDocument = GetSyncRecFromPendrelDocumentID(&document);
-            MapDocumentCloser closeMapDocument(&mapDocument);
-            if (mapDocument) {
-                AlmAPIRecordClose(&mapDocument);
-            } else {
-                MailLink()->m_FolderCode = 3;
-                SyncNewPendrelDocument(&document);
-                added->Add(document.GetNoteID());
-            }
+            ForOneMessage(&document, "CPendrelMailConduit::SyncDuplicateDocuments", 11, 4007, [&] {
+                WYDocument* mapDocument = GetSyncRecFromPendrelDocumentID(&document);
+                MapDocumentCloser closeMapDocument(&mapDocument);
+                if (mapDocument) {
+                    AlmAPIRecordClose(&mapDocument);
+                } else {
+                    MailLink()->m_FolderCode = 3;
+                    SyncNewPendrelDocument(&document);
+                    added->Add(document.GetNoteID());
+                }
+            });
             document.Close();
         } catch (unsigned long status) {
             throw CPendrelOBJKITException(1, "CPendrelMailConduit::SyncDuplicateDocuments", 10, status);

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,25 @@ public:
     // Sets m_PairingsLost before anything of the pairings goes; a conduit that keeps its own
     // settings also remembers it there, so that the HotSync after a broken one still knows.
     virtual void MarkPairingsLost() { m_PairingsLost = true; }
+
+    // ---- Pairings that cannot be read (mapping.cpp) ----
+    // A look-up that meets a pairing whose items the conduit cannot read (another tool wrote it:
+    // an item missing or of another type) mends what it can: a pairing that names its record and
+    // its document gets its sequence again, as a pairing made again after lost pairings does
+    // (behind its document when the document changed after the last HotSync). One that names
+    // either not is dropped; neither its record nor its document is taken for new in this HotSync
+    // (that would put the message on the other side twice): both wait, and the next HotSync
+    // pairs them again by content, as after lost pairings. True when the pairing can be used.
+    bool PairingReadable(WYDocument* mapDocument);
+    void DropUnreadablePairing(WYDocument* mapDocument, const std::string& lookedUpKey, bool byRecord);
+    // Whether a dropped pairing named the record, or the document (by its note map key).
+    bool RecordWaitsForPairing(std::uint32_t recordId) const;
+    bool DocumentWaitsForPairing(WYDocument* document) const;
+    // Keeps the next HotSync pairing again (the mail conduit keeps it in the user's settings).
+    virtual void MarkPairingsToMend() { m_PairingsToMend = true; }
+    bool m_PairingsToMend = false;
+    std::set<std::uint32_t> m_RecordsToPair;
+    std::set<std::string> m_DocumentsToPair;
 
     // ---- Matching by content in a slow HotSync (transfer.cpp) ----
     // A record's content as matching compares it: its category and bytes; the mail conduit

@@ -7,6 +7,7 @@
 #include "settings/registrykey.h"
 
 #include "npendrel.h"
+#include "npendrel_status.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -41,8 +42,16 @@ void CPendrelConduit::ObtainLocalTables()
                 if (WYIsError(status))
                     throw status;
             } catch (unsigned long status) {
-                throw CPendrelOBJKITException(1, "CPendrelConduit::ObtainLocalTables", 2, status, "WYSession::Init",
-                                              ResourceText(res::kSessionStartFailed), 1);
+                CPendrelOBJKITException failure(1, "CPendrelConduit::ObtainLocalTables", 2, status, "WYSession::Init",
+                                                ResourceText(res::kSessionStartFailed), 1);
+                // Another HotSync finds no other configuration file: the advice says where the
+                // engine looks for it, or that the one it found must be mended.
+                const std::uint32_t code = static_cast<std::uint32_t>(status) & 0x3FFFu;
+                if (status == WYERR_NO_INI_FILE || (status < 0x10000 && code == ERR_NO_INI))
+                    failure.m_Advice = ResourceText(res::kAdviceNoConfiguration);
+                else if (status < 0x10000 && (code == ERR_INI_EMPTY || code == ERR_INI_READ || code == ERR_INI_FORMAT))
+                    failure.m_Advice = ResourceText(res::kAdviceConfigurationFile);
+                throw failure;
             }
             PilotStayAlive();
             CurrentSession = m_Session;

@@ -211,10 +211,14 @@ void CPendrelConduit::OpenSections()
                 if (WYIsError(created))
                     throw created;
             } catch (unsigned long failed) {
-                throw NamingTheFolder(CPendrelOBJKITException(1, "CPendrelConduit::OpenSections", 4, failed,
-                                                              "WYSession::CreateDatabaseFromTemplate",
-                                                              ResourceText(res::kMapCreateFailed) + fileName, 1),
-                                      m_Session, folder);
+                CPendrelOBJKITException failure(1, "CPendrelConduit::OpenSections", 4, failed,
+                                                "WYSession::CreateDatabaseFromTemplate",
+                                                ResourceText(res::kMapCreateFailed) + fileName, 1);
+                // Without the template no HotSync can make the mapping database: it must be put
+                // where the engine finds it.
+                if (failed < 0x10000 && (failed & ERR_MASK) == ERR_NOEXIST)
+                    failure.m_Advice = ResourceText(res::kAdviceMapTemplate);
+                throw NamingTheFolder(failure, m_Session, folder);
             }
             SetSyncType(kSyncSlow);
         }
@@ -324,10 +328,118 @@ WYDocument* CPendrelConduit::FindMapDocument(WYViewFolder* view, const std::stri
     return document;
 }
 
+bool CPendrelConduit::PairingReadable(WYDocument* mapDocument)
+{
+    // The document of what the Inbox pass saw lives among the pairings and is none.
+    if (mapDocument->HasItem(WYString("PdaStateValid")))
+        return true;
+    UNIVERSALNOTEID unid;
+    try {
+        // Which record and which document it pairs, read as the passes read them.
+        const std::string recordId = FirstText(mapDocument, "PdaRecordId");
+        if (recordId.empty() || recordId.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        unid = PairedUniversalId(mapDocument);
+    } catch (unsigned long) {
+        return false;
+    }
+    try {
+        WYNumbers sequence;
+        mapDocument->GetItem(WYString("PdaNoteSequence"), &sequence);
+        if (sequence.GetCount() > 0)
+            static_cast<void>(static_cast<double>(sequence[0]));
+        WYDatetimes sequenceTime;
+        mapDocument->GetItem(WYString("PdaNoteSequenceTime"), &sequenceTime);
+        if (sequenceTime.GetCount() > 0)
+            static_cast<void>(static_cast<WYDatetime>(sequenceTime[0]));
+        return true;
+    } catch (unsigned long) {
+    }
+    // The sequence told what of the document the pairing last saw. Made again as a pairing made
+    // again after lost pairings is: the document counts as changed since when it changed after
+    // the last HotSync ended (or when that is not known).
+    try {
+        WYDocument document;
+        bool present = false;
+        try {
+            const unsigned long status = m_MailDatabase->GetDocument(&unid, &document);
+            if (WYIsError(status))
+                throw status;
+            present = !document.IsDeleted();
+        } catch (unsigned long status) {
+            if (!IsMissingDocumentStatus(status))
+                throw;
+        }
+        bool behind = true;
+        if (present) {
+            document.Open(0);
+            SetSequenceItems(mapDocument, &document);
+            behind = !m_LastSyncEnd.IsDateDefined() ||
+                     WYDatetime(document.GetOriginatorID()->SequenceTime) > m_LastSyncEnd;
+        } else {
+            WYDatetimes sequenceTime;
+            mapDocument->CreateItem(WYString("PdaNoteSequenceTime"), &sequenceTime, 4, WYITEMOPTION_REPLACE_EXISTING);
+            sequenceTime.SetValue(WYDatetime(static_cast<WYDATETIMESPECIAL>(0)));
+        }
+        if (behind) {
+            WYNumbers sequence;
+            mapDocument->CreateItem(WYString("PdaNoteSequence"), &sequence, 4, WYITEMOPTION_REPLACE_EXISTING);
+            sequence.SetValue(0.0);
+        }
+        mapDocument->Save(0);
+        return true;
+    } catch (unsigned long) {
+        return false;
+    }
+}
+
+void CPendrelConduit::DropUnreadablePairing(WYDocument* mapDocument, const std::string& lookedUpKey, bool byRecord)
+{
+    if (byRecord)
+        m_RecordsToPair.insert(static_cast<std::uint32_t>(std::strtoul(lookedUpKey.c_str(), nullptr, 10)));
+    else
+        m_DocumentsToPair.insert(lookedUpKey);
+    // What the pairing still names waits as well.
+    try {
+        const std::string recordId = FirstText(mapDocument, "PdaRecordId");
+        if (!recordId.empty() && recordId.find_first_not_of("0123456789") == std::string::npos)
+            m_RecordsToPair.insert(static_cast<std::uint32_t>(std::strtoul(recordId.c_str(), nullptr, 10)));
+    } catch (unsigned long) {
+    }
+    try {
+        m_DocumentsToPair.insert(NoteMapKey(PairedUniversalId(mapDocument)));
+    } catch (unsigned long) {
+    }
+    // Kept before the pairing goes: a HotSync broken in between leaves the next one pairing.
+    MarkPairingsToMend();
+    DeletePairing(mapDocument);
+}
+
+bool CPendrelConduit::RecordWaitsForPairing(std::uint32_t recordId) const
+{
+    return recordId != 0 && m_RecordsToPair.count(recordId) != 0;
+}
+
+bool CPendrelConduit::DocumentWaitsForPairing(WYDocument* document) const
+{
+    return !m_DocumentsToPair.empty() && m_DocumentsToPair.count(NoteMapKey(*document->GetUniversalID())) != 0;
+}
+
 WYDocument* CPendrelConduit::GetSyncRecFromPalmRecordID(const char* recordId)
 {
     try {
-        return FindMapDocument(RecordMapView(), recordId ? recordId : "");
+        WYDocument* found = FindMapDocument(RecordMapView(), recordId ? recordId : "");
+        if (found && !PairingReadable(found)) {
+            try {
+                DropUnreadablePairing(found, recordId ? recordId : "", true);
+            } catch (...) {
+                DeleteHandle(found);
+                throw;
+            }
+            DeleteHandle(found);
+            return nullptr;
+        }
+        return found;
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::GetSyncRecFromPalmRecordID", 1, status, std::string(),
                                       std::string(), DescribeViewFolder(m_RecordMapView),
@@ -340,8 +452,14 @@ WYDocument* CPendrelConduit::GetSyncRecFromPendrelDocumentID(WYDocument* documen
     try {
         WYDocument* found = nullptr;
         try {
-            found = FindMapDocument(NoteMapView(), NoteMapKey(*document->GetUniversalID()));
+            const std::string key = NoteMapKey(*document->GetUniversalID());
+            found = FindMapDocument(NoteMapView(), key);
             if (found && found->IsDeleted()) {
+                DeleteHandle(found);
+                found = nullptr;
+            }
+            if (found && !PairingReadable(found)) {
+                DropUnreadablePairing(found, key, false);
                 DeleteHandle(found);
                 found = nullptr;
             }

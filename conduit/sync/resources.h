@@ -103,6 +103,10 @@ enum : UINT {
     kMessageLeftOut = 4180,
     kUserFolderOutside = 4181,
     kAdviceUserFolder = 4182,
+    kHandheldMessageLeftOut = 4190,
+    kAdviceNoConfiguration = 4191,
+    kAdviceConfigurationFile = 4192,
+    kAdviceMapTemplate = 4193,
     kDamagedRecordPaired = 4195,
     kDamagedRecordNew = 4196,
 };

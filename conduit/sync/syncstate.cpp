@@ -211,7 +211,14 @@ void CPendrelConduit::UpdateSyncDB()
         const TIMEDATE databaseId = *m_MailDatabase->GetDatabaseID();
         const TIMEDATE openedAt = TimedateOf(m_MailLastModified);
         WYDatetime nowModified = m_MailDatabase->GetLastModified();
-        const TIMEDATE endAt = TimedateOf(nowModified);
+        // Pairings dropped in this HotSync are made again by the next one, which tells the
+        // desktop's changes by this time: it stays the last one that saw every pairing (none when
+        // that is not known), so that a change this HotSync left with its dropped pairing counts.
+        TIMEDATE endAt{};
+        if (!m_PairingsToMend)
+            endAt = TimedateOf(nowModified);
+        else if (m_LastSyncEnd.IsDateDefined())
+            endAt = TimedateOf(m_LastSyncEnd);
         AllocateRawRecordMemory(&raw, kStateBufferSize);
         raw.m_FileHandle = handle;
 

@@ -280,6 +280,9 @@ void CPendrelConduit::SyncNewPendrelDocument(WYDocument* document)
         ++m_LeftOutCount;
         return;
     }
+    // Its pairing could not be read: the handheld may hold it already (see DropUnreadablePairing).
+    if (DocumentWaitsForPairing(document))
+        return;
     try {
         RawRecordBuffer raw(m_PalmDbHandle, m_RawRecordSize);
         std::unique_ptr<CBriscaRecord> image = Convert(m_Link, nullptr, document, m_CategoryNames);

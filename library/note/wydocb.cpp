@@ -527,25 +527,22 @@ unsigned long WYDocumentBody::DepositInMailBox(int storeForm) {
             if (status == 0) status = open();
         }
         if (status == 0) status = CopyToDatabase(mailBox.GetDatabaseBody(), &copy);
+        // "Recipients": the primary addressees, then the copies and the blind copies. A message
+        // addressed by copies alone is a message too; one without any list has no addressee.
         WYText recipients;
-        if (status == 0) {
-            WYText sendTo;
-            status = copy.GetRecipients(&sendTo);
-            if (status == WYWARN_NOT_FOUND) status = WYERR_INVALID_MAIL;
-            if (status == 0)
-                status = copy.CreateItem(WYString("Recipients"), sendTo, WYITEMFLAG_SUMMARY,
-                                         WYITEMOPTION_REPLACE_EXISTING, &recipients);
+        bool addressed = false;
+        for (int type = WYRECIPIENTTYPE_PRIMARY; status == 0 && type <= WYRECIPIENTTYPE_BCC; ++type) {
+            static const char* const kLists[] = {"SendTo", "CopyTo", "BlindCopyTo"};
+            if (!copy.HasItem(WYString(kLists[type]))) continue;
+            WYText list;
+            status = copy.GetRecipients(static_cast<WYRECIPIENTTYPE>(type), &list);
+            if (status) break;
+            status = addressed ? recipients.Append(list)
+                               : copy.CreateItem(WYString("Recipients"), list, WYITEMFLAG_SUMMARY,
+                                                 WYITEMOPTION_REPLACE_EXISTING, &recipients);
+            addressed = true;
         }
-        if (status == 0 && copy.HasItem(WYString("CopyTo"))) {
-            WYText cc;
-            status = copy.GetCC(&cc);
-            if (status == 0) status = recipients.Append(cc);
-        }
-        if (status == 0 && copy.HasItem(WYString("BlindCopyTo"))) {
-            WYText bcc;
-            status = copy.GetBCC(&bcc);
-            if (status == 0) status = recipients.Append(bcc);
-        }
+        if (status == 0 && !addressed) status = WYERR_INVALID_MAIL;
         if (status == 0 && storeForm) status = StoreForm(copy.GetNoteBody());
         if (status == 0) status = copy.Save(0);
     } catch (unsigned long thrown) {

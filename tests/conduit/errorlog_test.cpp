@@ -58,6 +58,27 @@ TEST_F(ErrorLogTest, EachFailureIsOneLineInTheUsersWords)
              std::ofstream(t->DataPath("mail.qsf"), std::ios::binary | std::ios::trunc) << "garbage garbage garbage";
          },
          nullptr, 0, {"File is not a database: mail.qsf.", "Restore the damaged database from a backup"}, true},
+        {"a handheld record larger than a handheld holds",
+         [](ErrorLogTest* t) {
+             // The last record runs to the end of the file: made longer than any record can be.
+             std::ofstream(t->HandheldPath("MailDB.pdb"), std::ios::binary | std::ios::app) << std::string(65505, 'x');
+         },
+         nullptr, 0,
+         {"Could not open the handheld database MailDB.", "damaged.", "a damaged handheld database can be deleted"},
+         true},
+        {"no mapping template",
+         [](ErrorLogTest* t) {
+             for (const char* file : {"PdaMap.qtf", "user/PdaMap.qsf", "user/PdaMap.qsf-wal", "user/PdaMap.qsf-shm"})
+                 std::remove(t->DataPath(file).c_str());
+         },
+         nullptr, 0,
+         {"File does not exist: PdaMap.qtf.", "Could not create the mapping database",
+          "Put the mapping template PdaMap.qtf into the mail engine's data directory"},
+         true},
+        {"no configuration file", [](ErrorLogTest*) { unsetenv("PENDREL_INI"); }, nullptr, 0,
+         {"Unable to find the configuration file PENDREL.INI", "Could not start the mail engine.",
+          "Name the mail engine's configuration file PENDREL.INI in the variable PENDREL_INI"},
+         true},
         {"a custom folder that cannot be opened",
          [](ErrorLogTest*) { SetRegString(std::string(kUsers) + "\\Ann Walker\\Mail", "ViewFolderName", "Nowhere"); },
          nullptr, 0,
@@ -72,6 +93,7 @@ TEST_F(ErrorLogTest, EachFailureIsOneLineInTheUsersWords)
             c.arm(this);
         const auto log = c.arm ? Run() : Run(1, c.status, c.function);
         EngTestClearFileFailures();
+        setenv("PENDREL_INI", env_.iniPath().c_str(), 1);
         std::vector<std::string> errors;
         bool ended = false;
         for (const auto& e : log) {

@@ -6,6 +6,7 @@
 #include "addressbook.h"
 #include "npendrel.h"
 #include "npendrel_lookup.h"
+#include "npendrel_test.h"
 #include "wyapi20.h"
 #include "wytest.h"
 
@@ -35,7 +36,10 @@ TEST_F(GroupExpansion, GroupsAreReplacedByTheirMembersPassByPass)
 {
     ASSERT_EQ(addressbook::make(session, "names.qsf",
                                 {addressbook::group("G", {"x", "y"}), addressbook::group("Outer", {"G", "z"}),
-                                 addressbook::group("Empty", {}), addressbook::group("Twice", {"x", "x"})}),
+                                 addressbook::group("Empty", {}), addressbook::group("Twice", {"x", "x"}),
+                                 addressbook::group("Self", {"Self", "Self", "z"}),
+                                 addressbook::group("Alpha", {"Beta", "a1"}),
+                                 addressbook::group("Beta", {"Alpha", "b1", "x"})}),
               0UL);
     const struct {
         const char* names;
@@ -51,7 +55,9 @@ TEST_F(GroupExpansion, GroupsAreReplacedByTheirMembersPassByPass)
         {"Outer", 1, "G,z"},          // passes ran out: the member group stays
         {"Outer", 6, "z,x,y"},
         {"Outer", 0, ""},
-        {"Twice,x", 6, "x,x,x"},
+        {"Twice,x", 6, "x"},          // each name once
+        {"Self", 6, "z"},             // a group that lists itself is expanded once
+        {"Alpha,x", 6, "x,a1,b1"},    // groups that list each other too
         {",", 6, ","},                // a result that is the separator alone stays
     };
     for (const auto& c : cases)
@@ -84,3 +90,18 @@ TEST_F(GroupExpansion, WalkersRefuseAddressesOutsideAResult)
 }
 
 } // namespace
+
+// Each name is looked up once, however often it is given or met again through the groups: a
+// list that names a group that lists itself many times costs two names' lookups, not a number
+// that doubles with every pass.
+TEST_F(GroupExpansion, EachNameIsLookedUpOnce)
+{
+    ASSERT_EQ(addressbook::make(session, "names.qsf", {addressbook::group("Self", {"Self", "Self", "z"})}), 0UL);
+    std::string names;
+    for (int i = 0; i < 37; ++i)
+        names += "Self,";
+    EngTestResetCounts();
+    EXPECT_EQ(Resolve(names, 6), "z");
+    EXPECT_EQ(EngTestCallCount("NAMELookup"), 2u);
+    EXPECT_EQ(EngTestCallCount("EngNameLookupNextName"), 2u);
+}

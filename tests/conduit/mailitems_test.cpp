@@ -112,8 +112,8 @@ TEST_F(MailItemsTest, MessageThatCannotBeConvertedIsPassedOver)
     });
     InboxMessage("Plain", [](WYDocument& doc) { SetText(doc, "Body", {"Ordinary"}); });
     const std::vector<std::string> passedOver = {
-        "22|Mail library error: Incorrect item type specified. No From field. Subject: Odd sender. The message is "
-        "left out of the HotSync as long as it stays as it is on the desktop.",
+        "22|Mail library error: Incorrect item type specified. No From field. Subject: Odd sender. From: (unknown). "
+        "The message is left out of the HotSync as long as it stays as it is on the desktop.",
         "20|Pendrel Mail"};
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);

@@ -489,6 +489,20 @@ std::vector<std::uint32_t> ReliabilityTest::ForEachKill(const std::vector<KillPo
     return points;
 }
 
+std::string ReliabilityTest::ItemValues(WYDocument& doc, const char* name) { return Values(doc, name); }
+
+bool ReliabilityTest::PairedDocument(WYDocument& pairing, UNIVERSALNOTEID* unid)
+{
+    if (!pairing.HasItem(WYString("PdaNoteRef")))
+        return false;
+    WYItem item;
+    pairing.GetItem(WYString("PdaNoteRef"), &item);
+    std::uint8_t reference[18] = {};
+    item.Read(2, sizeof reference, reference);
+    std::memcpy(unid, reference + 2, sizeof *unid);
+    return true;
+}
+
 std::vector<std::string> ReliabilityTest::State(bool withPairings)
 {
     std::vector<std::string> lines;
@@ -546,13 +560,8 @@ std::vector<std::string> ReliabilityTest::State(bool withPairings)
                     const auto record =
                         recordSubjects.find(static_cast<std::uint32_t>(std::stoul(id.empty() ? "0" : id)));
                     std::string document = "(no document)";
-                    if (pairing.HasItem(WYString("PdaNoteRef"))) {
-                        WYItem item;
-                        pairing.GetItem(WYString("PdaNoteRef"), &item);
-                        std::uint8_t reference[18] = {};
-                        item.Read(2, sizeof reference, reference);
-                        UNIVERSALNOTEID unid;
-                        std::memcpy(&unid, reference + 2, sizeof unid);
+                    UNIVERSALNOTEID unid;
+                    if (PairedDocument(pairing, &unid)) {
                         WYDocument doc;
                         if (mail.GetDocument(&unid, &doc) == 0 && doc.Open(0) == 0) {
                             document = Values(doc, "Subject");

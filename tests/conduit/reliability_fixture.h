@@ -92,6 +92,10 @@ protected:
 
     // Subjects of the documents of a database ("mail.box" …), one per document.
     std::vector<std::string> Subjects(const std::string& path);
+    // Every value of a document's text item, joined by "," (empty without the item).
+    static std::string ItemValues(WYDocument& doc, const char* name);
+    // The universal ID of the document a pairing names (its "PdaNoteRef"); false without one.
+    static bool PairedDocument(WYDocument& pairing, UNIVERSALNOTEID* unid);
 
     // Calls `change` with the mail database and its document of that subject, open.
     void ChangeMailDocument(const std::string& subject, const std::function<void(WYDatabase&, WYDocument&)>& change)

@@ -181,6 +181,24 @@ TEST(EngineInit, AMissingEmptyOrUnreadableConfigurationSaysWhichFile) {
     }
 }
 
+// A configuration file named relative to the working folder is named by its full path, also
+// from the root folder ("/PENDREL.INI", not "//PENDREL.INI").
+TEST(EngineInit, ARelativeConfigurationIsNamedByItsFullPath) {
+    wytest::TempDir dir;
+    const std::string before = std::filesystem::current_path();
+    for (const std::string& folder : {std::string("/"), dir.path()}) {
+        std::filesystem::current_path(folder);
+        const std::string here = std::filesystem::current_path();
+        const STATUS st = EngInitStartFromConfig("PENDREL-MISSING.INI");
+        char text[512];
+        EngMiscGetLastError(text, sizeof text);
+        std::filesystem::current_path(before);
+        EXPECT_EQ(st, ERR_NO_INI) << folder;
+        EXPECT_EQ(std::string(text), "Unable to find the configuration file PENDREL.INI: " + here +
+                                         (here == "/" ? "" : "/") + "PENDREL-MISSING.INI");
+    }
+}
+
 TEST(EngineMessages, StringsByNumber) {
     char buf[256];
     EXPECT_EQ(EngMiscLoadString(0, 1093, buf, sizeof buf), 9);

@@ -54,6 +54,28 @@ TEST_F(Sending, TheCopyInMailBoxListsEveryAddressee) {
     ASSERT_EQ(storedDocuments(kServerBox).size(), 2u);
 }
 
+// A message addressed only by copies, or only by blind copies, is a message: its copy in
+// "mail.box" lists those addressees.
+TEST_F(Sending, CopiesAloneAddressAMessage) {
+    const struct {
+        std::vector<RawItem> lists;
+        std::vector<std::string> recipients;
+    } cases[] = {
+        {{{"CopyTo", 0x45, textList({"Cy", "Eve"})}}, {"Cy", "Eve"}},
+        {{{"BlindCopyTo", 0x44, sendPlain("Dee")}}, {"Dee"}},
+        {{{"CopyTo", 0x45, sendPlain("Cy")}, {"BlindCopyTo", 0x44, sendPlain("Dee")}}, {"Cy", "Dee"}},
+    };
+    std::size_t sent = 0;
+    for (const auto& c : cases) {
+        WYMailMessage doc(openDocument(store(NOTE_CLASS_DOCUMENT, c.lists)));
+        ASSERT_EQ(doc.Send(0), 0UL);
+        const std::vector<StoredNote> box = storedDocuments(kServerBox);
+        ASSERT_EQ(box.size(), ++sent);
+        EXPECT_EQ(box.back().texts("Recipients"), c.recipients);
+        EXPECT_FALSE(box.back().has("SendTo"));
+    }
+}
+
 // A server without "mail.box" gets one at the first send, like any database, also when every
 // error is thrown.
 TEST_F(Sending, AMissingMailBoxIsCreated) {

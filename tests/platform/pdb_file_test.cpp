@@ -109,6 +109,10 @@ TEST(PdbFile, DamagedFilesAreRefusedWithAReasonAndLeaveTheCallersDatabaseAlone) 
     manyRecords[76] = 0x7F;  // a list far longer than the file
     std::vector<std::uint8_t> dupId = good;
     dupId[78 + 8 + 5] = 0x12, dupId[78 + 8 + 6] = 0x34, dupId[78 + 8 + 7] = 0x56;
+    // The last record runs to the end of the file: one byte more than a handheld's record holds
+    // is a damaged file (what the handheld refuses to write), not a full one.
+    std::vector<std::uint8_t> hugeRecord = good;
+    hugeRecord.resize(be32(good, 78 + 16) + kMaxRecordSize + 1, 'x');
     const Case cases[] = {
         {"empty", {}, Error::Truncated},
         {"header cut", std::vector<std::uint8_t>(good.begin(), good.begin() + 77), Error::Truncated},
@@ -121,6 +125,7 @@ TEST(PdbFile, DamagedFilesAreRefusedWithAReasonAndLeaveTheCallersDatabaseAlone) 
         {"records out of order", set32(good, 78 + 8, 150), Error::BadOffsets},
         {"app info past the records", set32(good, 52, static_cast<std::uint32_t>(good.size() - 1)), Error::BadOffsets},
         {"duplicate unique ID", dupId, Error::DuplicateId},
+        {"record larger than a handheld holds", hugeRecord, Error::BadOffsets},
     };
     for (const Case& c : cases) {
         Database db;

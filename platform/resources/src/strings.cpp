@@ -129,7 +129,8 @@ const Entry kStrings[] = {
     {4066, "[The message is too long for the handheld and was shortened.]\n"},
     {4067, "[The body of this message cannot be shown on the handheld.]"},
     {4068, "The outgoing message \"%s\" was also changed on the desktop; it was moved to Draft."},  // %s
-    {4069, "The outgoing message \"%s\" had been sent already; the handheld copy was moved to Draft."},  // %s
+    {4069, "The outgoing message \"%s\" was changed on the handheld in parts that the handheld cannot show; it "
+           "was not sent but moved to Draft, and the desktop keeps the whole message."},  // %s
     {4070, "(no subject)"},
     {4071, "The message \"%s\" could not be prepared for sending; it was saved unsent in Drafts."},  // %s
     {4072, "The message \"%s\" could not be signed; it was saved unsent in Drafts."},                // %s
@@ -222,6 +223,13 @@ const Entry kStrings[] = {
     {4180, "The message is left out of the HotSync as long as it stays as it is on the desktop."},
     {4181, "The HotSync user's folder %s lies outside the mail engine's data directory %s"},  // %s folder, %s dir
     {4182, "Give the HotSync user a folder inside the data directory, then HotSync again."},
+    {4190, "The message stays on the handheld, left out of the HotSync as long as it stays as it is there."},
+    {4191, "Name the mail engine's configuration file PENDREL.INI in the variable PENDREL_INI (or start the HotSync "
+           "in its folder), then HotSync again."},
+    {4192, "Mend the mail engine's configuration file named above, or name another in the variable PENDREL_INI, "
+           "then HotSync again."},
+    {4193, "Put the mapping template PdaMap.qtf into the mail engine's data directory (the mail conduit's "
+           "installation brings it; wypdamap makes it), then HotSync again."},
     {4195, "The handheld's copy of the message \"%s\" is damaged (its texts do not end inside its record): the "
            "desktop keeps the message as it is and writes it to the handheld again."},  // %s subject
     {4196, "A message in the handheld's category \"%s\" is damaged (its texts do not end inside its record) and "

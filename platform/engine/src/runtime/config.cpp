@@ -73,7 +73,10 @@ std::string absolutePath(const std::string& path) {
     char buf[PATH_MAX];
     if (::realpath(path.c_str(), buf)) return buf;
     if (!path.empty() && path[0] == '/') return path;
-    if (::getcwd(buf, sizeof buf)) return std::string(buf) + "/" + path;
+    if (::getcwd(buf, sizeof buf)) {
+        const std::string folder = buf;  // "/" itself ends with its separator
+        return folder + (folder.back() == '/' ? "" : "/") + path;
+    }
     return path;
 }
 

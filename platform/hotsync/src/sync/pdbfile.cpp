@@ -174,8 +174,9 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
         chunk(&r.data);
         if (!inHand)
             unread->push_back(Extent{r.uniqueId, starts[next - 1], static_cast<std::uint32_t>(std::min<std::uint64_t>(length, kMaxRecordSize + 1))});
+        // No handheld writes such a record: the offsets are damaged (the file is not full).
         if (length > kMaxRecordSize)
-            return Fail(Error::TooLarge, "a record is larger than the format holds");
+            return Fail(Error::BadOffsets, "a record is larger than a handheld holds (65505 bytes)");
         if (extents)
             places.push_back(Extent{r.uniqueId, starts[next - 1], static_cast<std::uint32_t>(length)});
         ids.push_back(r.uniqueId);
