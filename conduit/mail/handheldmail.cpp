@@ -848,6 +848,9 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                                                      FIELD_SUBJECT | FIELD_TO | FIELD_CC | FIELD_BCC | FIELD_BODY) != 0;
                 if (changed)
                     document->Save(0);
+                // The record is the draft's own version now: no desktop pass writes it back (a
+                // first HotSync would, with the desktop's date and sender).
+                m_HandledHandheldIds->Add(handheld->m_RecordId);
                 break;
             }
             default:

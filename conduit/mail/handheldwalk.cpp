@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -94,13 +95,8 @@ bool ForgetNotice(CBriscaMailRecord* image, UINT id, std::int32_t at)
     return true;
 }
 
-// The conduit's own notices in a record's body are no text of the user's: they never reach the
-// document, and they are no change of the message. The notice that a message's files stay on
-// the desktop is written into the Inbox's records only: a record moved out of the Inbox on the
-// handheld still carries it, and its desktop image made for the record's new category does
-// not, so the handheld image loses it. The notice that a body was cut stands in both images
-// (a record moved, or edited, on the handheld): both lose it, and they compare by the text the
-// user reads and writes.
+}  // namespace
+
 void ForgetConduitNotices(CBriscaRecord* desktopImage, CBriscaRecord* handheldImage)
 {
     auto* desktop = static_cast<CBriscaMailRecord*>(desktopImage);
@@ -111,8 +107,6 @@ void ForgetConduitNotices(CBriscaRecord* desktopImage, CBriscaRecord* handheldIm
     if (ForgetNotice(handheld, 4066, desktop->m_CutNoticeAt))
         ForgetNotice(desktop, 4066, desktop->m_CutNoticeAt);
 }
-
-}  // namespace
 
 void CPendrelMailConduit::SetLinkFolderFromCategory(std::int16_t category)
 {
@@ -141,9 +135,11 @@ void CPendrelMailConduit::FastPalmToPendrel()
             StepProgressDialog();
             const std::int16_t category = buffer.raw.m_CatId;
             const bool deleted = (buffer.raw.m_Attribs & RECATTR_DELETED) != 0;
+            // (A damaged record of any category is named, and its paired document written again.)
             const bool handle = category == MAILCAT_INBOX || category == MAILCAT_DRAFT ||
                                 (category == MAILCAT_OUTBOX && EnableOutboxOption) ||
-                                (category == MAILCAT_DELETED && (EnablePilotDeleteOption || deleted));
+                                (category == MAILCAT_DELETED && (EnablePilotDeleteOption || deleted)) ||
+                                MailRecordDamaged(buffer.raw);
             if (handle) {
                 SetLinkFolderFromCategory(category);
                 std::int32_t reread = 0;
@@ -174,7 +170,8 @@ void CPendrelMailConduit::SlowPalmToPendrel()
         RecoverPairings();
         StartWalk(this, &buffer, 3511);
         const char* const method = "CPendrelMailConduit::SlowPalmToPendrel";
-        if (EnableInboxOption || (EnableCustomOption && CustomOption == 0))
+        const bool inbox = EnableInboxOption || (EnableCustomOption && CustomOption == 0);
+        if (inbox)
             ReadCategory(this, &buffer, MAILCAT_INBOX, method, 1, false);
         if (EnableOutboxOption)
             ReadCategory(this, &buffer, MAILCAT_OUTBOX, method, 2, false);
@@ -183,9 +180,15 @@ void CPendrelMailConduit::SlowPalmToPendrel()
         while (ReadNextModifiedRec(&buffer.raw)) {
             StepProgressDialog();
             // A record deleted on the handheld has lost its category (it reads as 0): it is
-            // taken whatever its category says, as in a fast HotSync.
+            // taken whatever its category says, as in a fast HotSync; so is a damaged record of a
+            // category that no walk of the categories takes.
+            const std::int16_t category = buffer.raw.m_CatId;
             const bool deleted = (buffer.raw.m_Attribs & RECATTR_DELETED) != 0;
-            if (deleted || (buffer.raw.m_CatId == MAILCAT_DELETED && EnablePilotDeleteOption)) {
+            const bool readByCategory = (category == MAILCAT_INBOX && inbox) ||
+                                        (category == MAILCAT_OUTBOX && EnableOutboxOption) ||
+                                        (category == MAILCAT_DRAFT && EnablePilotDraftsOption);
+            if (deleted || (category == MAILCAT_DELETED && EnablePilotDeleteOption) ||
+                (!readByCategory && MailRecordDamaged(buffer.raw))) {
                 buffer.raw.m_Attribs |= RECATTR_DIRTY;
                 std::int32_t reread = 0;
                 SyncPilotRec(&buffer.raw, 1, &reread);
@@ -516,27 +519,35 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
             PilotUpdate(hh, ownRaw, *mapDocument);
         }
         bool truncated = false;
+        // The notice that both versions are kept, given once the paired document took the
+        // handheld's: a handheld version the desktop cannot take (the record is held back, and
+        // named in the log) keeps nothing but the copy, which stays for the HotSync that takes it.
+        std::function<void()> notice = [] {};
         if (hh->m_Attributes & RECATTR_ARCHIVED) {
             LogArchivedOnHandheldNotice(hh);
             hh->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_ARCHIVED);
             PilotUpdate(hh, raw, *mapDocument);
         } else if ((dt->m_Attributes & RECATTR_DIRTY) && dt->HasOrdinaryDifference()) {
-            if (outbox)
-                LogOutboxDuplicateA(hh);
-            else
-                LogChangedOnBothNotice(hh);
+            notice = [&] {
+                if (outbox)
+                    LogOutboxDuplicateA(hh);
+                else
+                    LogChangedOnBothNotice(hh);
+            };
         } else {
             truncated = dt->m_TruncatedMask != 0;
-            if (dt->m_TruncatedMask & dt->m_DifferenceMask) {
-                LogDuplicateTruncationNotice(dt);
-                if (outbox)
-                    LogOutboxDuplicateB(hh);
-            } else if (dt->m_LossyMask & dt->m_DifferenceMask) {
-                if (outbox)
-                    LogOutboxDuplicateC(hh);
-                else
-                    LogDuplicateLossNotice(dt);
-            }
+            notice = [&] {
+                if (dt->m_TruncatedMask & dt->m_DifferenceMask) {
+                    LogDuplicateTruncationNotice(dt);
+                    if (outbox)
+                        LogOutboxDuplicateB(hh);
+                } else if (dt->m_LossyMask & dt->m_DifferenceMask) {
+                    if (outbox)
+                        LogOutboxDuplicateC(hh);
+                    else
+                        LogDuplicateLossNotice(dt);
+                }
+            };
         }
         WYDocument copy;
         if (*document) {
@@ -568,6 +579,8 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
             RemoveDeliveryDates(*document, 1);
             PendrelUpdate(hh, dt, *mapDocument, *document, 0);
         }
+        if (!(*document && IsHeldBack(hh->m_RecordId)))
+            notice();
         if ((hh->m_Attributes & RECATTR_DIRTY) && reread && *reread)
             **reread = 1;
         if (*document) {

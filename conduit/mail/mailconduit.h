@@ -389,5 +389,14 @@ int GetItemIfPresent(WYDocument* document, const char* name, List* item);
 int IsPlainTextBody(WYDatabase* database, const UNIVERSALNOTEID* unid, const char* itemName,
                     bool* plainWithFiles = nullptr);
 
+// The conduit's own notices in a record's body are no text of the user's: they never reach the
+// document, and they are no change of the message. The notice that a message's files stay on
+// the desktop is written into the Inbox's records only: a record moved out of the Inbox on the
+// handheld still carries it, and its desktop image made for the record's new category does
+// not, so the handheld image loses it. The notice that a body was cut stands in both images
+// (a record moved, or edited, on the handheld): both lose it, and they compare by the text the
+// user reads and writes (handheldwalk.cpp).
+void ForgetConduitNotices(CBriscaRecord* desktopImage, CBriscaRecord* handheldImage);
+
 // Creates the mail conduit of a HotSync; it becomes the current conduit.
 CPendrelConduit* CreateMailConduit(std::uint8_t* syncProperties);

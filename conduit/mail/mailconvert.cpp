@@ -20,6 +20,8 @@ constexpr const char* kMethod = "CPendrelMailLink::ConvertFromPendrel";
 constexpr std::size_t kNameLimit = 1000;
 constexpr std::size_t kListLimit = 5000;
 constexpr std::size_t kBodyLimit = 20000;
+// The most platform text a handheld record's text reads as: each of its bytes three in UTF-8.
+constexpr std::size_t kWholeBodyLimit = 3 * std::size_t{SYNC_MAX_RECORD_SIZE};
 constexpr unsigned long kNoSuchItem = 0x222;
 
 // The kinds of mail form, by the form's name.
@@ -531,8 +533,24 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
                         throw static_cast<unsigned long>(ERR_ITEM_NOT_FOUND);
                     }
                     WYString text;
-                    body.GetText(&text);
+                    WYRTCursor stop;
+                    unsigned long read = body.GetText(&text, &stop);
                     bodyText = TextOf(text);
+                    // A body of more text than a string holds goes on in further strings, read as
+                    // far as a handheld record can hold it whole (see m_WholeBody): beyond, the
+                    // handheld holds it cut in any case.
+                    WYRTCursor end;
+                    if (read == WYWARN_RT_TEXT_64K)
+                        body.GetEndCursor(&end);
+                    while (read == WYWARN_RT_TEXT_64K && bodyText.size() <= kWholeBodyLimit) {
+                        const WYRTCursor from = stop;
+                        WYString part;
+                        read = body.GetText(from, end, &part, &stop);
+                        const std::string more = TextOf(part);
+                        if (more.empty())
+                            break;
+                        bodyText += more;
+                    }
                     hasAttachments = body.HasAttachments() != 0;
                 }
             } catch (unsigned long status) {
@@ -565,6 +583,10 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
                     inserted += ResourceText(4065);
             }
             if (bodyText.size() > kBodyLimit) {
+                // A record the handheld wrote may hold the whole body: it holds the document's
+                // message (a draft written there), no change of it.
+                if (bodyText.size() <= kWholeBodyLimit)
+                    image->m_WholeBody = inserted + bodyText;
                 image->m_CutNoticeAt = static_cast<std::int32_t>(inserted.size());
                 inserted += ResourceText(4066);
                 bodyText.resize(CharacterBoundary(bodyText.c_str(), bodyText.size(), kBodyLimit));

@@ -40,6 +40,14 @@ static std::uint32_t ReadBoundedText(const std::uint8_t* bytes, std::uint32_t si
     return end ? offset + length + 1 : size;
 }
 
+static bool IsAscii(const char* text)
+{
+    for (const char* p = text; *p; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
+    return true;
+}
+
 // What reading a record does to an address field: newlines become commas, and a list (To, CC,
 // BCC) loses the spaces around its names.
 static void TidyReadList(char* text, bool list)
@@ -52,12 +60,12 @@ static void TidyReadList(char* text, bool list)
 }
 
 // The desktop text as the handheld's record gives it back when read: in the handheld's
-// character set (a character it lacks comes back as its replacement) and tidied as reading
-// tidies it. A list cut for the handheld just after a comma or a space reads back without it,
-// which is no change made on the handheld.
-static std::string AsReadBack(const char* text, int tidy)
+// character set (a character it lacks comes back as its replacement; without `convert`, the text
+// as it stands) and tidied as reading tidies it. A list cut for the handheld just after a comma or
+// a space reads back without it, which is no change made on the handheld.
+static std::string AsReadBack(const char* text, int tidy, bool convert = true)
 {
-    std::string back = HandheldRoundTrip(text);
+    std::string back = convert ? HandheldRoundTrip(text) : std::string(text);
     if (tidy) {
         std::vector<char> buffer(back.begin(), back.end());
         buffer.push_back('\0');
@@ -96,6 +104,21 @@ CBriscaMailRecord::CBriscaMailRecord(const RawRecord& raw, const CategoryTable* 
         TidyReadList(list, true);
     TidyReadList(m_ReplyTo, false);
     TidyReadList(m_SentTo, false);
+}
+
+bool MailRecordDamaged(const RawRecord& raw)
+{
+    if (raw.m_Attribs & RECATTR_DELETED)
+        return false;
+    const std::uint32_t size = raw.m_pBytes ? std::min<std::uint32_t>(raw.m_RecSize, raw.m_TotalBytes) : 0;
+    std::uint32_t offset = kMailRecordHeaderSize;
+    for (int i = 0; i < 8; ++i) {
+        const void* end = offset < size ? std::memchr(raw.m_pBytes + offset, 0, size - offset) : nullptr;
+        if (!end)
+            return true;
+        offset = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(end) - raw.m_pBytes) + 1;
+    }
+    return false;
 }
 
 CBriscaMailRecord::~CBriscaMailRecord()
@@ -165,11 +188,24 @@ int CBriscaMailRecord::CompareToHandheldRecord(CBriscaRecord* other)
                  {m_Cc, handheld->m_Cc, FIELD_CC, 2},                {m_Bcc, handheld->m_Bcc, FIELD_BCC, 2},
                  {m_ReplyTo, handheld->m_ReplyTo, FIELD_REPLY_TO, 1}, {m_Body, handheld->m_Body, FIELD_BODY, 0}};
     for (const auto& pair : texts) {
-        const std::string mine = pair.mine ? AsReadBack(pair.mine, pair.tidy) : std::string();
-        if (!TextsEqual(pair.mine ? mine.c_str() : nullptr, pair.theirs, 1))
+        const bool same = HoldsDesktopText(pair.mine, pair.theirs, pair.tidy) ||
+                          (pair.bit == FIELD_BODY && !m_WholeBody.empty() &&
+                           HoldsDesktopText(m_WholeBody.c_str(), pair.theirs, pair.tidy));
+        if (!same)
             m_DifferenceMask |= pair.bit;
     }
     return GetCompareResult();
+}
+
+bool HoldsDesktopText(const char* desktop, const char* handheld, int tidy)
+{
+    if (!desktop)
+        return TextsEqual(nullptr, handheld, 1);
+    if (TextsEqual(AsReadBack(desktop, tidy).c_str(), handheld, 1))
+        return true;
+    // Only a text that changes on the way (the desktop's U+FFFD of a byte the handheld's set
+    // leaves undefined, which the conduit writes as "?") can be the desktop's as it stands.
+    return !IsAscii(desktop) && TextsEqual(AsReadBack(desktop, tidy, false).c_str(), handheld, 1);
 }
 
 void MailDateWords(std::time_t time, std::uint16_t* date, std::uint16_t* clock)
@@ -207,14 +243,11 @@ void MarkTextsTheHandheldCannotHold(CBriscaMailRecord* image)
 {
     for (int i = 0; i < 8; ++i) {
         const char* text = *image->Text(i);
-        if (!text)
-            continue;
         // Text of ASCII alone converts whole: only text with other bytes is converted to know.
-        const std::size_t length = std::strlen(text);
-        if (std::all_of(text, text + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        if (!text || IsAscii(text))
             continue;
         bool replaced = false;
-        PlatformToHandheld(text, length, &replaced);
+        PlatformToHandheld(text, std::strlen(text), &replaced);
         if (replaced)
             image->m_LossyMask |= FIELD_SUBJECT << i;
     }

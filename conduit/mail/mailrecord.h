@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 // Flags byte of a handheld mail record.
 enum : std::uint8_t {
@@ -66,10 +67,24 @@ public:
     // Of an image made from a document whose body was cut for the handheld: the offset in the
     // body where the notice that it was cut stands; -1 for any other image.
     std::int32_t m_CutNoticeAt = -1;
+    // Of an image made from a document whose body was cut for the handheld: the whole body, as
+    // the handheld holds it when it holds the message uncut (one written there); empty for any
+    // other image.
+    std::string m_WholeBody;
     // Of an image unpacked from a record whose eight texts do not all end inside it (another
     // tool cut it, or wrote over its terminators): what it holds is no message of the user's.
     bool m_Damaged = false;
 };
+
+// Whether a live record's texts do not all end inside it (or it is shorter than its header):
+// what CBriscaMailRecord marks damaged, told without unpacking the record.
+bool MailRecordDamaged(const RawRecord& raw);
+
+// Whether the handheld's text (of a record, as read) is the desktop's: as the conduit writes it
+// there and reads it back (see CompareToHandheldRecord), or as it stands (a text the handheld wrote
+// with a byte its set leaves undefined reads as U+FFFD, which the conduit would write as "?").
+// `tidy`: 0 for none, 1 for newlines, 2 for a list of names.
+bool HoldsDesktopText(const char* desktop, const char* handheld, int tidy);
 
 // The rule for desktop text the handheld cannot hold: each text of the image with a character the
 // handheld's set lacks (written there as "?") gets its field's bit in the lossy mask. What the

@@ -33,6 +33,9 @@ struct Copy {
     std::int32_t folderCode = 0;  // a document's: the pass that sends it
     bool read = false;  // a record's read mark
     bool paired = false;
+    // A draft's image as its conversion made it (the desktop's own texts, and its whole body where
+    // the handheld's is cut), which a draft the handheld wrote or saved is compared with.
+    std::shared_ptr<CBriscaMailRecord> image{};
 };
 
 // Whether a record and a document may be one message changed on one side: a draft (or a draft
@@ -88,13 +91,34 @@ int Likeness(CBriscaMailRecord* record, CBriscaMailRecord* document, bool change
 }
 
 // Whether a draft record holds its document's draft as the handheld keeps it: every field a
-// HotSync compares alike (subject, recipients, body, the priority and report marks), whatever
-// the date and sender, which the handheld sets anew when it saves an edit, and whether the
-// handheld moved it to its Outbox since.
+// HotSync compares alike (subject, recipients, body, the priority and report marks; the conduit's
+// notices aside, as a HotSync leaves them), whatever the date and sender, which the handheld sets
+// anew when it saves an edit, and whether the handheld moved it to its Outbox since. Both images
+// are left as they were.
 bool SameDraft(CBriscaMailRecord* record, CBriscaMailRecord* document)
 {
-    document->CompareToHandheldRecord(record);
+    if (document->m_FilesNoticeAt < 0 && document->m_CutNoticeAt < 0) {
+        document->CompareToHandheldRecord(record);
+    } else {
+        const std::string recordBody = record->m_Body ? record->m_Body : "";
+        const std::string documentBody = document->m_Body ? document->m_Body : "";
+        const bool recordHasBody = record->m_Body != nullptr;
+        const bool documentHasBody = document->m_Body != nullptr;
+        ForgetConduitNotices(document, record);
+        document->CompareToHandheldRecord(record);
+        record->SetText(&record->m_Body, recordHasBody ? recordBody.c_str() : nullptr);
+        document->SetText(&document->m_Body, documentHasBody ? documentBody.c_str() : nullptr);
+    }
     return (document->m_DifferenceMask & ~(FIELD_MAIL_CATEGORY | FIELD_PRIVATE | FIELD_RESERVED2)) == 0;
+}
+
+// Whether the record is a draft the handheld saved and has not given to a HotSync yet (changed, in
+// the Draft or Outbox category, without a sender): the handheld gives a draft it saves the time of
+// the save, so its date does not tell which document it was.
+bool DraftSavedOnHandheld(const Copy& record, CBriscaMailRecord* image)
+{
+    return (record.category == MAILCAT_DRAFT || record.category == MAILCAT_OUTBOX) &&
+           (record.attributes & RECATTR_DIRTY) && !(image->m_From && *image->m_From);
 }
 
 bool SameDate(CBriscaMailRecord* a, CBriscaMailRecord* b)
@@ -262,9 +286,11 @@ void CPendrelMailConduit::RecoverPairings()
                     delete made;
                     throw;
                 }
-                delete made;
+                std::shared_ptr<CBriscaMailRecord> image(static_cast<CBriscaMailRecord*>(made));
                 documents.push_back(
                     Copy{static_cast<std::uint32_t>(id), 0, packed.raw.m_CatId, BytesOf(packed.raw), folder.code});
+                if (folder.code == 3)
+                    documents.back().image = image;
                 document.Close();
             }
         }
@@ -305,27 +331,32 @@ void CPendrelMailConduit::RecoverPairings()
         }
 
         std::vector<std::unique_ptr<CBriscaMailRecord>> unpaired(documents.size());
-        for (std::size_t i = 0; i < documents.size(); ++i)
-            if (!documents[i].paired)
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+            if (documents[i].paired)
+                documents[i].image.reset();
+            else
                 unpaired[i] = Unpack(documents[i]);
+        }
 
-        // A draft edited on the handheld and taken by a HotSync: its record holds the edit's time
-        // and no sender, its document the desktop's; each holds the same draft.
+        // A draft edited on the handheld and taken by a HotSync, or one written there: its record
+        // holds the handheld's time and no sender, its document the desktop's; each holds the same
+        // draft (compared with the document's own text, which may hold more than its record would).
         for (Copy& record : records) {
             if (record.paired || (record.category != MAILCAT_DRAFT && record.category != MAILCAT_OUTBOX))
                 continue;
             const std::unique_ptr<CBriscaMailRecord> image = Unpack(record);
             for (std::size_t i = 0; i < documents.size(); ++i) {
-                if (!documents[i].paired && documents[i].folderCode == 3 && SameDraft(image.get(), unpaired[i].get())) {
+                if (!documents[i].paired && documents[i].folderCode == 3 &&
+                    SameDraft(image.get(), documents[i].image ? documents[i].image.get() : unpaired[i].get())) {
                     pair(record, documents[i], true);
                     break;
                 }
             }
         }
 
-        // One side changed it: a document of its kind with the same date and the most texts
-        // alike (two at least, the subject or the body among them unless the handheld changed
-        // the record), where one document stands out.
+        // One side changed it: a document of its kind with the same date (any date, for a draft
+        // the handheld saved since) and the most texts alike (two at least, the subject or the
+        // body among them unless the handheld changed the record), where one document stands out.
         for (Copy& record : records) {
             if (record.paired)
                 continue;
@@ -334,8 +365,10 @@ void CPendrelMailConduit::RecoverPairings()
             std::size_t chosen = documents.size();
             bool alone = false;
             const bool changed = (record.attributes & RECATTR_DIRTY) != 0;
+            const bool anyDate = DraftSavedOnHandheld(record, image.get());
             for (std::size_t i = 0; i < documents.size(); ++i) {
-                if (documents[i].paired || !SameKind(record, documents[i]) || !SameDate(image.get(), unpaired[i].get()))
+                if (documents[i].paired || !SameKind(record, documents[i]) ||
+                    !(anyDate || SameDate(image.get(), unpaired[i].get())))
                     continue;
                 const int likeness = Likeness(image.get(), unpaired[i].get(), changed);
                 if (likeness > best) {

@@ -242,8 +242,13 @@ void CPendrelConduit::EngageStandard()
 
 void CPendrelConduit::HoldBack(std::uint32_t recordId)
 {
-    if (recordId != 0 && std::find(m_HeldBack.begin(), m_HeldBack.end(), recordId) == m_HeldBack.end())
+    if (recordId != 0 && !IsHeldBack(recordId))
         m_HeldBack.push_back(recordId);
+}
+
+bool CPendrelConduit::IsHeldBack(std::uint32_t recordId) const
+{
+    return std::find(m_HeldBack.begin(), m_HeldBack.end(), recordId) != m_HeldBack.end();
 }
 
 void CPendrelConduit::MarkHeldBackChanged()

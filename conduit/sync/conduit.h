@@ -356,7 +356,7 @@ public:
     // Runs the write; false when the handheld had no room for it (the record is left out).
     bool Fits(const std::function<void()>& write);
     // Writes a paired document's image: a new record when it has none (not on a full handheld),
-    // its record again otherwise; false when left out.
+    // its record again otherwise (not one held back, see HoldBack); false when left out.
     bool WriteToHandheld(CBriscaRecord* image, RawRecord* raw, WYDocument* mapDocument, WYDocument* document);
     bool m_HandheldFull = false;
     std::int32_t m_LeftOutCount = 0;
@@ -368,6 +368,7 @@ public:
     // cleared the handheld's marks, so that the next HotSync takes it again. A record that is no
     // longer there, or deleted, is left alone.
     void HoldBack(std::uint32_t recordId);
+    bool IsHeldBack(std::uint32_t recordId) const;
     void MarkHeldBackChanged();
     std::vector<std::uint32_t> m_HeldBack;
 

@@ -309,6 +309,10 @@ bool CPendrelConduit::WriteToHandheld(CBriscaRecord* image, RawRecord* raw, WYDo
                                       WYDocument* document)
 {
     if (image->m_RecordId != 0) {
+        // A record whose change this HotSync held back keeps it: written over, the handheld's
+        // change would be lost before a later HotSync takes it. The pairing stays behind.
+        if (IsHeldBack(image->m_RecordId))
+            return false;
         FollowRecordGivenNewId(image, raw, mapDocument);
         return Fits([&] { PilotUpdate(image, raw, mapDocument); });
     }

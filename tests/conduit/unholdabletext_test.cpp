@@ -2,13 +2,17 @@
 // back from the handheld with "?" in place of each such character: a field the handheld sent back
 // as it holds it keeps the desktop's own text, and a field the handheld changed leaves the
 // desktop's whole message kept beside the handheld's version, with a notice in the log, as for a
-// text the handheld holds cut.
+// text the handheld holds cut. Such mail meets every other road the same way: pairing again after
+// lost pairings, records another tool damaged, a HotSync with nothing changed, drafts the handheld
+// wrote that the desktop holds otherwise than the handheld, and a change the desktop cannot take.
 #include "reliability_fixture.h"
 
 #include "handheldmail.h"
 #include "mail/handheldtext.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <map>
 
 using namespace conduittest;
@@ -28,6 +32,12 @@ protected:
     void AddDraft(const std::string& subject, const std::string& to, const std::string& cc, const std::string& bcc,
                   const std::string& body)
     {
+        AddMessage("($Drafts)", subject, "", to, cc, bcc, body);
+    }
+    // A desktop message of the folder, from `from` when it is not empty.
+    void AddMessage(const char* folder, const std::string& subject, const std::string& from, const std::string& to,
+                    const std::string& cc, const std::string& bcc, const std::string& body)
+    {
         UseDatabase("mail.qsf", [&](WYDatabase& db) {
             WYDocument doc;
             ASSERT_EQ(db.CreateDocument(&doc), 0UL);
@@ -43,6 +53,7 @@ protected:
                 doc.CreateItem(WYString(name), text, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
             };
             list("Subject", subject);
+            list("From", from);
             list("SendTo", to);
             list("CopyTo", cc);
             list("BlindCopyTo", bcc);
@@ -52,9 +63,9 @@ protected:
             ASSERT_EQ(doc.GetItem(WYString("Body"), &text), 0UL);
             ASSERT_EQ(text.SetValue(WYString(body.c_str())), 0UL);
             ASSERT_EQ(doc.Save(0), 0UL);
-            WYViewFolder drafts;
-            ASSERT_EQ(db.GetViewFolder("($Drafts)", &drafts), 0UL);
-            ASSERT_EQ(drafts.FolderAddDocument(doc.GetNoteID()), 0UL);
+            WYViewFolder view;
+            ASSERT_EQ(db.GetViewFolder(folder, &view), 0UL);
+            ASSERT_EQ(view.FolderAddDocument(doc.GetNoteID()), 0UL);
             doc.Close();
         });
     }
@@ -99,6 +110,38 @@ protected:
                             ItemValues(doc, "CopyTo") + "|" + ItemValues(doc, "BlindCopyTo") + "|" + BodyText(doc));
         });
         std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+
+    // The messages of the desktop's folders in every script, each from a sender and to
+    // recipients the handheld cannot hold: "<folder> 会議 Monday", whose body begins with
+    // "<folder> Привет!".
+    void AddMailInEveryScript()
+    {
+        for (const char* folder : {"($Inbox)", "($Drafts)", "Projects"})
+            AddMessage(folder, std::string(folder) + " " + kSubject, kRussian, kJapanese, kEmoji, "",
+                       std::string(folder) + " " + kGreeting + " \xF0\x9F\x98\x80 Caf\xC3\xA9");
+    }
+
+    // A HotSync without the pairings of the last: "PdaMap.qsf" deleted, or the handheld
+    // synchronised afresh.
+    std::vector<wy::hslog::Entry> RunWithoutPairings(bool afresh)
+    {
+        if (!afresh)
+            EXPECT_EQ(std::remove((userFolder_ + "PdaMap.qsf").c_str()), 0);
+        firstSync_ = afresh;
+        const auto log = Run();
+        firstSync_ = false;
+        return log;
+    }
+
+    // The log's notices, warnings and errors (activities 0-2, 21, 22) and its closing line.
+    static std::vector<std::string> Said(const std::vector<wy::hslog::Entry>& log)
+    {
+        std::vector<std::string> lines;
+        for (const auto& e : log)
+            if ((e.activity >= 0 && e.activity <= 2) || (e.activity >= 20 && e.activity <= 22))
+                lines.push_back((std::to_string(e.activity) + "|" + e.text).substr(0, 120));
         return lines;
     }
 
@@ -194,4 +237,240 @@ TEST_F(UnholdableTextTest, DraftSentFromTheHandheldGoesToItsOwnRecipients)
     EXPECT_EQ(std::count_if(hh.records.begin(), hh.records.end(),
                             [](const wy::pdb::Record& r) { return r.category == MAILCAT_OUTBOX; }),
               0);
+}
+
+
+// Drafts the handheld cannot hold (subject, body and recipients) and one it can, each edited on
+// the handheld (which gives a draft it saves its own time and no sender), left as they were, or
+// moved to the Outbox, with messages in every script in the Inbox and the custom folder: a HotSync
+// that pairs again ("PdaMap.qsf" lost, or the handheld synchronised afresh) ends as one with the
+// pairings kept. Nothing is doubled, the edits are taken as the pairings would take them (the
+// desktop keeps its whole text where the handheld held it with "?"), the message goes once, to
+// its own recipients, and the HotSync after changes nothing more.
+TEST_F(UnholdableTextTest, MailInAnyScriptIsPairedAgainOnce)
+{
+    const std::string body = std::string(kGreeting) + " \xF0\x9F\x98\x80 Caf\xC3\xA9";
+    MakeDesktop();
+    AddMailInEveryScript();
+    for (const char* kind : {"Edited ", "Unedited ", "Outgoing "})
+        AddDraft(kind + std::string(kSubject), kRussian, kJapanese, kEmoji, kind + body);
+    Run();
+    for (const char* edited : {"Edited ", "Half written."}) {
+        const std::string prefix = edited[0] == 'E' ? HandheldRoundTrip((edited + body).c_str()) : edited;
+        ChangeRecord(prefix, MAILCAT_DRAFT, [](CBriscaMailRecord& image) {
+            image.SetText(&image.m_Body, (std::string(image.m_Body) + " Added on the road.").c_str());
+            image.SetText(&image.m_From, nullptr);
+            image.m_Time += 60;
+        });
+    }
+    ChangeRecord(HandheldRoundTrip(("Outgoing " + body).c_str()), MAILCAT_OUTBOX, [](CBriscaMailRecord&) {});
+    Save();
+    driver_.SetHandheld(handheld_);
+    driver_.Sync(Settings(wy::hotsync::kSlowSync));
+    WYSetThrowAllErrors(0);
+    const auto kept = State(false);
+    ASSERT_EQ(std::count_if(kept.begin(), kept.end(),
+                            [](const std::string& l) { return l.rfind("routed|Outgoing ", 0) == 0; }),
+              1);
+    for (const bool afresh : {false, true}) {
+        SCOPED_TRACE(afresh ? "synchronised afresh" : "PdaMap.qsf deleted");
+        Restore();
+        EXPECT_TRUE(Ended(RunWithoutPairings(afresh)));
+        EXPECT_EQ(State(false), kept) << Difference(kept, State(false));
+        Run();
+        EXPECT_EQ(State(false), kept) << Difference(kept, State(false));
+    }
+}
+
+// Records another tool damaged (cut short, or their terminators written over), in every category
+// that holds mail in every script, the custom folder's Filed among them: each is named in the log,
+// the desktop keeps its messages as they are, and each record gets its document's version as a
+// HotSync writes it, fast or slow; the HotSync after has nothing to say.
+TEST_F(UnholdableTextTest, DamagedRecordsOfMailInAnyScriptGetTheirDocumentsVersion)
+{
+    MakeDesktop();
+    AddMailInEveryScript();
+    Run();
+    Run();
+    Save();
+    const auto before = State();
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "slow" : "fast");
+        Restore();
+        wy::pdb::Database db = Handheld("MailDB");
+        std::size_t damaged = 0;
+        for (auto& r : db.records) {
+            const auto image = UnpackRecord(r);
+            if (!image->m_Body || std::string(image->m_Body).find("??????!") == std::string::npos)
+                continue;
+            if (r.category == MAILCAT_DRAFT)
+                r.data.resize(9);
+            else
+                std::replace(r.data.begin() + 6, r.data.end(), std::uint8_t{0}, std::uint8_t{' '});
+            r.flags |= wy::pdb::kRecDirty;
+            ++damaged;
+        }
+        ASSERT_EQ(damaged, 3u);
+        ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), db));
+        driver_.SetHandheld(handheld_);
+        driver_.Sync(Settings(slow ? wy::hotsync::kSlowSync : wy::hotsync::kFastSync));
+        WYSetThrowAllErrors(0);
+        std::vector<std::string> named;
+        for (const char* folder : {"($Drafts)", "($Inbox)", "Projects"})
+            named.push_back(("22|The handheld's copy of the message \"" + std::string(folder) + " " + kSubject +
+                             "\" is damaged (its texts do not end inside its record): the desktop keeps the message")
+                                .substr(0, 120));
+        named.push_back("20|Pendrel Mail");
+        auto said = Said(driver_.Log());
+        std::sort(said.begin(), said.end() - 1);
+        EXPECT_EQ(said, named);
+        EXPECT_EQ(State(), before) << Difference(before, State());
+        EXPECT_EQ(Said(Run()), std::vector<std::string>{"20|Pendrel Mail"});
+    }
+}
+
+// Drafts written on the handheld: one of 65,000 bytes whose curly quotes grow in UTF-8 and whose
+// body holds a byte that Windows-1252 leaves undefined (the desktop holds U+FFFD, which the
+// conduit would write as "?"), and a short one with such a byte alone; beside them mail in every
+// script in the Inbox, Drafts, Deleted and Filed. Once the desktop took the drafts whole, a
+// HotSync with nothing changed, fast or slow, writes no record and has nothing to say, and one
+// that pairs again ("PdaMap.qsf" lost, or the handheld synchronised afresh) pairs each draft with
+// its document: no draft is doubled or copied, HotSync after HotSync.
+TEST_F(UnholdableTextTest, DraftsWrittenOnTheHandheldStayOneMessage)
+{
+    MakeDesktop();
+    AddMailInEveryScript();
+    AddMessage("($Inbox)", std::string("Trashed ") + kSubject, kRussian, kJapanese, "", "",
+               std::string("Trashed ") + kGreeting);
+    Run();
+    ChangeRecord(HandheldRoundTrip((std::string("Trashed ") + kGreeting).c_str()), MAILCAT_DELETED,
+                 [](CBriscaMailRecord&) {});
+    {
+        wy::pdb::Database db = Handheld("MailDB");
+        // The handheld's bytes as they are, the body last.
+        auto add = [&](const char* subject, const std::vector<std::uint8_t>& body) {
+            CBriscaMailRecord image;
+            image.SetText(&image.m_Subject, subject);
+            image.SetText(&image.m_To, "Cid Ray");
+            wy::pdb::Record record;
+            record.uniqueId = wy::pdb::NewUniqueId(&db);
+            record.category = MAILCAT_DRAFT;
+            record.flags = wy::pdb::kRecDirty;
+            record.data = demo::PackMailImage(&image, SYNC_MAX_RECORD_SIZE);
+            record.data.insert(record.data.end() - 1, body.begin(), body.end());
+            db.records.push_back(record);
+        };
+        std::vector<std::uint8_t> quoted = {0x8F};
+        for (int i = 0; i < 21666; ++i)
+            quoted.insert(quoted.end(), {0x93, 'a', 0x94});
+        add("Long draft", quoted);
+        add("Odd byte", {'A', ' ', 0x8F, ' ', 'B'});
+        ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), db));
+    }
+    Run();
+    Run();
+    Save();
+    const auto before = State(false);
+    ASSERT_EQ(std::count_if(before.begin(), before.end(),
+                            [](const std::string& l) { return l.rfind("document|Long draft|", 0) == 0; }),
+              1);
+    const wy::pdb::Database handheld = Handheld("MailDB");
+    ASSERT_EQ(std::count_if(handheld.records.begin(), handheld.records.end(),
+                            [](const wy::pdb::Record& r) { return r.category == MAILCAT_DELETED; }),
+              1);
+    const struct {
+        const char* name;
+        std::function<std::vector<wy::hslog::Entry>()> sync;
+    } cases[] = {
+        {"fast", [&] { return Run(); }},
+        {"slow",
+         [&] {
+             driver_.SetHandheld(handheld_);
+             driver_.Sync(Settings(wy::hotsync::kSlowSync));
+             WYSetThrowAllErrors(0);
+             return driver_.Log();
+         }},
+        {"PdaMap.qsf deleted", [&] { return RunWithoutPairings(false); }},
+        {"synchronised afresh", [&] { return RunWithoutPairings(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restore();
+        EXPECT_EQ(Said(c.sync()), std::vector<std::string>{"20|Pendrel Mail"});
+        EXPECT_EQ(WySyncCalls("SyncWriteRec"), 2u) << "the sync-state records alone";
+        EXPECT_EQ(Handheld("MailDB").modificationNumber, handheld.modificationNumber);
+        EXPECT_EQ(State(false), before) << Difference(before, State(false));
+    }
+}
+
+// A draft in every script edited on the handheld with a subject longer than a desktop item holds:
+// the handheld's version cannot be taken, so the record stays on the handheld as the user left it
+// (never written over with the desktop's version) and the log names it each HotSync, nothing else;
+// the desktop keeps its message, and the copy of it that keeps its whole text beside the
+// handheld's version is made once. Given a new ID by another tool meanwhile, the record stays the
+// same way; with its subject shortened, the desktop takes it and says so, and nothing more follows.
+TEST_F(UnholdableTextTest, DraftEditedBeyondWhatTheDesktopTakesStaysOnTheHandheld)
+{
+    const std::string body = std::string(kGreeting) + " \xF0\x9F\x98\x80 Caf\xC3\xA9";
+    MakeDesktop();
+    AddDraft(kSubject, kRussian, kJapanese, "", body);
+    Run();
+    std::string quoted;
+    for (int i = 0; i < 5000; ++i)
+        quoted += "\xE2\x80\x9C" "a\xE2\x80\x9D";  // three handheld bytes, seven in UTF-8
+    const std::string held = HandheldRoundTrip(body.c_str());
+    std::string edited;
+    ChangeRecord(held, MAILCAT_DRAFT, [&](CBriscaMailRecord& image) {
+        image.SetText(&image.m_Subject, quoted.c_str());
+        edited = HandheldRoundTrip(quoted.c_str());
+    });
+    const std::string original = std::string(kSubject) + "|" + kRussian + "|" + kJapanese + "||" + body;
+    auto heldBack = [&] {
+        const auto said = Said(Run());
+        ASSERT_EQ(said.size(), 2u) << Difference({}, said);
+        EXPECT_EQ(said[0].rfind("22|Mail library error: Field is too large to be a summary field.", 0), 0u) << said[0];
+        EXPECT_EQ(said[1], "20|Pendrel Mail");
+        const auto messages = Messages("mail.qsf");
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), original), 2) << Difference({}, messages);
+        std::size_t kept = 0;
+        for (auto& r : Handheld("MailDB").records) {
+            const auto image = UnpackRecord(r);
+            kept += image->m_Subject && edited == image->m_Subject && image->m_Body && held == image->m_Body;
+        }
+        EXPECT_EQ(kept, 1u);
+    };
+    for (int run = 0; run < 2; ++run)
+        heldBack();
+    Save();
+
+    // Given a new ID by another tool.
+    {
+        wy::pdb::Database db = Handheld("MailDB");
+        for (auto& r : db.records)
+            r.uniqueId = wy::pdb::NewUniqueId(&db);
+        ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), db));
+    }
+    for (int run = 0; run < 2; ++run)
+        heldBack();
+
+    // Shortened on the handheld.
+    Restore();
+    wy::pdb::Database db = Handheld("MailDB");
+    for (auto& r : db.records) {
+        const auto image = UnpackRecord(r);
+        if (image->m_Subject && std::strlen(image->m_Subject) > 1000) {
+            image->SetText(&image->m_Subject, "Short again");
+            r.data = demo::PackMailImage(image.get(), 24000);
+            r.flags |= wy::pdb::kRecDirty;
+        }
+    }
+    ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), db));
+    EXPECT_TRUE(Says(Run(), "has parts that the handheld cannot show"));
+    const auto taken = Messages("mail.qsf");
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), original), 1) << Difference({}, taken);
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), "Short again|" + std::string(kRussian) + "|" + kJapanese + "||" + body),
+              1)
+        << Difference({}, taken);
+    EXPECT_EQ(Said(Run()), std::vector<std::string>{"20|Pendrel Mail"});
+    EXPECT_EQ(Messages("mail.qsf"), taken);
 }
