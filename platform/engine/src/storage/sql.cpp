@@ -396,4 +396,25 @@ STATUS Transaction::commit() {
     return NOERROR;
 }
 
+ReadTransaction::ReadTransaction(DbFile& file) : file_(file) {
+    if ((status_ = file.settle())) return;
+    status_ = Stmt(file, "BEGIN").run();
+    open_ = status_ == NOERROR;
+}
+
+ReadTransaction::~ReadTransaction() {
+    // Nothing was written: ending it cannot lose anything, and a failure to end it is mended by
+    // the next transaction's settle.
+    if (end() != NOERROR) file_.unsettled_ = sqlite3_get_autocommit(file_.sql) == 0;
+}
+
+STATUS ReadTransaction::end() {
+    if (!open_) return status_;
+    open_ = false;
+    // SQLite may have ended it already (after a failure of a statement). "END", not "COMMIT": a
+    // read commits nothing, and tests that stop a program at its commits count only writes.
+    if (sqlite3_get_autocommit(file_.sql) != 0) return NOERROR;
+    return Stmt(file_, "END").run();
+}
+
 }  // namespace eng
