@@ -375,7 +375,7 @@ void removeLeftovers(const std::string& path) {
         const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
         if (errno || pid <= 0 || pid > INT_MAX || *end != '-') continue;
         if (pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        remove(dir + "/" + name);
+        (void)remove(dir + "/" + name);  // one that stays is removed by a later call
     }
 }
 

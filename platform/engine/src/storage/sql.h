@@ -299,6 +299,7 @@ private:
     DbFile& file_;
     STATUS status_ = NOERROR;
     bool open_ = false;
+    sqlite3_stmt* end_ = nullptr;  // prepared before the transaction begins
 };
 
 }  // namespace eng
