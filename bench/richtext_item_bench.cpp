@@ -2,18 +2,26 @@
 // sync reads for a large inbox), and a 1 MiB item loaded, extended by 1,000 paragraphs and saved;
 // each beside the raw read of the same items' bytes at the engine's interface. Then costs that
 // must follow the size of what they handle, not its square: a deep copy of a container of many
-// children and the Append of a rich text that holds them, each beside the same at a tenth of
-// the children; the import of an HTML page beside the import of a page of an eighth of its size,
-// and the memory the import takes; and the copy of a small container beside the same copy made
+// children, the Append of a rich text that holds them and the copy (GetRichText) of its second
+// half, whose paragraph references find no definition before them, each beside the same at a
+// tenth of the children; the copy of a whole rich text built by the editing calls (lines
+// appended a thousand at a time, a record block each) beside the same of a tenth of the lines;
+// the import of an HTML page beside the import of a page of an eighth of its size,
+// and the memory the import takes, and that of a page whose one tag holds many attributes beside
+// a page of the same size; and the copy of a small container beside the same copy made
 // the way the library made it before (a default record built for each run, then replaced, and
 // every child numbered as it was appended).
 //
 // The targets: GetText over the bodies at most 5 times the raw read; the 1,000 appends to the
 // 1 MiB item at most 2 times the same appends to an item of a tenth of its size (appends cost
-// what they add, not what the item holds); the deep copy and the Append of 100 x messages
-// children (1,000,000 by default) each at most 12 times the same of a tenth of them; the import
+// what they add, not what the item holds); the deep copy, the Append and the copy of the second
+// half of 100 x messages children (1,000,000 by default) each at most 12 times the same of a
+// tenth of them; the copy of the edited body of 10 x messages lines (100,000 by default) at most
+// 12 times the same of a tenth of them; the import
 // of a page of 6,711 x messages bytes (64 MiB by default) at most 10 times the import of an eighth
-// of it, and its peak memory at most 10 times the page's bytes; the small copy no slower than
+// of it, and its peak memory at most 10 times the page's bytes; the import of a tag of 20 x
+// messages attributes (200,000 by default) no slower than that of a page of the same size; the
+// small copy no slower than
 // the old one. Processor time; each figure and its baseline are taken in turn over five rounds,
 // and each target is judged on the median of the rounds' ratios.
 //
@@ -27,6 +35,7 @@
 #include <dlfcn.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -173,6 +182,39 @@ double appendTo(const WYRichText& source) {
     return seconds;
 }
 
+// A free rich text built as the editing calls leave it: lines appended a thousand at a time
+// (each Append of paragraphs), every record in a block of its own.
+WYRichText editedBody(int lines) {
+    WYRichText text;
+    check("Append", text.Append(WYString("The first line of an edited body\n"), 1));
+    for (int from = 0; from < lines;) {
+        std::string batch;
+        const int upto = std::min(lines, from + 1000);
+        for (; from < upto; ++from) batch += "Line " + std::to_string(from) + " of a body built by the editing calls\n";
+        check("Append", text.Append(WYString(batch.c_str()), 1));
+    }
+    return text;
+}
+
+// The processor time of WYRichText::GetRichText from the cursor to the end; the copy is let go
+// untimed.
+double copyFrom(WYRichText& source, const WYRTCursor& start) {
+    WYRTCursor end;
+    check("GetEndCursor", source.GetEndCursor(&end));
+    WYRichText copy;
+    const double seconds = cpuTimeOf([&] { check("GetRichText", source.GetRichText(start, end, &copy)); });
+    copy = WYRichText();
+    return seconds;
+}
+
+// A cursor at the start of the rich text, or at the text found in it.
+WYRTCursor cursorAt(WYRichText& text, const char* found = nullptr) {
+    WYRTCursor cursor;
+    check("GetCursor", text.GetCursor(&cursor));
+    if (found) check("GotoFirst", cursor.GotoFirst(WYString(found)));
+    return cursor;
+}
+
 // The same deep copy made the way the library made it before: each child copied into a body made
 // for it (a run's built with the record of an empty run, which the copy then replaced) and
 // appended, each numbered as it came; then the links converted as Copy does.
@@ -225,6 +267,13 @@ std::string htmlPage(std::size_t bytes) {
                     "</td></tr></table>\n";
     }
     return page + "</body></html>\n";
+}
+
+// A page of one paragraph whose tag holds that many attributes, each of another name.
+std::string attributePage(int attributes) {
+    std::string page = "<p";
+    for (int i = 0; i < attributes; ++i) page += " data-a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return page + ">The paragraph's text</p>\n";
 }
 
 // The processor time of importing the file into a new rich text, and (when asked) the peak of
@@ -342,6 +391,28 @@ int main(int argc, char** argv) {
                 bench::inTurn(kRounds, [&] { return appendTo(large.text); }, [&] { return appendTo(small.text); });
             std::snprintf(what, sizeof what, "WYRichText::Append of a rich text of %d children", many);
             met &= bench::reportTarget(what, baseline, appended, 12);
+            // The second half of each, whose paragraph references find no definition before it.
+            const std::string largeMiddle = "Paragraph " + std::to_string(many / 8) + " of",
+                              smallMiddle = "Paragraph " + std::to_string(tenth / 8) + " of";
+            WYRichText largeText = large.text, smallText = small.text;
+            const WYRTCursor largeStart = cursorAt(largeText, largeMiddle.c_str()),
+                             smallStart = cursorAt(smallText, smallMiddle.c_str());
+            const bench::Rounds halves = bench::inTurn(
+                kRounds, [&] { return copyFrom(largeText, largeStart); }, [&] { return copyFrom(smallText, smallStart); });
+            std::snprintf(what, sizeof what, "GetRichText of the second half of %d children", many);
+            met &= bench::reportTarget(what, baseline, halves, 12);
+        }
+        {
+            // A body built by the editing calls, copied whole before it is saved.
+            const int lines = 10 * messages, fewer = lines / 10;
+            WYRichText large = editedBody(lines), small = editedBody(fewer);
+            std::printf("a copy of a rich text of %d lines appended a thousand at a time, and of %d\n", lines, fewer);
+            const WYRTCursor largeStart = cursorAt(large), smallStart = cursorAt(small);
+            const bench::Rounds copies = bench::inTurn(
+                kRounds, [&] { return copyFrom(large, largeStart); }, [&] { return copyFrom(small, smallStart); });
+            std::snprintf(what, sizeof what, "GetRichText of the whole edited body of %d lines", lines);
+            std::snprintf(baseline, sizeof baseline, "the same of %d lines", fewer);
+            met &= bench::reportTarget(what, baseline, copies, 12);
         }
         {
             // A small container copied many times a round, the copy as it is and as it was.
@@ -393,6 +464,19 @@ int main(int argc, char** argv) {
                         " (target <= 10 x) -> %s\n",
                         pageBytes[0], peak, memoryRatio, bench::verdict(memoryMet).c_str());
             met &= memoryMet;
+            // A tag of many attributes costs no more than a page of that size.
+            const int attributes = 20 * messages;
+            const std::string tagPage = attributePage(attributes), guide = htmlPage(tagPage.size());
+            const std::string tagFiles[2] = {dir + "/attributes.html", dir + "/guide.html"};
+            std::ofstream(tagFiles[0], std::ios::binary) << tagPage;
+            std::ofstream(tagFiles[1], std::ios::binary) << guide;
+            std::printf("the import of a page of %zu bytes whose one tag holds %d attributes, and of the guide's "
+                        "page of %zu bytes\n", tagPage.size(), attributes, guide.size());
+            const bench::Rounds tags = bench::inTurn(
+                kRounds, [&] { return importPage(tagFiles[0]); }, [&] { return importPage(tagFiles[1]); });
+            std::snprintf(what, sizeof what, "the import of a tag of %d attributes", attributes);
+            std::snprintf(baseline, sizeof baseline, "the import of the guide's page of %zu bytes", guide.size());
+            met &= bench::reportTarget(what, baseline, tags, 1);
             dlclose(filterLibrary);
         }
     }

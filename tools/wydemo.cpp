@@ -83,6 +83,11 @@ void work(WYPendrelSession& session) {
 
     WYDatabase mail;
     demo::ensureMailDatabase(session, &mail);
+    // Sending goes through the mail server's "mail.box": made here, as the server has it, when it
+    // is not there yet.
+    WYDatabase box;
+    check("Open mail.box", demo::openMailBox(session, &box, true));
+    box.Close();
     std::printf("mail database %s\n  file %s\n", mail.GetDatabaseBody()->GetNetworkPath(), fileOf(mail).c_str());
     writeMessages(mail);
 

@@ -54,19 +54,6 @@ std::map<std::string, unsigned long> bySubject(WYDatabase& db) {
     return found;
 }
 
-// The mail server's "mail.box", made when it does not exist.
-void openMailBox(WYPendrelSession& session, WYDatabase* box, bool create) {
-    const WYString server = session.GetMailServer();
-    check("GetDatabase mail.box", session.GetDatabase("mail.box", box, server));
-    unsigned long status = box->Open();
-    if (create && status < 0x10000 && (status & 0x3FFF) == ERR_NOEXIST) {
-        box->Close();
-        check("CreateDatabase mail.box", session.CreateDatabase(WYString("mail.box"), server, box));
-        status = 0;
-    }
-    check("Open mail.box", status);
-}
-
 // Whether the database holds the demo's mail already (its first inbox message).
 bool holdsDemoMail(WYDatabase& mail) {
     WYNoteArray found;
@@ -136,7 +123,7 @@ void make(WYPendrelSession& session, int messages) {
     mail.Close();
 
     WYDatabase box;
-    openMailBox(session, &box, true);
+    check("Open mail.box", demo::openMailBox(session, &box, true));
     std::printf("mail server's router database %s\n", box.GetDatabaseBody()->GetNetworkPath());
     box.Close();
 }
@@ -162,7 +149,7 @@ void show(WYPendrelSession& session) {
     mail.Close();
 
     WYDatabase box;
-    openMailBox(session, &box, false);
+    check("Open mail.box", demo::openMailBox(session, &box, false));
     std::printf("messages in %s:\n", box.GetDatabaseBody()->GetNetworkPath());
     WYDocumentArray boxed;
     const unsigned long found = box.GetDocuments(&boxed);
@@ -186,7 +173,7 @@ bool verify(WYPendrelSession& session, const std::string& sent, const std::strin
     };
     if (!sent.empty()) {
         WYDatabase box;
-        openMailBox(session, &box, false);
+        check("Open mail.box", demo::openMailBox(session, &box, false));
         report(bySubject(box).count(sent) == 1, "\"" + sent + "\" reached mail.box");
         box.Close();
     }

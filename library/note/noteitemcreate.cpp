@@ -15,6 +15,13 @@ bool validOption(WYITEMOPTION option) {
            option == WYITEMOPTION_FAIL_IF_PRESENT;
 }
 
+// A composite item appended after another of its name would be taken for a further segment of
+// that item by the walk that makes the bodies not made yet, and so share its body: the walk is
+// made before the append.
+unsigned long bodiesBeforeComposite(WYNoteBody* note, WORD type) {
+    return type == TYPE_COMPOSITE ? note->MakeDeferredBodies() : 0;
+}
+
 }  // namespace
 
 // ---- Creating ----------------------------------------------------------------------------------------
@@ -102,6 +109,8 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, WYItem* item, unsigne
     try {
         unsigned long status = ApplyOption(name, option, kind);
         if (status) return WYCheckStatus(status);
+        status = bodiesBeforeComposite(this, type);
+        if (status) return status;
         BLOCKID block = {0, 0};
         BLOCKID value = {0, 0};
         DWORD size = 0;
@@ -142,8 +151,10 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, unsigned long type, c
     const unsigned long libraryType =
         WYItemTypeFromQSFType(static_cast<unsigned short>(type), flags, WYCLASSID_WYITEMBODY);
     try {
-        const unsigned long status = ApplyOption(name, option, libraryType);
+        unsigned long status = ApplyOption(name, option, libraryType);
         if (status) return WYCheckStatus(status);
+        status = bodiesBeforeComposite(this, static_cast<WORD>(type));
+        if (status) return status;
         BLOCKID block = {0, 0};
         BLOCKID valueBlock = {0, 0};
         const STATUS appended =
@@ -224,6 +235,8 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
                 return WYCheckStatus(WYERR_ITEM_EXISTS);
             }
         }
+        status = bodiesBeforeComposite(this, source->GetTypeWord());
+        if (status) return status;
         if (libraryType == WYITEMTYPE_COMPOSITE && source->GetTypeWord() == TYPE_COMPOSITE) {
             // The first item, then the source's further segments, in order.
             std::vector<BLOCKID> segments;

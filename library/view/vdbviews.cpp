@@ -246,6 +246,16 @@ unsigned long WYDatabaseBody::CreateViewFolder(const WYString& name, WYViewFolde
         if (status) wy::Unreported(closed);
         return WYCheckStatus(status ? status : closed);
     }
+    // A folder of another database: the engine's copy takes a note ID of this database, which
+    // names another note here. Its design is copied from its own database (as a format), private
+    // when it is; its documents are that database's and stay there.
+    WYDatabaseBody* from = source.GetDatabase().GetDatabaseBody();
+    if (from && from != this) {
+        unsigned short sourceClass = 0;
+        status = wy::StatusOrThrown([&] { return (sourceClass = source.GetNoteType(), 0UL); });
+        if (status) return WYCheckStatus(status);
+        return WYCheckStatus(CreateFolder(name, (sourceClass & NOTE_CLASS_PRIVATE) ? 1 : 0, &source, view));
+    }
     NOTEID id = 0;
     const STATUS s = EngDesignCopyViewFolder(DatabaseHandle, 0, source.GetNoteID(), name.GetBuf(),
                                              static_cast<WORD>(name.GetBufLength()), 0, &id);

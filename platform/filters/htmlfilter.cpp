@@ -9,8 +9,9 @@
 // hotspot. What a browser does not draw shows nothing: the head, scripts, styles, templates,
 // <noscript> (a browser runs scripts), embedded frames and media, elements with the hidden
 // attribute, a closed <dialog>, and a closed <details> beyond its summary. A link whose address
-// is too long for a record keeps its text without the link. A page the filter refuses (declared
-// in a set it does not read) is named with the cause. Export writes a UTF-8 document that says
+// would run code (javascript:, vbscript:, data:) keeps its text without the link, on import and
+// on export; so does, on import, one whose address is too long for a record. A page the filter
+// refuses (declared in a set it does not read) is named with the cause. Export writes a UTF-8 document that says
 // so: a paragraph per paragraph (none for a range without text), <br> per line break, the three
 // attributes and the links, with the text escaped, "\n" for every line end and control
 // characters shown as U+FFFD.
@@ -31,23 +32,31 @@ using filter::kReplacement;
 
 using filter::isHtmlSpace;
 
-// The text as valid UTF-8 without control characters: C0 controls other than white space, DEL,
-// C1 controls and malformed sequences become U+FFFD; a 0 byte stays when keepBreaks (a line break).
-std::string clean(const std::string& text, bool keepBreaks) {
+// What clean() makes of a control character: U+FFFD (what an export writes), or nothing (what a
+// browser draws of one, and of the noncharacters U+FFFE and U+FFFF).
+enum class Controls { Replaced, Dropped };
+
+// The text as valid UTF-8 without control characters (C0 controls other than white space, DEL,
+// C1 controls): malformed sequences become U+FFFD; a 0 byte stays when keepBreaks (a line break).
+std::string clean(const std::string& text, Controls controls, bool keepBreaks = false) {
+    const std::string control = controls == Controls::Replaced ? kReplacement : "";
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0, bad = 1; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             const bool keep = (c == 0 && keepBreaks) || (c >= 0x20 && c != 0x7F) || (c != 0 && isHtmlSpace(c));
-            out += keep ? std::string(1, static_cast<char>(c)) : std::string(kReplacement);
+            out += keep ? std::string(1, static_cast<char>(c)) : control;
             ++i;
             continue;
         }
         const size_t n = filter::utf8Sequence(text, i, &bad);
         const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-        if (n && !c1) out.append(text, i, n);
-        else out += kReplacement;
+        const bool nonCharacter = n == 3 && text.compare(i, 2, "\xEF\xBF") == 0 &&
+                                  static_cast<unsigned char>(text[i + 2]) >= 0xBE;
+        if (!n) out += kReplacement;
+        else if (c1 || (nonCharacter && controls == Controls::Dropped)) out += control;
+        else out.append(text, i, n);
         i += n ? n : bad;
     }
     return out;
@@ -155,7 +164,7 @@ public:
     // Text in the current attributes; white space collapses to one space unless `pre`, where a
     // line end is a line break.
     void text(const std::string& raw, bool pre) {
-        for (char c : clean(raw, false)) {
+        for (char c : clean(raw, Controls::Dropped)) {
             if (pre && c == '\n') {
                 lineBreak();
             } else if (isHtmlSpace(static_cast<unsigned char>(c)) && !pre) {
@@ -257,13 +266,51 @@ private:
     DWORD counts_[filter::kUnderline + 1] = {};
 };
 
-// The href of an <a> from its attributes.
-std::string hrefOf(const xmlChar** attributes, bool* found) {
-    std::string href;
-    *found = hasAttribute(attributes, "href", &href);
-    // Browsers take an address without its leading and trailing white space.
-    const size_t first = href.find_first_not_of(" \t\n\r\f");
-    return first == std::string::npos ? std::string() : href.substr(first, href.find_last_not_of(" \t\n\r\f") - first + 1);
+std::string percentEncoded(unsigned char c) {
+    static const char kHex[] = "0123456789ABCDEF";
+    return std::string{'%', kHex[c >> 4], kHex[c & 15]};
+}
+
+// The address of an <a href> as a browser's URL parser takes it: without the C0 controls and
+// spaces around it and the tabs and line ends inside it, its other control characters (C0, DEL,
+// C1) percent-encoded as it requests them.
+std::string linkAddress(const std::string& href) {
+    size_t first = 0, last = href.size();
+    while (first < last && static_cast<unsigned char>(href[first]) <= 0x20) ++first;
+    while (last > first && static_cast<unsigned char>(href[last - 1]) <= 0x20) --last;
+    std::string out;
+    for (size_t i = first; i < last; ++i) {
+        const unsigned char c = static_cast<unsigned char>(href[i]);
+        const unsigned char next = i + 1 < last ? static_cast<unsigned char>(href[i + 1]) : 0;
+        if (c == '\t' || c == '\n' || c == '\r') continue;
+        if (c < 0x20 || c == 0x7F) {
+            out += percentEncoded(c);
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            out += percentEncoded(c) + percentEncoded(next);
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return clean(out, Controls::Replaced);  // a malformed sequence (a page's text holds none) as U+FFFD
+}
+
+// Whether a browser runs the address as code when the link is followed: a javascript: or
+// vbscript: URL, or a data: URL (a document of its own, which may hold scripts), the scheme read
+// as a browser reads it (in any case, after C0 controls and spaces, without tabs and line ends).
+bool runsCode(const std::string& address) {
+    size_t i = 0;
+    while (i < address.size() && static_cast<unsigned char>(address[i]) <= 0x20) ++i;
+    std::string scheme;
+    for (; i < address.size() && address[i] != ':'; ++i) {
+        const char c = address[i];
+        if (c == '\t' || c == '\n' || c == '\r') continue;
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        const bool schemeChar = (lower >= 'a' && lower <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!schemeChar || scheme.size() == 10) return false;  // no scheme, or longer than any of the three
+        scheme += lower;
+    }
+    return i < address.size() && (scheme == "javascript" || scheme == "vbscript" || scheme == "data");
 }
 
 // The parse, event by event: each open element keeps what its start did, so that its end
@@ -363,9 +410,11 @@ void openElement(Parse& p, const xmlChar* name, const xmlChar** attributes) {
     o.attribute = attributeOf(name);
     if (o.attribute) p.in->attribute(o.attribute, true);
     if (named(name, {"a"})) {
-        bool found = false;
-        const std::string href = hrefOf(attributes, &found);
-        o.link = found && p.in->linkBegin(clean(href, false));
+        std::string href;
+        if (hasAttribute(attributes, "href", &href)) {
+            const std::string address = linkAddress(href);
+            o.link = !runsCode(address) && p.in->linkBegin(address);
+        }
     }
     p.open.push_back(o);
 }
@@ -477,7 +526,7 @@ DWORD exportHTML(void* block, const char* file) {
         } else if (r.signature == filter::kRunSignature) {
             const DWORD font = filter::runFontID(r);
             std::string text;
-            for (char c : clean(filter::withLineFeeds(filter::runText(r)), true))
+            for (char c : clean(filter::withLineFeeds(filter::runText(r)), Controls::Replaced, true))
                 text += c == '\0' ? std::string("<br>") : escape(std::string(1, c));
             if (text.empty()) continue;
             if (font & filter::kUnderline) text = "<u>" + text + "</u>";
@@ -487,9 +536,9 @@ DWORD exportHTML(void* block, const char* file) {
             shows = true;
         } else if (r.signature == filter::kHotspotBegin) {
             std::string address;
-            const bool link = !linkOpen() && filter::urlOf(r, &address);
+            const bool link = !linkOpen() && filter::urlOf(r, &address) && !runsCode(address);
             if (link) {
-                url = clean(address, false);
+                url = clean(address, Controls::Replaced);
                 body += "<a href=\"" + escape(url) + "\">";
                 shows = true;
             }

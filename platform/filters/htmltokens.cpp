@@ -168,10 +168,20 @@ void appendTextShowingNul(std::string* out, const std::string& text, size_t from
     appendText(out, text, from, to);
 }
 
-// A character of an attribute value: a NUL is U+FFFD, as a browser reads it.
-void appendValueChar(std::string* value, char c) {
-    if (c == '\0') *value += kReplacement;
-    else *value += c;
+// The attribute value text[from, end) as a browser reads it: its references resolved, a NUL as
+// U+FFFD.
+std::string attributeValue(const std::string& text, size_t from, size_t end) {
+    std::string value;
+    for (size_t i = from; i < end;) {
+        if (text[i] == '&') {
+            value += reference(text, &i, true);
+        } else {
+            if (text[i] == '\0') value += kReplacement;
+            else value += text[i];
+            ++i;
+        }
+    }
+    return value;
 }
 
 // A name as the parser takes it: lower case, and characters a name cannot hold made "_".
@@ -185,9 +195,22 @@ std::string parserName(const std::string& name) {
     return out;
 }
 
+// The attributes a tag keeps: those the filter reads (htmlfilter.cpp) and those that make a
+// <font> end SVG and MathML content. The others change no word a browser shows; dropping them
+// keeps a tag of any number of attributes cheap for the parser, which checks each attribute
+// against every earlier one.
+bool isKeptAttribute(const std::string& name) {
+    if (name.size() < 3 || name.size() > 8) return false;  // the lengths of the names below
+    static const char* const kKept[] = {"color",  "disabled", "face", "hidden", "href",  "label",
+                                        "multiple", "open",   "selected", "size", "type", "value"};
+    for (const char* kept : kKept)
+        if (name == kept) return true;
+    return false;
+}
+
 struct Tag {
     std::string name;
-    std::vector<std::pair<std::string, std::string>> attributes;
+    std::vector<std::pair<std::string, std::string>> attributes;  // the kept ones, the first of a name
     bool selfClosing = false;
 
     bool has(const char* attribute) const {
@@ -204,6 +227,7 @@ bool readTag(const std::string& text, size_t* at, Tag* tag) {
     size_t i = *at;
     while (i < n && !isHtmlSpace(text[i]) && text[i] != '/' && text[i] != '>') tag->name += lower(text[i++]);
     const auto addAttribute = [&](std::string name) {
+        if (!isKeptAttribute(name)) return false;
         for (const auto& a : tag->attributes)
             if (a.first == name) return false;
         tag->attributes.emplace_back(std::move(name), std::string());
@@ -221,31 +245,24 @@ bool readTag(const std::string& text, size_t* at, Tag* tag) {
             if (i < n && text[i] == '>') tag->selfClosing = true;
         } else {
             // An attribute: its name (a leading "=" belongs to it), then "=" and a value.
-            std::string name(1, lower(c));
-            for (++i; i < n && !isHtmlSpace(text[i]) && text[i] != '/' && text[i] != '>' && text[i] != '='; ++i)
-                name += lower(text[i]);
+            const size_t start = i;
+            for (++i; i < n && !isHtmlSpace(text[i]) && text[i] != '/' && text[i] != '>' && text[i] != '='; ++i) {
+            }
+            std::string name(text, start, i - start);
+            for (char& l : name) l = lower(l);
             const bool kept = addAttribute(std::move(name));
-            std::string value;
             size_t j = i;
             while (j < n && isHtmlSpace(text[j])) ++j;
             if (j < n && text[j] == '=') {
                 for (++j; j < n && isHtmlSpace(text[j]);) ++j;
-                if (j < n && (text[j] == '"' || text[j] == '\'')) {
-                    const char quote = text[j++];
-                    while (j < n && text[j] != quote) {
-                        if (text[j] == '&') value += reference(text, &j, true);
-                        else appendValueChar(&value, text[j++]);
-                    }
-                    if (j < n) ++j;
-                } else {
-                    while (j < n && !isHtmlSpace(text[j]) && text[j] != '>') {
-                        if (text[j] == '&') value += reference(text, &j, true);
-                        else appendValueChar(&value, text[j++]);
-                    }
-                }
-                i = j;
+                // The value runs to its quote, or unquoted to white space or ">"; no reference
+                // in it runs past its end. A value no one reads is only passed over.
+                const bool quoted = j < n && (text[j] == '"' || text[j] == '\'');
+                const size_t from = quoted ? j + 1 : j;
+                const size_t end = std::min(quoted ? text.find(text[j], from) : text.find_first_of(" \t\n\r\f>", from), n);
+                if (kept) tag->attributes.back().second = attributeValue(text, from, end);
+                i = quoted && end < n ? end + 1 : end;
             }
-            if (kept) tag->attributes.back().second = std::move(value);
         }
     }
     *at = n;
@@ -333,27 +350,164 @@ bool isIntegrationPoint(const std::string& qualified) {
                              "math mtext", "math annotation-xml"});
 }
 
+// Elements that belong in the head: before the body a browser puts them there.
+bool isHeadContent(const std::string& name) {
+    return among(name, {"base", "basefont", "bgsound", "link", "meta", "noframes", "noscript", "script", "style",
+                        "template", "title"});
+}
+
+// Whether a start tag in the body keeps a later <frameset> from taking the body's place: one that
+// shows something or ends a line.
+bool rulesOutFrameset(const Tag& tag) {
+    if (tag.name == "input") {
+        for (const auto& a : tag.attributes)
+            if (a.first == "type") return !(a.second.size() == 6 && nameAt(a.second, 0, "hidden"));
+        return true;
+    }
+    return among(tag.name, {"applet", "area", "br", "button", "dd", "dt", "embed", "hr", "iframe", "image", "img",
+                            "keygen", "li", "listing", "marquee", "object", "pre", "select", "table", "textarea",
+                            "wbr", "xmp"});
+}
+
 class Tokenizer {
 public:
-    explicit Tokenizer(const std::string& text) : text_(text) { out_.reserve(text.size() + text.size() / 8); }
+    explicit Tokenizer(const std::string& text) : text_(text) {
+        out_.reserve(text.size() + text.size() / 8);
+        html_.end = writeStart(Tag{"html", {}, false}, false);
+    }
 
     std::string run() {
         const size_t n = text_.size();
         while (at_ < n) {
             const size_t next = text_.find_first_of("&<", at_);
             const size_t stop = next == std::string::npos ? n : next;
-            if (inForeign()) appendTextShowingNul(&out_, text_, at_, stop);
-            else appendText(&out_, text_, at_, stop);
+            characters(text_, at_, stop);
             at_ = stop;
             if (at_ >= n) break;
-            if (text_[at_] == '&') appendText(&out_, reference(text_, &at_, false));
-            else markup();
+            if (text_[at_] == '&') {
+                const std::string characters = reference(text_, &at_, false);
+                this->characters(characters, 0, characters.size());
+            } else {
+                markup();
+            }
         }
         return std::move(out_);
     }
 
 private:
+    // Where the page's elements go, as a browser's tree builder places them: the head, begun by
+    // the page or by its first element that belongs there, ends at the first text or element that
+    // does not; the body begins there or at the page's own <body>. The tokenizer writes <html>,
+    // <head> and <body> once each, in that order, so that the parser never has to guess; a later
+    // <html> or <body> of the page adds only the attributes its element lacks, and the page's
+    // </head>, </body> and </html> end nothing: what follows them is body text, as a browser shows
+    // it. A frameset in the body's place shows nothing of the page.
+    enum class Part { BeforeHead, InHead, AfterHead, InBody, Frameset };
+
+    // An element written once whose start tag may gain attributes.
+    struct Written {
+        size_t end = std::string::npos;  // where its ">" stands
+        std::vector<std::string> names;  // its attributes
+    };
+
     bool inForeign() const { return !foreign_.empty() && !isIntegrationPoint(foreign_.back()); }
+
+    // Character data: white space before the body is no text of the page; other text begins the body.
+    void characters(const std::string& text, size_t from, size_t to) {
+        if (part_ == Part::Frameset) return;
+        if (part_ != Part::InBody && templates_ == 0) {
+            while (from < to && isHtmlSpace(text[from])) ++from;
+            if (from == to) return;
+            startBody(nullptr);
+        }
+        for (size_t i = from; i < to && framesetOk_; ++i) framesetOk_ = isHtmlSpace(text[i]) || text[i] == '\0';
+        if (inForeign()) appendTextShowingNul(&out_, text, from, to);
+        else appendText(&out_, text, from, to);
+    }
+
+    void endHead() {
+        if (part_ == Part::BeforeHead) out_ += "<head>";
+        if (part_ == Part::BeforeHead || part_ == Part::InHead) out_ += "</head>";
+        part_ = Part::AfterHead;
+    }
+
+    // The body, begun by the page's tag or (null) by what cannot stand before it.
+    void startBody(const Tag* tag) {
+        if (part_ == Part::InBody || part_ == Part::Frameset) return;
+        endHead();
+        static const Tag kBody{"body", {}, false};
+        body_.end = writeStart(tag ? *tag : kBody, false);
+        if (tag)
+            for (const auto& a : tag->attributes) body_.names.push_back(a.first);
+        framesetOk_ = tag == nullptr;
+        part_ = Part::InBody;
+    }
+
+    // Adds the tag's attributes that the written element lacks.
+    void merge(Written* element, const Tag& tag) {
+        std::string added;
+        for (const auto& a : tag.attributes) {
+            if (std::find(element->names.begin(), element->names.end(), a.first) != element->names.end()) continue;
+            appendAttribute(&added, a);
+            element->names.push_back(a.first);
+        }
+        if (added.empty()) return;
+        out_.insert(element->end, added);
+        for (Written* w : {&html_, &body_})
+            if (w->end != std::string::npos && w->end >= element->end) w->end += added.size();
+    }
+
+    // The part of the page a start tag outside SVG and MathML begins or goes into; true when that
+    // is all there is to the tag (an <html>, <head>, <body> or <frameset>).
+    bool placeStart(const Tag& tag) {
+        const std::string& name = tag.name;
+        const bool frame = among(name, {"html", "head", "body", "frameset"});
+        if (templates_ > 0) {
+            // A template's content shows nothing and is no part of the page's frame.
+            if (name == "template") ++templates_;
+            return frame;
+        }
+        if (name == "html") {
+            merge(&html_, tag);
+        } else if (name == "head") {
+            if (part_ == Part::BeforeHead) writeStart(tag, false);
+            if (part_ == Part::BeforeHead) part_ = Part::InHead;
+        } else if (name == "body") {
+            if (part_ == Part::InBody) merge(&body_, tag);
+            else startBody(&tag);
+            framesetOk_ = false;
+        } else if (name == "frameset") {
+            // In the body it takes the body's place while nothing there shows or rules it out.
+            if (part_ != Part::InBody || framesetOk_) part_ = Part::Frameset;
+        } else if (!isHeadContent(name)) {
+            startBody(nullptr);
+            if (rulesOutFrameset(tag)) framesetOk_ = false;
+        } else if (part_ == Part::BeforeHead) {
+            out_ += "<head>";
+            part_ = Part::InHead;
+        }
+        if (name == "template") ++templates_;
+        return frame;
+    }
+
+    // The same for an end tag: true when it is dropped. Before the body only a </head> ends
+    // something (the head), and a </body>, </html> or </br> begins the body.
+    bool placeEnd(const std::string& name) {
+        if (name == "template") {
+            if (templates_ == 0) return true;
+            --templates_;
+            return false;
+        }
+        const bool frame = among(name, {"head", "body", "html"});
+        if (templates_ > 0) return frame;
+        if (part_ != Part::InBody) {
+            if (name == "head" && part_ != Part::AfterHead) endHead();
+            else if (name != "head" && (frame || name == "br")) startBody(nullptr);
+            if (part_ != Part::InBody) return true;
+        }
+        if (name == "br") framesetOk_ = false;
+        return frame;
+    }
 
     // At a "<".
     void markup() {
@@ -366,7 +520,7 @@ private:
             bogusComment(lt + 2);
         } else if (next == '/') {
             if (lt + 2 >= n) {
-                appendText(&out_, text_, lt, n);
+                characters(text_, lt, n);
                 at_ = n;
             } else if (text_[lt + 2] == '>') {
                 at_ = lt + 3;  // "</>" is nothing
@@ -382,7 +536,7 @@ private:
             Tag tag;
             if (readTag(text_, &at_, &tag)) startTag(tag);
         } else {
-            out_ += "&lt;";
+            characters(text_, lt, lt + 1);
             at_ = lt + 1;
         }
     }
@@ -419,27 +573,29 @@ private:
         at_ = gt == std::string::npos ? text_.size() : gt + 1;
     }
 
-    void writeStart(const Tag& tag, bool close) {
+    // An attribute (kept ones have plain names) with its value quoted and escaped.
+    static void appendAttribute(std::string* out, const std::pair<std::string, std::string>& a) {
+        *out += ' ';
+        *out += a.first;
+        *out += "=\"";
+        for (char c : a.second) {
+            if (c == '&') *out += "&amp;";
+            else if (c == '"') *out += "&quot;";
+            else if (c == '<') *out += "&lt;";
+            else *out += c;
+        }
+        *out += '"';
+    }
+
+    // Writes the start tag; where its ">" stands.
+    size_t writeStart(const Tag& tag, bool close) {
         out_ += '<';
         out_ += parserName(tag.name);
-        std::vector<std::string> written;
-        for (const auto& a : tag.attributes) {
-            std::string name = parserName(a.first);
-            if (std::find(written.begin(), written.end(), name) != written.end()) continue;
-            out_ += ' ';
-            out_ += name;
-            out_ += "=\"";
-            for (char c : a.second) {
-                if (c == '&') out_ += "&amp;";
-                else if (c == '"') out_ += "&quot;";
-                else if (c == '<') out_ += "&lt;";
-                else out_ += c;
-            }
-            out_ += '"';
-            written.push_back(std::move(name));
-        }
+        for (const auto& a : tag.attributes) appendAttribute(&out_, a);
+        const size_t end = out_.size();
         out_ += '>';
         if (close) writeEnd(tag.name);
+        return end;
     }
 
     void writeEnd(const std::string& name) {
@@ -449,6 +605,7 @@ private:
     }
 
     void startTag(const Tag& tag) {
+        if (part_ == Part::Frameset) return;
         if (inForeign()) {
             if (!breaksOut(tag)) {
                 const std::string space = foreign_.back().substr(0, foreign_.back().find(' '));
@@ -458,6 +615,7 @@ private:
             }
             while (inForeign()) foreign_.pop_back();
         }
+        if (placeStart(tag)) return;
         if (tag.name == "svg" || tag.name == "math") {
             writeStart(tag, tag.selfClosing);
             if (!tag.selfClosing) foreign_.push_back(tag.name + " " + tag.name);
@@ -500,25 +658,29 @@ private:
         }
     }
 
-    // Moves to the end tag of a raw-text element and reads it; without one, to the end.
+    // Moves to the end tag of a raw-text element and writes it; without one, to the end.
     void skipTo(size_t end) {
         at_ = end;
         if (end >= text_.size()) return;
         at_ = end + 2;
         Tag tag;
-        if (readTag(text_, &at_, &tag)) endTag(tag.name);
+        if (readTag(text_, &at_, &tag)) writeEnd(tag.name);
     }
 
     void endTag(const std::string& name) {
+        if (part_ == Part::Frameset) return;
+        bool foreign = false;  // whether it ends an SVG or MathML element
         if (inForeign() && (name == "br" || name == "p")) {
             while (inForeign()) foreign_.pop_back();
         } else if (!foreign_.empty()) {
             for (size_t i = foreign_.size(); i-- > 0;) {
                 if (foreign_[i].compare(foreign_[i].find(' ') + 1, std::string::npos, name) != 0) continue;
                 foreign_.resize(i);
+                foreign = true;
                 break;
             }
         }
+        if (!foreign && placeEnd(name)) return;
         if (name == "br" && !inForeign()) {
             out_ += "<br>";  // a browser takes "</br>" for "<br>"
         } else if (name == "p" && !inForeign()) {
@@ -534,6 +696,10 @@ private:
     size_t at_ = 0;
     std::string out_;
     std::vector<std::string> foreign_;  // open SVG and MathML elements, "svg name" or "math name"
+    Part part_ = Part::BeforeHead;
+    size_t templates_ = 0;     // open <template>s
+    bool framesetOk_ = false;  // whether a <frameset> may still take the body's place
+    Written html_, body_;
 };
 
 }  // namespace

@@ -10,8 +10,10 @@ namespace html {
 // reference resolved as a browser resolves it (all of HTML's names, the legacy names without ";",
 // the longest name that fits, numbers 0x80 to 0x9F as Windows-1252) and the text escaped again;
 // comments, bogus comments ("<!...>", "<?...>", "</ ...>", <![CDATA[...]]> outside SVG and MathML)
-// and the doctype gone; tags rewritten with lower-case names and quoted, escaped attribute values
-// (the first of two with one name kept); a tag the text ends inside gone; the content of script,
+// and the doctype gone; the page placed in one <html>, <head> and <body> as a browser's tree
+// builder places it (what follows </body> and </html> in the body); tags rewritten with lower-case
+// names and quoted, escaped values of the attributes the filter reads (the first of two with one
+// name kept); a tag the text ends inside gone; the content of script,
 // style, noscript, iframe, noembed and noframes elements gone, a title gone whole, the content of
 // textarea and xmp (and what follows <plaintext>) kept as text. In SVG and MathML a CDATA section
 // is text and a self-closing tag closes its element. Control characters other than white space,

@@ -36,8 +36,9 @@ extern "C" __attribute__((visibility("default"))) DWORD FilterEntry(void* block,
         const bool last = end == std::string::npos;
         if (last) end = bytes.size();
         std::string line = bytes.substr(from, end - from);
-        // A line end takes the carriage returns right before it, as text set into rich text does.
-        while (!line.empty() && line.back() == '\r') line.pop_back();
+        // A line end takes the carriage returns right before it, as text set into rich text does;
+        // a "\r" that no line feed follows is text.
+        while (!last && !line.empty() && line.back() == '\r') line.pop_back();
         out.run(font, line);
         if (!last) out.mark();
         from = end + 1;

@@ -280,3 +280,50 @@ TEST_F(AclTest, AccessRefusedPerLevelOnAServerDatabase) {
     }
     EngTestSetUser(nullptr);
 }
+
+// A Depositor of a server's database, through the library: replacing the database (a new one of
+// its name over it) deletes it, which only its Manager may; another user's unread list is that
+// user's. Both refusals leave the Manager's database and list as they were.
+TEST_F(AclTest, ADepositorNeitherReplacesTheDatabaseNorTouchesAnotherUsersUnreadList) {
+    const std::string path = "guarded.qsf";
+    EngTestSetUser(kBoss);
+    NOTEID kept = 0;
+    {
+        WYDatabase db;
+        ASSERT_EQ(session_.CreateDatabase(path.c_str(), kServer, &db), 0UL);
+        WYACL acl;
+        ASSERT_EQ(db.GetACL(&acl), 0UL);
+        ASSERT_EQ(acl.CreateEntry("Dep", WYACLLEVEL_DEPOSITOR), 0UL);
+        ASSERT_EQ(acl.Save(), 0UL);
+        ASSERT_EQ(storeDocument(db, "kept", &kept), 0UL);
+        WYNoteArray unread;
+        ASSERT_EQ(db.GetUnreadList(&unread, 1), 0UL);
+        ASSERT_EQ(db.Close(), 0UL);
+    }
+    EngTestSetUser("Dep");
+    WYCreateDatabaseOptions overwrite;
+    overwrite.SetOverwriteExistingFile(1);
+    overwrite.SetCreateFTIndex(0);
+    EXPECT_EQ(session_.CreateDatabase(path.c_str(), kServer, overwrite, nullptr),
+              static_cast<unsigned long>(ERR_NO_MANAGER_ACCESS));
+    WYDatabase as;
+    ASSERT_EQ(session_.GetDatabase(path.c_str(), &as, kServer), 0UL);
+    ASSERT_EQ(as.Open(), 0UL);
+    WYNoteArray theirs;
+    EXPECT_EQ(as.GetUnreadList(&theirs, WYString(kBoss), 1), static_cast<unsigned long>(ERR_NO_READ_ACCESS));
+    WYNoteArray mine;  // named: the session keeps the name it first found
+    ASSERT_EQ(as.GetUnreadList(&mine, WYString("Dep"), 1), 0UL);
+    EXPECT_EQ(as.SetUnreadList(&mine, nullptr, WYString(kBoss), 0), static_cast<unsigned long>(ERR_NO_UPDATE_ACCESS));
+    ASSERT_EQ(as.Close(), 0UL);
+
+    EngTestSetUser(kBoss);
+    WYDatabase boss;
+    ASSERT_EQ(session_.GetDatabase(path.c_str(), &boss, kServer), 0UL);
+    ASSERT_EQ(boss.Open(), 0UL);
+    WYNoteArray unread;
+    ASSERT_EQ(boss.GetUnreadList(&unread, 0), 0UL);
+    ASSERT_EQ(unread.GetCount(), 1UL);
+    EXPECT_EQ(unread.GetNoteID(0), kept);
+    ASSERT_EQ(boss.Close(), 0UL);
+    EngTestSetUser(nullptr);
+}

@@ -307,7 +307,9 @@ TEST_F(DbOpsTest, AddressBooks) {
     ASSERT_EQ(local.Open(), 0UL);
     ASSERT_EQ(local.SetTitle("Local book"), 0UL);
     ASSERT_EQ(local.Close(), 0UL);
+    EngTestSetUser("Mail1");  // a server's address book is the server's (named by its folder) to make
     makeFile(std::string(kServer) + "!!names.qsf");
+    EngTestSetUser(nullptr);
 
     ASSERT_EQ(session_.GetAddressBooks(&books, ""), 0UL);
     EXPECT_EQ(books.GetCount(), 1UL);

@@ -4,10 +4,14 @@
 // a run that fails part-way keeps what it stored before; a run on the documents changed since
 // the last one takes only those, copies of an agent keep run information of their own, and a
 // deleted agent's goes with it; documents another process saves or deletes while a run goes on
-// are taken by the next run or passed over; sent mail goes to the user's mail server.
+// are taken by the next run or passed over; sent mail goes to the user's mail server. An agent
+// that arrives by replication, or that an earlier version copied, runs on run information of its
+// own and touches no other note's object.
 #include "agentfixture.h"
+#include "sqlfile.h"
 #include "wydocument.h"
 #include "npendrel_agent.h"
+#include "npendrel_repl.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -228,6 +232,23 @@ protected:
         return written ? 0 : id;
     }
     std::string field(NOTEID id, const char* name) { return storedText(id, name); }
+    // The 5,000 bytes of the file attachFile() attaches.
+    static std::string fileBytes() {
+        std::string bytes(5000, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+        return bytes;
+    }
+    // Attaches those bytes to the memo open_ and saves it; the ID of the object holding them (0
+    // when that failed).
+    DWORD attachFile() {
+        wytest::writeFile(env_.file("kept.bin"), fileBytes());
+        TestNote memo = open(open_);
+        if (memo.CreateAttachment(WYString(env_.file("kept.bin").c_str()), nullptr) || memo.Save(0)) return 0;
+        const std::string value = storedValue(open_, "$FILE");
+        DWORD object = 0;
+        if (value.size() >= 8) std::memcpy(&object, value.data() + 4, sizeof object);
+        return object;
+    }
     // Starts another process writing this database: the database is closed here meanwhile (no
     // handle of the test may hold it then).
     std::unique_ptr<OtherWriter> otherWriter() {
@@ -870,4 +891,173 @@ TEST_F(AgentRunTest, SendMailGoesToTheMailServerAsTheLibrarySends) {
     EXPECT_EQ(documents(box).size(), 1u);
     EngDbClose(box);
     EXPECT_EQ(EngDbOpen("mail.box", &box), ERR_NOEXIST);
+}
+
+namespace {
+
+// The bytes of a 32-bit number as stored.
+std::string dword(DWORD v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); }
+
+}  // namespace
+
+// Agents an earlier version copied shared their source's run information (a copy in the same
+// database) or named whatever object the ID names here (a copy from another database: here a
+// document's file), and no run information had an owner. After the upgrade each runs on its
+// own: the copies take every document, the source keeps its history, the file keeps its bytes,
+// and deleting the copies takes nobody else's object.
+TEST_F(AgentRunTest, AgentsAnEarlierVersionCopiedRunOnRunInformationOfTheirOwn) {
+    const std::string kept = fileBytes();
+    const DWORD file = attachFile();
+    ASSERT_NE(file, 0u);
+    const NOTEID source = sinceAgent("Source", WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_8A));
+    EXPECT_EQ(runOn(source), 4UL);
+    const NOTEID twin = sinceAgent("Twin", WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_8A));
+    const NOTEID stranger = sinceAgent("Stranger", WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_8A));
+    const DWORD sourceInfo = runInfoObject(source);
+    const std::pair<NOTEID, DWORD> renamed[] = {{twin, sourceInfo}, {stranger, file}};
+    std::vector<DWORD> own;
+    for (const auto& r : renamed) own.push_back(runInfoObject(r.first));
+
+    // The file as the earlier version left it.
+    db_ = WYDatabase();
+    const std::string path = env_.file("notes.qsf");
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string where = " WHERE id = " + std::to_string(renamed[i].first);
+        std::string items = sqlBlob(path, "SELECT items FROM notes" + where);
+        const std::string value = word(TYPE_OBJECT) + word(8) + dword(own[i]);
+        const size_t at = items.find(value);
+        ASSERT_NE(at, std::string::npos);
+        items.replace(at, value.size(), word(TYPE_OBJECT) + word(8) + dword(renamed[i].second));
+        sqlWithBlob(path, "UPDATE notes SET items = ?1, summary = NULL" + where, items);
+    }
+    sqlExec(path, "UPDATE objects SET owner = NULL, holder = NULL WHERE id IN (" + std::to_string(sourceInfo) + ", " +
+                      std::to_string(own[0]) + ", " + std::to_string(own[1]) +
+                      "); UPDATE meta SET value = 13 WHERE key = 'schema_version'");
+    ASSERT_EQ(session_.GetDatabase("notes.qsf", &db_, ""), 0UL);
+    ASSERT_EQ(db_.Open(0), 0UL);
+
+    EXPECT_EQ(runInfoObject(source), sourceInfo);
+    for (const NOTEID copy : {twin, stranger}) {
+        EXPECT_NE(runInfoObject(copy), sourceInfo) << copy;
+        EXPECT_NE(runInfoObject(copy), file) << copy;
+    }
+    EXPECT_EQ(runOn(source), 0UL);
+    for (const NOTEID copy : {twin, stranger}) {
+        EXPECT_EQ(runOn(copy), 4UL) << copy;
+        EXPECT_EQ(runOn(copy), 0UL) << copy;
+    }
+    const auto extracted = [&] {
+        TestNote memo = open(open_);
+        std::remove(env_.file("out.bin").c_str());
+        const unsigned long st = memo.Detach(WYString("kept.bin"), WYString(env_.file("out.bin").c_str()));
+        return st ? "error " + std::to_string(st) : wytest::readFile(env_.file("out.bin"));
+    };
+    EXPECT_EQ(extracted(), kept);
+    ASSERT_EQ(db_.DeleteAgent(text("Twin")), 0UL);
+    ASSERT_EQ(db_.DeleteAgent(text("Stranger")), 0UL);
+    EXPECT_EQ(extracted(), kept);
+    change(closed_, "later");
+    EXPECT_EQ(runOn(source), 1UL);
+}
+
+// A database copied without its agents keeps none of their run information: nothing there
+// names it.
+TEST_F(AgentRunTest, ACopyWithoutTheAgentsKeepsNoneOfTheirRunInformation) {
+    const NOTEID id = sinceAgent("Logged", appendSeen());
+    ASSERT_EQ(runOn(id), 4UL);
+    ASSERT_EQ(EngDbCopyContents("notes.qsf", "documents.qsf", NOTE_CLASS_DOCUMENT, 0, 0, nullptr), 0);
+    EXPECT_EQ(sqlInt(env_.file("documents.qsf"), "SELECT count(*) FROM objects"), 0);
+    EXPECT_EQ(sqlInt(env_.file("notes.qsf"), "SELECT count(*) FROM objects WHERE id = " +
+                                                 std::to_string(runInfoObject(id))),
+              1);
+}
+
+// A local database and its replica on the server "Srv".
+class ReplicatedAgentRunTest : public AgentRunTest {
+protected:
+    ReplicatedAgentRunTest() {
+        env_.writeIni({{"UserName", "Ann Lee/Sales/Acme"},
+                       {"KeyFileName", "user.id"},
+                       {"CreateKeyFile", "1"},
+                       {"ServersDirectory", "servers"}});
+        ::mkdir(env_.file("servers").c_str(), 0755);
+        ::mkdir(env_.file("servers/Srv").c_str(), 0755);
+    }
+    void SetUp() override {
+        AgentRunTest::SetUp();
+        ASSERT_EQ(EngDbCopyContents("notes.qsf", "Srv!!notes.qsf", NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr), 0);
+        ASSERT_EQ(session_.GetDatabase("notes.qsf", &server_, "Srv"), 0UL);
+        ASSERT_EQ(server_.Open(0), 0UL);
+    }
+    void TearDown() override {
+        server_ = WYDatabase();
+        AgentRunTest::TearDown();
+    }
+    static STATUS replicate() {
+        REPLSTATS stats{};
+        return EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats);
+    }
+    WYDatabase server_;
+};
+
+// Agents made and run once on the server come to the local replica naming the server's run
+// information: one ID names a document's file here, the other nothing. Each runs on run
+// information of its own (every document, then none), the file keeps its bytes, and deleting
+// the agent (the deletion replicated too) takes no document's file on either side.
+TEST_F(ReplicatedAgentRunTest, AReplicatedAgentRunsOnRunInformationOfItsOwn) {
+    const std::string kept = fileBytes();
+    const DWORD file = attachFile();
+    ASSERT_NE(file, 0u);
+    // On the server, the agents' run information takes the IDs after those the replicas share.
+    for (const char* name : {"Clash", "Nowhere"}) {
+        WYAgent agent;
+        ASSERT_EQ(server_.CreateAgent(text(name), 1, &agent), 0UL);
+        ASSERT_EQ(agent.SetAgentDocumentsOption(WYAGENTDOCUMENTSOPTION_3), 0UL);
+        WYSimpleActions actions;
+        ASSERT_EQ(actions.Append(WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_8A)), 0UL);
+        ASSERT_EQ(agent.SetSimpleActions(actions), 0UL);
+        ASSERT_EQ(agent.Save(0), 0UL);
+        ASSERT_EQ(agent.Execute(0, WYAGENTOUTPUTOPTION_KIND_0), 0UL);
+        EXPECT_EQ(agent.GetAgentRunData().GetProcessedDocumentsCount(), 4UL) << name;
+    }
+    ASSERT_EQ(replicate(), 0);
+    const auto extracted = [&](WYDatabase& db) {
+        NOTEHANDLE n = NULLHANDLE;
+        std::string out = "cannot open";
+        DHANDLE table = NULLHANDLE;
+        TIMEDATE until{};
+        const DBHANDLE h = db.GetDatabaseBody()->GetDatabaseHandle();
+        if (EngDbGetModifiedNoteIds(h, NOTE_CLASS_DOCUMENT, TIMEDATE{{0, 0}}, &until, &table) != NOERROR) return out;
+        DWORD id = 0;
+        for (BOOL more = EngIdTableScan(table, TRUE, &id); more; more = EngIdTableScan(table, FALSE, &id)) {
+            BLOCKID item{};
+            if (EngNoteOpen(h, id, 0, &n) != NOERROR) continue;
+            if (EngItemFind(n, "$FILE", 5, &item, nullptr, nullptr, nullptr) == NOERROR) {
+                std::remove(env_.file("out.bin").c_str());
+                const STATUS st = EngNoteExtractFile(n, item, env_.file("out.bin").c_str(), nullptr);
+                out = st ? "error " + std::to_string(st) : wytest::readFile(env_.file("out.bin"));
+            }
+            EngNoteClose(n);
+        }
+        EngIdTableDestroy(table);
+        return out;
+    };
+    EXPECT_EQ(extracted(db_), kept);
+    for (const char* name : {"Clash", "Nowhere"}) {
+        SCOPED_TRACE(name);
+        WYAgent agent;
+        ASSERT_EQ(db_.GetAgent(text(name), &agent), 0UL);
+        const NOTEID id = agent.GetNoteID();
+        EXPECT_NE(runInfoObject(id), file);
+        EXPECT_EQ(runOn(id), 4UL);
+        EXPECT_EQ(runOn(id), 0UL);
+        EXPECT_EQ(extracted(db_), kept);
+        ASSERT_EQ(db_.DeleteAgent(text(name)), 0UL);
+        EXPECT_EQ(extracted(db_), kept);
+    }
+    ASSERT_EQ(replicate(), 0);
+    EXPECT_EQ(extracted(db_), kept);
+    EXPECT_EQ(extracted(server_), kept);
+    WYAgent gone;
+    EXPECT_NE(server_.GetAgent(text("Clash"), &gone), 0UL);
 }

@@ -202,34 +202,28 @@ TEST_F(EngineAgentItems, ObjectGrowsAndShrinksUnderItsId) {
     EXPECT_EQ(EngObjectRealloc(db, id, 0x80000000u), ERR_TOO_BIG);
 }
 
-// Deleting an agent frees the run-information object its "$AssistRunInfo" names: only an object
-// laid out as run information, and only once no other agent names it.
-TEST_F(EngineAgentItems, ADeletedAgentTakesItsRunInformationAlong) {
+// A note owns the run-information object its "$AssistRunInfo" names: the first note stored
+// naming it. One whose value names another note's object, or one that is gone, is stored naming
+// a new one of its own (laid out as a new agent's). Each goes with its note, never another's.
+TEST_F(EngineAgentItems, EachAgentOwnsItsRunInformationAndTakesItAlong) {
     DBHANDLE db = makeDb();
-    // A run-information object of a new agent (a header with one empty entry), and one of a
-    // document's attachment-sized bytes.
-    std::string fresh(16, '\0');
-    fresh[4] = 1;
-    const std::string other(100, 'k');
-    auto object = [&](const std::string& bytes) {
-        DWORD id = 0;
-        EXPECT_EQ(EngObjectAlloc(db, static_cast<DWORD>(bytes.size()), 1, 0, &id), 0);
-        MEMHANDLE h = NULLHANDLE;
-        EXPECT_EQ(EngMemAlloc(0, static_cast<DWORD>(bytes.size()), &h), 0);
-        std::memcpy(EngMemLock(h), bytes.data(), bytes.size());
-        EngMemUnlock(h);
-        EXPECT_EQ(EngObjectWrite(db, id, h, 0, static_cast<DWORD>(bytes.size())), 0);
-        EngMemFree(h);
-        return id;
-    };
-    auto naming = [&](WORD noteClass, DWORD id) {
+    const std::string bytes(100, 'k');
+    DWORD id = 0;
+    ASSERT_EQ(EngObjectAlloc(db, static_cast<DWORD>(bytes.size()), 1, 0, &id), 0);
+    MEMHANDLE h = NULLHANDLE;
+    ASSERT_EQ(EngMemAlloc(0, static_cast<DWORD>(bytes.size()), &h), 0);
+    std::memcpy(EngMemLock(h), bytes.data(), bytes.size());
+    EngMemUnlock(h);
+    ASSERT_EQ(EngObjectWrite(db, id, h, 0, static_cast<DWORD>(bytes.size())), 0);
+    EngMemFree(h);
+    auto naming = [&](WORD noteClass, DWORD object) {
         NOTEHANDLE n = NULLHANDLE;
         EXPECT_EQ(EngNoteCreate(db, &n), 0);
         EXPECT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_CLASS, &noteClass), 0);
         EXPECT_EQ(EngItemSetText(n, "$TITLE", "Agent", TEXT_NUL_TERMINATED), 0);
         std::string descriptor;
         putWord(descriptor, 8);
-        descriptor.append(reinterpret_cast<const char*>(&id), sizeof id);
+        descriptor.append(reinterpret_cast<const char*>(&object), sizeof object);
         EXPECT_EQ(EngItemAppend(n, 0, "$AssistRunInfo", 14, TYPE_OBJECT, descriptor.data(), 6), 0);
         EXPECT_EQ(EngNoteUpdate(n, 0), 0);
         NOTEID note = 0;
@@ -237,30 +231,46 @@ TEST_F(EngineAgentItems, ADeletedAgentTakesItsRunInformationAlong) {
         EngNoteClose(n);
         return note;
     };
-    auto exists = [&](DWORD id) { return EngObjectGetSize(db, id, OBJECT_ANY_CLASS, nullptr, nullptr, nullptr) == 0; };
-    struct Case {
-        const char* name;
-        const std::string& bytes;
-        WORD noteClass;
-        bool shared;  // a second agent names the same object
-        bool freed;
-    } cases[] = {
-        {"its own", fresh, NOTE_CLASS_AGENT, false, true},
-        {"a private agent's", fresh, NOTE_CLASS_AGENT | NOTE_CLASS_PRIVATE, false, true},
-        {"shared with another agent", fresh, NOTE_CLASS_AGENT, true, false},
-        {"not laid out as run information", other, NOTE_CLASS_AGENT, false, false},
-        {"named by a document", fresh, NOTE_CLASS_DOCUMENT, false, false},
+    // The object the stored note's value names.
+    auto named = [&](NOTEID note) {
+        NOTEHANDLE n = NULLHANDLE;
+        EXPECT_EQ(EngNoteOpen(db, note, 0, &n), 0);
+        BLOCKID value{};
+        DWORD length = 0, object = 0;
+        EXPECT_EQ(EngItemFind(n, "$AssistRunInfo", 14, nullptr, nullptr, &value, &length), 0);
+        if (length >= 8) std::memcpy(&object, static_cast<const char*>(EngMemLock(value.pool)) + value.block + 4, 4);
+        EngMemUnlock(value.pool);
+        EngNoteClose(n);
+        return object;
     };
-    for (const Case& c : cases) {
-        const DWORD id = object(c.bytes);
-        const NOTEID first = naming(c.noteClass, id);
-        const NOTEID second = c.shared ? naming(NOTE_CLASS_AGENT, id) : 0;
-        ASSERT_EQ(EngNoteDelete(db, first, 0), 0) << c.name;
-        EXPECT_EQ(exists(id), !c.freed) << c.name;
-        if (second) {
-            // The last agent naming it takes it along.
-            ASSERT_EQ(EngNoteDelete(db, second, 0), 0) << c.name;
-            EXPECT_FALSE(exists(id)) << c.name;
-        }
-    }
+    auto contents = [&](DWORD object) {
+        DWORD size = 0;
+        WORD cls = 0;
+        if (EngObjectGetSize(db, object, OBJECT_ANY_CLASS, &size, &cls, nullptr)) return std::string("none");
+        MEMHANDLE data = NULLHANDLE;
+        EXPECT_EQ(EngObjectRead(db, object, 0, size, &data), 0);
+        std::string out = std::to_string(cls) + ":" + memText(data, size);
+        EngMemFree(data);
+        return out;
+    };
+    std::string fresh(16, '\0');
+    fresh[4] = 1;
+    const NOTEID first = naming(NOTE_CLASS_AGENT, id);
+    const NOTEID second = naming(NOTE_CLASS_AGENT, id);
+    const NOTEID mine = naming(NOTE_CLASS_AGENT | NOTE_CLASS_PRIVATE, id);
+    const NOTEID document = naming(NOTE_CLASS_DOCUMENT, id);
+    EXPECT_EQ(named(first), id);
+    const DWORD others[] = {named(second), named(mine), named(document)};
+    for (DWORD other : others) EXPECT_NE(other, id);
+    EXPECT_EQ(contents(others[0]), "1:" + fresh);
+    EXPECT_EQ(contents(others[1]), "4608:" + fresh);  // a private agent's class
+    ASSERT_EQ(EngNoteDelete(db, first, 0), 0);
+    EXPECT_EQ(contents(id), "none");
+    for (DWORD other : others) EXPECT_NE(contents(other), "none");
+    // A value naming an object that is gone is stored naming a new one too.
+    const NOTEID late = naming(NOTE_CLASS_AGENT, id);
+    EXPECT_NE(named(late), id);
+    EXPECT_EQ(contents(named(late)), "1:" + fresh);
+    for (NOTEID note : {second, mine, document}) ASSERT_EQ(EngNoteDelete(db, note, 0), 0);
+    for (DWORD other : others) EXPECT_EQ(contents(other), "none");
 }

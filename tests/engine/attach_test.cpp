@@ -255,7 +255,8 @@ TEST_F(Attachments, FilesOfEverySizeComeBackWholeAfterSavingAndReopening) {
 
 TEST_F(Attachments, ObjectsOfEarlierFilesMoveIntoTheSideFile) {
     // Version 5 kept each object whole in objects.data, version 6 in 64 KiB rows of
-    // object_blocks; both come up to the side file on open, bytes and zero-filled objects alike.
+    // object_blocks; both come up to the side file on open, bytes and zero-filled objects alike
+    // (an object nothing names goes).
     const std::string big = pattern(150000, 3);
     auto hex = [](const std::string& bytes) {
         static const char digits[] = "0123456789abcdef";
@@ -296,7 +297,7 @@ TEST_F(Attachments, ObjectsOfEarlierFilesMoveIntoTheSideFile) {
         ASSERT_EQ(std::remove((path + "-objects").c_str()), 0);
 
         db = openDb(name);
-        EXPECT_EQ(sqlInt(path, "SELECT value FROM meta WHERE key = 'schema_version'"), 13);
+        EXPECT_EQ(sqlInt(path, "SELECT value FROM meta WHERE key = 'schema_version'"), 14);
         EXPECT_EQ(sqlInt(path, "SELECT count(*) FROM sqlite_schema WHERE name = 'object_blocks'"), 0);
         EXPECT_TRUE(contains(wytest::readFile(path + "-objects"), big.substr(70000, 64)));
         NOTEHANDLE h = open(db, id);
@@ -304,17 +305,12 @@ TEST_F(Attachments, ObjectsOfEarlierFilesMoveIntoTheSideFile) {
         ASSERT_EQ(files.size(), 2u);
         EXPECT_EQ(extract(h, files[0].block, "big.out"), big);
         EXPECT_EQ(extract(h, files[1].block, "empty.out"), "");
-        MEMHANDLE data = NULLHANDLE;
-        ASSERT_EQ(EngObjectRead(db, zeroed, 90, 10, &data), 0);
-        EXPECT_EQ(std::string(static_cast<const char*>(EngMemLock(data)), 10), std::string(10, '\0'));
-        EngMemUnlock(data);
-        EngMemFree(data);
-        // The upgrade made the note the owner of the objects it names: they go with it, the
-        // object no note names stays.
+        // The upgrade made the note the owner of the objects it names: they go with it. The
+        // object no note names went with the upgrade.
+        EXPECT_FALSE(objectExists(db, zeroed));
         ASSERT_EQ(EngNoteDelete(db, id, 0), 0);
         EXPECT_FALSE(objectExists(db, bigId));
-        EXPECT_EQ(objectCount(name), 1);
-        EXPECT_TRUE(objectExists(db, zeroed));
+        EXPECT_EQ(objectCount(name), 0);
     }
 }
 
@@ -413,7 +409,8 @@ TEST_F(Attachments, ANoteNeverTakesAnObjectThisProcessDidNotMakeForIt) {
         EXPECT_EQ(EngNoteExtractFile(n, item, env_.file("taken.out").c_str(), nullptr), ERR_OBJECT_NOT_FOUND);
         EXPECT_EQ(EngNoteUpdate(n, 0), ERR_OBJECT_NOT_FOUND);
         EXPECT_EQ(sqlInt(env_.file("test.qsf"), "SELECT count(*) FROM notes WHERE class = 1"), 0);
-        EXPECT_TRUE(objectExists(db, object));
+        // Still there (the calls on objects by ID find another process's work none of this one's).
+        EXPECT_EQ(sqlInt(env_.file("test.qsf"), "SELECT count(*) FROM objects WHERE id = " + std::to_string(object)), 1);
     }
     other.kill();
     ::close(told[0]);

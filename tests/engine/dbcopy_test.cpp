@@ -1,5 +1,6 @@
 // Copies, replicas and compaction of database files.
 #include "server_fixture.h"
+#include "view_design.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -183,6 +184,53 @@ TEST_F(EngineDbCopy, ACopyHoldsOnlyWhatItsMakerMayReadAndMayDropTheAcl) {
     EngTestSetUser("CN=Mia Boss/O=Acme");
     EXPECT_EQ(EngDbDelete("Srv!!app.qsf"), 0);
     EXPECT_EQ(EngDbDelete("Srv!!app.qsf"), ERR_NOEXIST);
+}
+
+// A Depositor's copy holds no document of the source, and nothing else of them either: no view
+// index with their column values, no folder contents naming them, no unread list of another user,
+// and no bytes of theirs in the file, where any SQLite reader would find them.
+TEST_F(EngineDbCopy, ACopyCarriesNothingOfTheNotesItLeavesOut) {
+    ASSERT_EQ(EngDbCreate("Srv!!app.qsf", 0, FALSE, 0, 0, 0), 0);
+    DBHANDLE db = NULLHANDLE;
+    ASSERT_EQ(openAs("CN=Mia Boss/O=Acme", "Srv!!app.qsf", &db), 0);
+    const NOTEID doc = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "walrus secret"}});
+    NOTEID view = 0;
+    ASSERT_EQ(viewdesign::saveView(db, "All", {{"Subject", true}}, "SELECT @All", true, false, &view), 0);
+    HCOLLECTION c = 0;
+    ASSERT_EQ(EngCollectionOpen(db, db, view, COLLECTION_OPEN_UPDATE, NULLHANDLE, &c, nullptr, nullptr, nullptr, nullptr), 0);
+    EngCollectionClose(c);
+    const std::string name = "Kept";
+    NOTEID folder = 0;
+    ASSERT_EQ(EngDesignCreateFolder(db, 0, 0, 0, name.data(), static_cast<WORD>(name.size()), 0, 0, &folder), 0);
+    DHANDLE table = NULLHANDLE;
+    ASSERT_EQ(EngIdTableCreate(4, &table), 0);
+    ASSERT_EQ(EngIdTableInsert(table, doc, nullptr), 0);
+    ASSERT_EQ(EngCollectionFolderAdd(db, 0, folder, table, 0), 0);
+    EngIdTableDestroy(table);
+    ASSERT_EQ(EngDbGetUnreadTable(db, "CN=Mia Boss/O=Acme", TEXT_NUL_TERMINATED, TRUE, &table), 0);
+    EngIdTableDestroy(table);
+    storeAcl(db, makeAcl(ACL_LEVEL_NOACCESS, {{"CN=Mia Boss/O=Acme", ACL_LEVEL_MANAGER, 0},
+                                              {"CN=Dee Posit/O=Acme", ACL_LEVEL_DEPOSITOR, 0}}));
+    EngTestSetUser("CN=Dee Posit/O=Acme");
+    ASSERT_EQ(EngDbCopyContents("Srv!!app.qsf", "mine.qsf", NOTE_CLASS_ALL, 0, DBCOPY_NO_ACL, nullptr), 0);
+    const std::string copy = env_.file("mine.qsf");
+    EXPECT_EQ(sqlInt(copy, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'view%'"), 0);
+    EXPECT_EQ(sqlInt(copy, "SELECT count(*) FROM folder_members"), 0);
+    EXPECT_EQ(sqlInt(copy, "SELECT count(*) FROM unread"), 0);
+    EXPECT_EQ(sqlInt(copy, "SELECT count(*) FROM notes WHERE id = " + std::to_string(folder)), 1);  // the design stays
+    struct stat sb;
+    EXPECT_NE(::stat((copy + "-wal").c_str(), &sb), 0);
+    EXPECT_EQ(wytest::readFile(copy).find("walrus"), std::string::npos);
+    // The copy's view shows what the copy holds.
+    DBHANDLE mine = openDb("mine.qsf");
+    ASSERT_EQ(EngCollectionOpen(mine, mine, view, COLLECTION_OPEN_UPDATE, NULLHANDLE, &c, nullptr, nullptr, nullptr,
+                                nullptr),
+              0);
+    DHANDLE shown = NULLHANDLE;
+    ASSERT_EQ(EngCollectionGetIdTable(c, &shown), 0);
+    EXPECT_TRUE(ids(shown).empty());
+    EngIdTableDestroy(shown);
+    EngCollectionClose(c);
 }
 
 TEST_F(EngineDbCopy, CompactingShrinksTheFileAndKeepsEveryNote) {

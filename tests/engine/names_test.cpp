@@ -271,7 +271,9 @@ TEST_F(EngineServers, PingFindsTheFolderAndHonoursTheDownMarker) {
 
 TEST_F(EngineServers, ConsoleCommands) {
     DBHANDLE db = NULLHANDLE;
+    EngTestSetUser("CN=Mail1/O=Acme");  // a server's address book is the server's to make
     ASSERT_EQ(EngDbCreate("Mail1!!names.qsf", 0, FALSE, 0, 0, 0), 0);
+    EngTestSetUser(nullptr);
     ASSERT_EQ(EngDbCreate("Mail1!!mail/ann.qsf", 0, FALSE, 0, 0, 0), 0);
     ASSERT_EQ(EngDbOpen("Mail1!!names.qsf", &db), 0);  // an open database is listed too
     wytest::writeFile(env_.file("servers/Mail1/notes.txt"), "not a database");

@@ -4,10 +4,10 @@
 
 #include "npendrel.h"
 #include "npendrel_test.h"
+#include "sqlfile.h"
 #include "wytest.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <unistd.h>
 
@@ -121,24 +121,3 @@ inline TIMEDATE engineTime(int64_t unixSeconds, int64_t hundredths = 0) {
     return TIMEDATE{{static_cast<DWORD>(h - day * 8640000), static_cast<DWORD>(day + 2440588)}};
 }
 
-// Runs SQL on a database file directly (fixtures that the engine would never write).
-inline void sqlExec(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
-
-inline int64_t sqlInt(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_stmt* st = nullptr;
-    int64_t v = -1;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        v = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return v;
-}

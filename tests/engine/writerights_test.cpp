@@ -230,3 +230,70 @@ TEST_F(WriteRights, DatabaseObjects) {
     EngDbClose(reader);
     EngMemFree(bytes);
 }
+
+// An object a document owns takes the document's rights: a Depositor (who may create documents
+// but read none) and a user without access find nothing of it by ID, read it, rewrite it, give it
+// another size or free it; whoever reads documents reads it, an Editor changes it. The agent's
+// design object the same: a Designer's to change.
+TEST_F(WriteRights, ObjectsTakeTheRightsOfTheNoteThatOwnsThem) {
+    const std::string bytes(5000, 'q');
+    wytest::writeFile(env_.file("in.bin"), bytes);
+    NOTEHANDLE n = NULLHANDLE;
+    ASSERT_EQ(EngNoteOpen(manager_, doc_, 0, &n), 0);
+    ASSERT_EQ(EngNoteAttachFile(n, "$FILE", 5, env_.file("in.bin").c_str(), "in.bin", 0), 0);
+    ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+    BLOCKID item{}, value{};
+    ASSERT_EQ(EngItemFind(n, "$FILE", 5, &item, nullptr, &value, nullptr), 0);
+    DWORD object = 0;
+    std::memcpy(&object, static_cast<const char*>(EngMemLock(value.pool)) + value.block + 4, sizeof object);
+    EngMemUnlock(value.pool);
+    EngNoteClose(n);
+    MEMHANDLE other = NULLHANDLE;
+    ASSERT_EQ(EngMemAlloc(0, 8, &other), 0);
+    std::memcpy(EngMemLock(other), "REWRITE!", 8);
+    EngMemUnlock(other);
+    const auto stored = [&]() {
+        return count("SELECT size FROM objects WHERE id = " + std::to_string(object));
+    };
+
+    const struct {
+        const char* user;
+        STATUS read;
+        STATUS change;
+    } cases[] = {
+        {kShut, ERR_NO_ACCESS, ERR_NO_UPDATE_ACCESS},        {kDepositor, ERR_NO_READ_ACCESS, ERR_NO_UPDATE_ACCESS},
+        {kReader, NOERROR, ERR_NO_UPDATE_ACCESS},            {kAuthor, NOERROR, ERR_NO_UPDATE_ACCESS},
+        {kDesigner, NOERROR, NOERROR},                       {kEditor, NOERROR, NOERROR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        DBHANDLE db = as(c.user);
+        DWORD size = 0;
+        EXPECT_EQ(EngObjectGetSize(db, object, OBJECT_ANY_CLASS, &size, nullptr, nullptr), c.read);
+        EXPECT_EQ(size, c.read ? 0u : bytes.size());
+        MEMHANDLE read = NULLHANDLE;
+        EXPECT_EQ(EngObjectRead(db, object, 0, 16, &read), c.read);
+        if (read) {
+            EXPECT_EQ(std::string(static_cast<const char*>(EngMemLock(read)), 16), bytes.substr(0, 16));
+            EngMemUnlock(read);
+            EngMemFree(read);
+        }
+        if (c.change) {
+            EXPECT_EQ(EngObjectWrite(db, object, other, 0, 8), c.change);
+            EXPECT_EQ(EngObjectRealloc(db, object, 10), c.change);
+            EXPECT_EQ(EngObjectFree(db, object), c.change);
+            EXPECT_EQ(stored(), int64_t(bytes.size()));  // as it was
+        } else {
+            EXPECT_EQ(EngObjectRealloc(db, object, DWORD(bytes.size())), 0);
+        }
+        EngTestSetUser(kManager);
+        storeAcl(manager_, acl(ACL_LEVEL_READER));
+        EngDbClose(db);
+    }
+    // An Editor's write and free go through; the document's file is gone then.
+    DBHANDLE editor = as(kEditor);
+    EXPECT_EQ(EngObjectWrite(editor, object, other, 0, 8), 0);
+    EXPECT_EQ(EngObjectFree(editor, object), 0);
+    EXPECT_EQ(EngObjectGetSize(editor, object, OBJECT_ANY_CLASS, nullptr, nullptr, nullptr), ERR_OBJECT_NOT_FOUND);
+    EngMemFree(other);
+}

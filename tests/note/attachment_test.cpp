@@ -3,10 +3,20 @@
 // attachments kept through document copies and encryption, database objects allocated and
 // filled, and failures of the file system leaving the document as it was.
 #include "notefixture.h"
+#include "sqlfile.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 namespace {
+
+// Bytes shown short in a comparison: their size and hash.
+std::string digest(const std::string& bytes) {
+    return std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>()(bytes));
+}
 
 std::string pattern(std::size_t size, unsigned seed) {
     std::string s(size, '\0');
@@ -16,6 +26,34 @@ std::string pattern(std::size_t size, unsigned seed) {
 
 class Attachments : public DiskFileTest {
 protected:
+    // A stored document with two attachments, encrypted for the key "Sales"; its note ID.
+    NOTEID sealedDocument(const std::string& first, const std::string& second) {
+        EXPECT_EQ(EngSecAddSecretKey("Sales"), 0);
+        TestNote note = create();
+        EXPECT_EQ(note.CreateAttachment(file("one.bin", first), nullptr), 0UL);
+        EXPECT_EQ(note.CreateAttachment(file("two.bin", second), nullptr), 0UL);
+        EXPECT_EQ(note.Save(0), 0UL);
+        EXPECT_EQ(note.Encrypt(WYString("Sales")), 0UL);
+        EXPECT_EQ(note.Save(0), 0UL);
+        const NOTEID id = note.GetNoteID();
+        note.Close();
+        return id;
+    }
+    // The bytes of each attachment of a stored note, decrypted, as digests ("error <status>" for
+    // one that does not extract).
+    std::vector<std::string> decryptedFiles(WYDatabase& db, NOTEID id) {
+        TestNote note;
+        note.Assign(db.GetDatabaseBody(), static_cast<unsigned long>(id));
+        EXPECT_EQ(note.Open(0), 0UL);
+        EXPECT_EQ(note.Decrypt(), 0UL);
+        std::vector<std::string> files;
+        for (const char* name : {"one.bin", "two.bin"}) {
+            std::remove(env_.file("out.bin").c_str());
+            const unsigned long st = note.Detach(WYString(name), out("out.bin"));
+            files.push_back(st ? "error " + std::to_string(st) : digest(read("out.bin")));
+        }
+        return files;
+    }
     std::vector<std::string> names(WYNote& note) {
         WYAttachmentArray list;
         note.GetAttachments(&list);
@@ -332,4 +370,97 @@ TEST_F(Attachments, AllocatedObjectsAreWrittenAndReadThroughTheAttachment) {
     EXPECT_EQ(std::string(back, 5), "hello");
     const WYText notAnAttachment;
     EXPECT_EQ(thrown([&] { WYAttachment wrong{notAnAttachment}; }), 0xC0000042UL);
+}
+
+// A copy of an encrypted document opened without decrypting it, into its own database or
+// another: each gets copies of the sealed files, extracts them once decrypted, is stored again,
+// and keeps them when the source is deleted.
+TEST_F(Attachments, ACopyOfAnEncryptedDocumentNotDecryptedHasFilesOfItsOwn) {
+    const std::string first = pattern(70000, 5), second = "second file";
+    const std::vector<std::string> expected{digest(first), digest(second)};
+    const NOTEID id = sealedDocument(first, second);
+    ASSERT_EQ(EngDbCreate("other.qsf", 0, FALSE, 0, 0, 0), 0);
+    WYDatabase other;
+    ASSERT_EQ(session_.GetDatabase("other.qsf", &other, ""), 0UL);
+    ASSERT_EQ(other.Open(0), 0UL);
+    std::vector<std::pair<WYDatabase*, NOTEID>> copies;
+    for (WYDatabase* into : {&db_, &other}) {
+        TestNote source = open(id);
+        WYNote copy;
+        ASSERT_EQ(into->CreateNote(source, &copy), 0UL);
+        ASSERT_EQ(copy.Save(0), 0UL);
+        copies.emplace_back(into, copy.GetNoteID());
+        copy.Close();
+    }
+    for (auto& c : copies) {
+        EXPECT_EQ(decryptedFiles(*c.first, c.second), expected);
+        TestNote again;
+        again.Assign(c.first->GetDatabaseBody(), static_cast<unsigned long>(c.second));
+        ASSERT_EQ(again.Open(0), 0UL);
+        ASSERT_EQ(again.Decrypt(), 0UL);
+        ASSERT_EQ(again.CreateItem(WYString("Subject"), TYPE_TEXT, const_cast<char*>("copied"), 6, 0,
+                                   WYITEMOPTION_REPLACE_EXISTING, nullptr),
+                  0UL);
+        EXPECT_EQ(again.Save(0), 0UL);
+    }
+    ASSERT_EQ(db_.DeleteNote(static_cast<unsigned long>(id)), 0UL);
+    for (auto& c : copies) EXPECT_EQ(decryptedFiles(*c.first, c.second), expected);
+}
+
+// A same-database copy that an earlier version made of an encrypted document it did not decrypt
+// names its source's sealed objects and lists none of its own: the upgrade gives it copies, and
+// it reads its files again.
+TEST_F(Attachments, AnEarlierVersionsCopyOfAnEncryptedDocumentReadsItsFilesAfterTheUpgrade) {
+    const std::string first = pattern(70000, 6), second = "second file";
+    const std::vector<std::string> expected{digest(first), digest(second)};
+    const NOTEID id = sealedDocument(first, second);
+    NOTEID copied = 0;
+    {
+        TestNote source = open(id);
+        WYNote copy;
+        ASSERT_EQ(db_.CreateNote(source, &copy), 0UL);
+        ASSERT_EQ(copy.Save(0), 0UL);
+        copied = copy.GetNoteID();
+    }
+    db_ = WYDatabase();
+    // As the earlier version left it: the copy owns and lists nothing.
+    const std::string path = env_.file("notes.qsf");
+    const std::string unid = "(SELECT unid FROM notes WHERE id = " + std::to_string(copied) + ")";
+    sqlExec(path, "DELETE FROM objects WHERE id IN (SELECT object FROM object_names WHERE unid = " + unid +
+                      "); DELETE FROM object_names WHERE unid = " + unid +
+                      "; UPDATE meta SET value = 13 WHERE key = 'schema_version'");
+    ASSERT_EQ(session_.GetDatabase("notes.qsf", &db_, ""), 0UL);
+    ASSERT_EQ(db_.Open(0), 0UL);
+    EXPECT_EQ(decryptedFiles(db_, copied), expected);
+    ASSERT_EQ(db_.DeleteNote(static_cast<unsigned long>(id)), 0UL);
+    EXPECT_EQ(decryptedFiles(db_, copied), expected);
+}
+
+// A process made by fork() that closes the document it inherited (or ends its session) leaves
+// the objects its parent made for the unsaved document: the parent stores every one of them.
+TEST_F(Attachments, AForkedProcessThatClosesAnInheritedDocumentLeavesItsObjects) {
+    for (const bool term : {false, true}) {
+        SCOPED_TRACE(term ? "Term" : "Close");
+        TestNote note = create();
+        ASSERT_EQ(note.CreateAttachment(file("kept.bin", pattern(3000, 7)), nullptr), 0UL);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (term) {
+                note = TestNote();
+                db_ = WYDatabase();
+                session_.Term(0);
+            } else {
+                note.Close();
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(note.Save(0), 0UL);
+        ASSERT_EQ(note.Detach(WYString("kept.bin"), out("kept.out")), 0UL);
+        EXPECT_EQ(read("kept.out"), pattern(3000, 7));
+        note.Close();
+    }
 }

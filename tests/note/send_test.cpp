@@ -263,3 +263,50 @@ TEST_F(Sending, StoringTheFormNumbersTheSubformScripts) {
     EXPECT_EQ(doc.Send(1), static_cast<unsigned long>(ERR_NOT_FOUND));
     EXPECT_EQ(storedDocuments(kServerBox).size(), 1u);
 }
+
+// Sending an encrypted document that was not decrypted deposits a memo that carries its files:
+// decrypted in "mail.box", each extracts.
+TEST_F(Sending, AnEncryptedDocumentIsSentWithItsFiles) {
+    ASSERT_EQ(EngSecAddSecretKey("Sales"), 0);
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"SendTo", 0x45, sendPlain("Ann")}, {"Subject", 5, sendPlain("Plans")}});
+    const std::string bytes[] = {std::string(70000, 'p'), "second"};
+    {
+        NOTEHANDLE n = NULLHANDLE;
+        ASSERT_EQ(EngNoteOpen(dbHandle(), id, 0, &n), 0);
+        for (int i = 0; i < 2; ++i) {
+            const std::string path = env_.file("file" + std::to_string(i));
+            wytest::writeFile(path, bytes[i]);
+            ASSERT_EQ(EngNoteAttachFile(n, "$FILE", 5, path.c_str(), nullptr, 0), 0);
+        }
+        ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+        EngNoteClose(n);
+        TestDocument doc = openDocument(id);
+        ASSERT_EQ(doc.Encrypt(WYString("Sales")), 0UL);
+        ASSERT_EQ(doc.Save(0), 0UL);
+    }
+    WYMailMessage doc(openDocument(id));
+    ASSERT_EQ(doc.Send(0), 0UL);
+
+    DBHANDLE box = NULLHANDLE;
+    ASSERT_EQ(EngDbOpen(kServerBox, &box), 0);
+    TIMEDATE until{};
+    DHANDLE table = NULLHANDLE;
+    ASSERT_EQ(EngDbGetModifiedNoteIds(box, NOTE_CLASS_DOCUMENT, TIMEDATE{{0, 0}}, &until, &table), 0);
+    DWORD memo = 0;
+    ASSERT_TRUE(EngIdTableScan(table, TRUE, &memo));
+    EngIdTableDestroy(table);
+    NOTEHANDLE n = NULLHANDLE;
+    ASSERT_EQ(EngNoteOpen(box, memo, 0, &n), 0);
+    ASSERT_EQ(EngNoteDecrypt(n, 0, nullptr), 0);
+    std::vector<std::string> files;
+    BLOCKID item{};
+    for (STATUS st = EngItemFind(n, "$FILE", 5, &item, nullptr, nullptr, nullptr); st == NOERROR;
+         st = EngItemFindNext(n, item, "$FILE", 5, &item, nullptr, nullptr, nullptr)) {
+        const std::string out = env_.file("out" + std::to_string(files.size()));
+        const STATUS extracted = EngNoteExtractFile(n, item, out.c_str(), nullptr);
+        files.push_back(extracted ? "error " + std::to_string(extracted) : wytest::readFile(out));
+    }
+    EngNoteClose(n);
+    EngDbClose(box);
+    EXPECT_EQ(files, (std::vector<std::string>{bytes[0], bytes[1]}));
+}

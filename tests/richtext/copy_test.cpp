@@ -43,6 +43,14 @@ TEST_F(CopyTest, CopiesOfRanges) {
         // A definition before the range comes along once, before the first reference using it.
         {"DefinitionBefore", definition(5) + reference(5) + run("ab") + mark() + reference(5) + run("cd"), 2, 2, 5, 1,
          definition(5) + reference(5) + written("b") + mark() + reference(5) + written("c")},
+        // Each reference gets the nearest definition of its id before the range, once; an id
+        // that no definition carries gets none, however often it is used.
+        {"NearestDefinitions",
+         definition(5, 0x0100, 100) + definition(7) + definition(5, 0x0100, 200) + reference(7) + run("ab") + mark() +
+             reference(9) + run("cd") + mark() + reference(5) + run("ef") + mark() + reference(9) + run("gh"),
+         4, 2, 13, 1,
+         definition(7) + reference(7) + written("b") + mark() + reference(9) + run("cd") + mark() +
+             definition(5, 0x0100, 200) + reference(5) + run("ef") + mark() + reference(9) + written("g")},
         // Attachments stay with the source's note.
         {"NoAttachments", reference(1) + run("ab") + attachment + run("cd"), 1, 1, 3, 2,
          reference(1) + run("ab") + run("cd")},

@@ -115,6 +115,18 @@ protected:
         EXPECT_EQ(text.Import(WYString("in.html"), nullptr, WYString()), 0UL);
         return shown(text);
     }
+    // A page and what its import shows.
+    struct Page {
+        const char* name;
+        std::string html;
+        std::string shown;
+    };
+    void expectShown(const std::vector<Page>& pages) {
+        for (const Page& page : pages) {
+            SCOPED_TRACE(page.name);
+            EXPECT_EQ(imported(page.html), page.shown);
+        }
+    }
     // The HTML document the export writes around its paragraphs.
     static std::string document(const std::string& paragraphs) {
         return "<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"></head>\n<body>\n" + paragraphs +
@@ -334,12 +346,7 @@ TEST_F(ImportTest, FileStreams) {
 }
 
 TEST_F(ImportTest, TheHTMLImportReadsTheTextAndLinksABrowserShows) {
-    struct Case {
-        const char* name;
-        std::string html;
-        std::string shown;
-    };
-    const std::vector<Case> cases = {
+    expectShown({
         {"AttributeQuoting",
          "<p><a title='x href=\"http://evil/\"' href='http://a/'>A</a> <a href=http://b/?q=1&amp;r=2>B</a> "
          "<A HREF = \"http://c/\">C</A> <a name=\"top\">plain</a></p>",
@@ -365,11 +372,47 @@ TEST_F(ImportTest, TheHTMLImportReadsTheTextAndLinksABrowserShows) {
          "a<b>b</b><b><i>c</i></b><b>d</b><i>e</i><u>f</u>"},
         // The parser drops control characters, as a reference or raw.
         {"ControlCharacters", "<p>a&#1;b\x1F" "c</p>", "abc"},
+    });
+}
+
+// A page may leave out <html>, <head> and <body> and their ends: the head ends at the first text
+// or element that does not belong there, and what follows </body> and </html> is body text.
+TEST_F(ImportTest, APageWithoutItsOptionalTagsShowsEveryWord) {
+    expectShown({
+        {"HeadWithoutItsTags",
+         "<meta charset=utf-8><title>Minutes</title><header><h1>Minutes of the meeting</h1></header>"
+         "<main><p>Present: Ann, Bob.</p></main>",
+         "Minutes of the meeting\nPresent: Ann, Bob."},
+        {"HeadWithoutItsEnd", "<html><head><link rel=stylesheet href=a.css><style>p {}</style><main>Main <mark>text</mark>",
+         "Main text"},
+        {"TextInTheHead", "<head><title>T</title> Loose text</head><body><p>Body</p>", "Loose text\nBody"},
+        {"AfterTheEndOfThePage",
+         "<html><body><p>Text</p></body></html><p>Disclaimer: this mail is confidential.</p><div>A div</div>plain",
+         "Text\nDisclaimer: this mail is confidential.\nA div\nplain"},
+        {"AfterTheEndOfTheBody", "<body><p>one</body> two</html> three", "one two three"},
+        {"SecondBodyHidden", "<p>Shown</p><body hidden><p>too</p>", ""},
+        {"Frameset", "<head></head><frameset><frame src=a.html><noframes>No frames</noframes></frameset>Text", ""},
+    });
+}
+
+// A link whose address a browser runs as code (javascript:, vbscript:, data:, the scheme in any
+// case, after blanks and control characters, with tabs and line ends inside) keeps its text
+// without the link, on import and on export.
+TEST_F(ImportTest, ALinkThatRunsCodeKeepsItsTextAlone) {
+    EXPECT_EQ(imported("<p><a href=\"javascript:alert(1)\">a</a> <a href=\" JaVaScRiPt:x\">b</a> "
+                       "<a href=\"&#1;&#9; java&#10;scr&#13;ipt&#9;:x\">c</a> <a href=\"vbscript:msgbox(1)\">d</a> "
+                       "<a href=\"data:text/html,&lt;script&gt;alert(1)&lt;/script&gt;\">e</a> "
+                       "<a href=\"Data:image/svg+xml;base64,PHN2Zz4=\">f</a> <a href=\"javascript-guide.html\">g</a> "
+                       "<a href=\"java script:x\">h</a> <a href=\"http://x/?u=javascript:x\">i</a></p>"),
+              "a b c d e f [javascript-guide.html|g] [java script:x|h] [http://x/?u=javascript:x|i]");
+    const auto link = [](const std::string& address, const std::string& text) {
+        return hotspotBegin(0xFFAD, 11, 0x1000, address + '\0') + run(text) + hotspotEnd();
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(imported(c.html), c.shown);
-    }
+    WYRichText stored(parsed(reference(1) + link("javascript:alert(1)", "a") + run(" ") +
+                             link("\x01 VBScript:x", "b") + run(" ") + link("da\tta:text/html,x", "c") + run(" ") +
+                             link("http://x/", "d")));
+    ASSERT_EQ(exportAll(stored, "out.html"), 0UL);
+    EXPECT_EQ(read("out.html"), document("<p>a b c <a href=\"http://x/\">d</a></p>"));
 }
 
 TEST_F(ImportTest, ALinkTooLongForItsRecordIsTakenAsTextAlone) {
@@ -527,15 +570,15 @@ TEST_F(ImportTest, APageIsReadInTheCharacterSetItDeclares) {
 
 // The character references, comments and markup of small pages, read as a browser reads them.
 TEST_F(ImportTest, MarkupIsReadAsABrowserReadsIt) {
-    struct Case {
-        const char* name;
-        std::string html;
-        std::string shown;
-    };
-    const std::vector<Case> cases = {
-        // Numbers 0x80 to 0x9F are Windows-1252's characters; those it leaves undefined show nothing.
+    const std::vector<Page> cases = {
+        // Numbers 0x80 to 0x9F are Windows-1252's characters; those it leaves undefined show nothing,
+        // also in a value that shows; an address takes them percent-encoded, as a browser requests it.
         {"Windows1252Numbers", "<p>1&#150;2 &#128;&#x99;&#x9D; &#151;</p>",
          "1\xE2\x80\x93" "2 \xE2\x82\xAC\xE2\x84\xA2 \xE2\x80\x94"},
+        {"Windows1252NumbersInAttributes",
+         "<p><input value=\"a&#x81;b&#x8D;c&#x8F;d&#x90;e&#x9D;f&#x80;\x01&#xFFFF;\"><select><option label=\"l&#x9D;m\">o"
+         "</select><a href=\"/&#x81;\x01&#x9D;\">x</a></p>",
+         "abcdef\xE2\x82\xAC lm [/%C2%81%01%C2%9D|x]"},
         {"NumbersOutOfRange", "<p>&#0;&#x110000;&#xD800;&#99999999999;</p>", std::string(4, '.')},
         {"NoNumber", "<p>&#; &#x; &#xZ &#65&#x41;</p>", "&#; &#x; &#xZ AA"},
         // The legacy names stand without ";"; the longest name that fits is taken.
@@ -564,7 +607,7 @@ TEST_F(ImportTest, MarkupIsReadAsABrowserReadsIt) {
         // A form feed is white space, a control character nothing.
         {"FormFeed", "<p>a\fb c\vd</p><pre>e\ff</pre>", "a b cd\ne f"},
     };
-    for (const Case& c : cases) {
+    for (const Page& c : cases) {
         SCOPED_TRACE(c.name);
         std::string shown = imported(c.html);
         // U+FFFD as "." keeps the expected texts short.
@@ -575,12 +618,7 @@ TEST_F(ImportTest, MarkupIsReadAsABrowserReadsIt) {
 
 // What a browser does not draw gives no words; a button's label and a text field's text do.
 TEST_F(ImportTest, OnlyTheTextABrowserDrawsIsTaken) {
-    struct Case {
-        const char* name;
-        std::string html;
-        std::string shown;
-    };
-    const std::vector<Case> cases = {
+    expectShown({
         {"ButtonsAndFields",
          "<form><input type=submit value=\"Search ...\"><input type=reset value=Clear><input type=button value=Go>"
          "<input name=q value=typed><input type=bogus value=odd><input type=password value=secret>"
@@ -604,11 +642,7 @@ TEST_F(ImportTest, OnlyTheTextABrowserDrawsIsTaken) {
          "label=\"Label\">text</select> <select multiple><option>a<option>b</select> <select size=3><option>c</select>",
          "two Label a b c"},
         {"TitleInTheBody", "<p>B<title>title</title>D</p>", "BD"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(imported(c.html), c.shown);
-    }
+    });
 }
 
 TEST_F(ImportTest, LineEndsAreOneAndNoExportWritesALoneCarriageReturn) {

@@ -2,6 +2,11 @@
 // and without line feeds that start paragraphs; the records written back, where the cursor
 // ends, and an edit that fails half-way leaving the tree as it was.
 #include "rtfixture.h"
+#include "build_paths.h"
+
+#include <fstream>
+
+#include <algorithm>
 
 using namespace rt;
 
@@ -123,20 +128,6 @@ TEST_F(InsertTest, AFailureSettingTextLeavesTheRichTextEmpty) {
     }
     EXPECT_TRUE(completed);
     EXPECT_GT(failures, 0);
-
-    // A line longer than a run holds (65524 bytes) is refused the same way, first line or not.
-    for (const std::string& lines : {std::string(65525, 'x'), "a\n" + std::string(65525, 'x') + "\nb"}) {
-        WYRichTextBody* body = parsed("");
-        WYRTContainer t = top(body);
-        EXPECT_EQ(t.Append(WYString(lines.c_str()), TRUE), WYERR_STRING_TOO_LONG);
-        EXPECT_TRUE(children(t).empty());
-        ASSERT_EQ(t.Append(text, TRUE), 0UL);
-        EXPECT_EQ(writeBack(body), expected);
-    }
-    WYRichTextBody* full = parsed("");
-    const std::string longest(65524, 'x');
-    ASSERT_EQ(top(full).Append(WYString(longest.c_str()), TRUE), 0UL);
-    EXPECT_EQ(writeBack(full), reference(1) + written(longest));
 }
 
 TEST_F(InsertTest, InsertingTextAtACursor) {
@@ -307,6 +298,15 @@ TEST_F(InsertTest, LineEndsFollowOneRuleOnEveryRoad) {
              EXPECT_EQ(t.Append(WYString(text.c_str()), FALSE), 0UL);
              return lines(t).substr(1);
          }},
+        {"the plain-text import",
+         [&](const std::string& text) {
+             std::ofstream(env_.file("lines.txt"), std::ios::binary) << text;
+             EXPECT_EQ(EngEnvSetString("FilterDirectory", wytest::build::filterDir), 0);
+             EXPECT_EQ(EngEnvSetString("EDITIMP1", "Text,x,wyfilter_text.so,,.TXT,"), 0);
+             WYRichText imported;
+             EXPECT_EQ(imported.Import(WYString(env_.file("lines.txt").c_str()), nullptr, WYString()), 0UL);
+             return lines(top(imported.GetRichTextBody())).substr(1);  // after the paragraph put in front
+         }},
         {"a run's value",
          [&](const std::string& text) {
              WYStylizedText r{WYString("")};
@@ -332,49 +332,127 @@ TEST_F(InsertTest, LineEndsFollowOneRuleOnEveryRoad) {
 }
 
 // A run holds no more text than a saved item can store (its record and the item's type word in
-// one value of at most 0xFFFF bytes): longer text is refused where it is set, and the note
-// record still saves.
-TEST_F(InsertTest, TextASaveCouldNotStoreIsRefusedWhereItIsSet) {
+// one value of at most 0xFFFF bytes): longer text set into rich text goes on in the next run, in
+// the same font, on every road, and the note record saves and reads it back whole; a run's own
+// value refuses it.
+TEST_F(InsertTest, TextLongerThanARunHoldsGoesOnInTheNextRun) {
     // The value holds the type word and the run's record at an even length: one byte more
     // (2 + 8 + 65525 and a pad byte) passes 0xFFFF.
     const unsigned long longest = 65524;
+    // Set into an empty rich text, a line longer than a run holds goes on in the next run,
+    // first line or not.
+    const std::string full(longest, 'x');
+    const struct {
+        std::string lines;
+        std::string records;
+    } longLines[] = {
+        {full, reference(1) + written(full)},
+        {full + "yz", reference(1) + written(full) + written("yz")},
+        {"a\n" + full + "y\nb",
+         reference(1) + written("a") + mark() + reference(1) + written(full) + written("y") + mark() +
+             reference(1) + written("b")},
+    };
+    for (const auto& c : longLines) {
+        WYRichTextBody* body = parsed("");
+        ASSERT_EQ(top(body).Append(WYString(c.lines.c_str()), TRUE), 0UL);
+        EXPECT_TRUE(writeBack(body) == c.records);
+    }
     struct Road {
         const char* name;
         std::string before;    // the rich text's text first
         unsigned long joined;  // bytes of it in the run the text joins
         std::function<unsigned long(WYRichText&, const std::string&)> set;
     };
+    const auto insertAt = [](WYRichText& t, const std::string& s, unsigned long position) {
+        WYRTCursor at;
+        unsigned long status = t.GetCursor(&at);
+        if (!status) status = at.GotoFirst(WYRTTYPE_STYLIZED_TEXT);
+        if (!status) at += position;
+        return status ? status : t.Insert(WYString(s.c_str()), &at, FALSE);
+    };
     const std::vector<Road> roads = {
         {"set into an empty rich text", "", 0, [](WYRichText& t, const std::string& s) { return t.SetValue(WYString(s.c_str()), TRUE); }},
         {"a new paragraph", "xy", 0,
          [](WYRichText& t, const std::string& s) { return t.Append(WYString(("\n" + s).c_str()), TRUE); }},
         {"appended to a run", "xy", 2, [](WYRichText& t, const std::string& s) { return t.Append(WYString(s.c_str()), FALSE); }},
-        {"inserted into a run", "xy", 2,
+        {"inserted at a run's end", "xy", 2,
          [](WYRichText& t, const std::string& s) {
              WYRTCursor end;
              const unsigned long status = t.GetEndCursor(&end);
              return status ? status : t.Insert(WYString(s.c_str()), &end, FALSE);
          }},
-        {"a run's value", "xy", 0,
-         [this](WYRichText& t, const std::string& s) {
-             WYRTObjectBody* run = wy::RTAccess::Body(children(top(t.GetRichTextBody())).back());
-             return static_cast<WYStylizedTextBody*>(run)->SetValue(WYString(s.c_str()), FALSE);
-         }},
+        {"inserted inside a run", "xy", 2, [&](WYRichText& t, const std::string& s) { return insertAt(t, s, 1); }},
+        {"inserted at a run's start", "xy", 2, [&](WYRichText& t, const std::string& s) { return insertAt(t, s, 0); }},
     };
     for (const Road& road : roads) {
-        for (const unsigned long extra : {0UL, 1UL, 3UL}) {
+        for (const unsigned long extra : {0UL, 1UL, 8UL}) {
             SCOPED_TRACE(std::string(road.name) + " +" + std::to_string(extra));
             WYNote note = noteWith({{"$TITLE", le16(TYPE_TEXT) + "T"}});
             WYRichText text;
             ASSERT_EQ(note.CreateItem(WYString("Body"), &text, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
             if (!road.before.empty()) ASSERT_EQ(text.SetValue(WYString(road.before.c_str()), TRUE), 0UL);
             const std::string line(longest - road.joined + extra, 'x');
-            EXPECT_EQ(road.set(text, line), extra ? WYERR_STRING_TOO_LONG : 0UL);
-            EXPECT_EQ(note.Save(0), 0UL);
-            WYString plain;
-            ASSERT_EQ(text.GetText(&plain), 0UL);
-            const bool kept = extra == 0;
-            EXPECT_EQ(plain.GetBufLength() >= line.size(), kept);
+            ASSERT_EQ(road.set(text, line), 0UL);
+            ASSERT_EQ(note.Save(0), 0UL);
+            const NOTEID id = note.GetNoteID();
+            text = WYRichText();
+            note = WYNote();
+            WYNote again = reopened(id);
+            // Every run holds what a run holds, and they hold every byte: the text given, and
+            // the two characters that were there.
+            std::size_t bytes = 0;
+            WYRichText stored = bodyItem(again);
+            for (const WYRTObject& child : children(top(stored.GetRichTextBody()))) {
+                if (child.GetType() != WYRTTYPE_STYLIZED_TEXT) continue;
+                const std::string held = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(child))->GetTextBytes();
+                EXPECT_LE(held.size(), longest);
+                EXPECT_EQ(held.find_first_not_of("xy"), std::string::npos);
+                bytes += held.size();
+            }
+            EXPECT_EQ(bytes, line.size() + road.before.size());
         }
     }
+    // The guide's longer text: pieces of 40,000 bytes, and lines of 1,000 bytes, appended one
+    // after the other without paragraphs; a run never ends inside a character.
+    const std::string euro = "\xE2\x82\xAC";
+    const struct {
+        const char* name;
+        std::function<std::string(std::size_t)> piece;
+    } pieces[] = {
+        {"pieces of 40,000 bytes", [](std::size_t i) { return std::string(39999, char('a' + i % 26)) + "\n"; }},
+        {"lines of 1,000 bytes", [](std::size_t i) { return std::string(999, char('a' + i % 26)) + "\n"; }},
+        {"characters of three bytes",
+         [&](std::size_t) {
+             std::string s;
+             while (s.size() < 39990) s += euro;
+             return s + "\n";
+         }},
+    };
+    for (const auto& p : pieces) {
+        SCOPED_TRACE(p.name);
+        WYRichText text;
+        std::string all;
+        for (std::size_t i = 0; all.size() < 150000; ++i) {
+            const std::string given = p.piece(i);
+            ASSERT_EQ(text.Append(WYString(given.c_str())), 0UL);
+            all += given;
+        }
+        std::string held;
+        for (const WYRTObject& child : children(top(text.GetRichTextBody()))) {
+            if (child.GetType() != WYRTTYPE_STYLIZED_TEXT) continue;
+            const std::string bytes = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(child))->GetTextBytes();
+            EXPECT_LE(bytes.size(), longest);
+            ASSERT_FALSE(bytes.empty());
+            EXPECT_NE(static_cast<unsigned char>(bytes[0]) & 0xC0, 0x80);
+            held += bytes;
+        }
+        // A line feed without paragraphs is a zero byte in the run.
+        std::replace(all.begin(), all.end(), '\n', '\0');
+        EXPECT_TRUE(held == all);
+    }
+    // A run's own value holds what a run holds, no more.
+    WYRichTextBody* body = parsed(reference(1) + run("xy"));
+    auto* run = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(children(top(body)).back()));
+    EXPECT_EQ(run->SetValue(WYString(std::string(longest, 'x').c_str()), FALSE), 0UL);
+    EXPECT_EQ(run->SetValue(WYString(std::string(longest + 1, 'x').c_str()), FALSE), WYERR_STRING_TOO_LONG);
 }

@@ -521,6 +521,43 @@ TEST_F(RichTextItemTest, DamagedItemsReportAStatusAndKeepTheirStoredBytes) {
     EXPECT_EQ(textOf(bodyOf(links)), "x");
 }
 
+// A record written byte by byte goes into rich text only when a later read takes it: the save
+// stores nothing that does not load again.
+TEST_F(RichTextItemTest, RecordsWrittenByteByByteGoInOnlyWhenTheyReadBack) {
+    struct Case {
+        const char* what;
+        std::string record;
+        unsigned long status;
+    } cases[] = {
+        {"paragraph reference without its id", record(0x83, ""), WYERR_RT_INVALID},
+        {"length shorter than the record", record(0xFF85, le32(1) + "b", 3), WYERR_RT_INVALID},
+        {"text run shorter than its header", record(0xFF85, "ab"), WYERR_RT_INVALID},
+        {"table that never ends", tableBegin(), WYERR_RT_INVALID},
+        {"cell outside a table", cell(0, 0), WYERR_RT_INVALID},
+        {"bitmap segment without its graphic", bitmapSegment(), WYERR_RT_INVALID},
+        {"zero bytes", zeros(4), WYERR_RT_INVALID},
+        {"record of no known kind", record(0x42, "zz"), 0},
+        {"paragraph mark", mark(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WYNote note = noteWithBody(reference(1) + run("a"));
+        WYRichText text = bodyOf(note);
+        WYCompositeData data;
+        ASSERT_FALSE(WYIsError(data.Write(static_cast<unsigned long>(c.record.size()), c.record.data(), 0)));
+        EXPECT_EQ(text.Append(data), c.status);
+        ASSERT_EQ(text.Append(WYString("z")), 0UL);
+        ASSERT_EQ(note.Save(0), 0UL);
+        const NOTEID id = note.GetNoteID();
+        text = WYRichText();
+        note = WYNote();
+        WYNote again = reopened(id);
+        WYRichText stored = bodyOf(again);
+        WYString s;
+        EXPECT_EQ(stored.GetText(&s), 0UL);
+    }
+}
+
 // Renaming rich text of several segments, or the font table, by name or by handle, keeps the
 // value under the new name only, and the note record still saves and reads back.
 TEST_F(RichTextItemTest, RenamedRichTextAndFontTableKeepTheirValue) {

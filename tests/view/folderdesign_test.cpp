@@ -172,3 +172,59 @@ TEST_F(CollectionTest, ConstantColumnsTranslateSpecialValues) {
     EXPECT_EQ(bytesOf(translated[1]), "L1");
     view.Close();
 }
+
+// A folder of another database is copied from that database: its design, under the new name,
+// and none of the note its ID names here (a document there, or another folder).
+TEST_F(CollectionTest, AFolderOfAnotherDatabaseIsCopiedFromIt) {
+    makeCategorized();
+    ASSERT_EQ(EngDbCreate("other.qsf", 0, FALSE, 0, 0, 0), 0);
+    WYDatabase other;
+    ASSERT_EQ(session_.GetDatabase("other.qsf", &other, ""), 0UL);
+    ASSERT_EQ(other.Open(0), 0UL);
+    // Folders of the other database until one has the ID of a document of this one, and one
+    // the ID of a folder of this one.
+    ASSERT_EQ(db_.CreateFolder(WYString("Here")), 0UL);
+    WYViewFolder here;
+    ASSERT_EQ(db_.GetViewFolder(WYString("Here"), &here), 0UL);
+    const auto classHere = [&](NOTEID id) {
+        WORD cls = 0;
+        return EngNoteGetInfoById(dbHandle(), id, nullptr, nullptr, &cls) == NOERROR ? cls : WORD(0);
+    };
+    std::vector<WYViewFolder> sources;
+    bool onDocument = false, onFolder = false;
+    for (int i = 0; i < 40 && !(onDocument && onFolder); ++i) {
+        const std::string name = "There " + std::to_string(i);
+        WYViewFolder made;
+        ASSERT_EQ(other.CreateFolder(WYString(name.c_str()), &made), 0UL);
+        ASSERT_EQ(made.SetComment(WYString(("from there " + std::to_string(i)).c_str())), 0UL);
+        ASSERT_EQ(made.Save(0), 0UL);
+        const WORD cls = classHere(made.GetNoteID());
+        const bool doc = cls == NOTE_CLASS_DOCUMENT, folder = made.GetNoteID() == here.GetNoteID();
+        if ((doc && !onDocument) || (folder && !onFolder)) sources.push_back(made);
+        onDocument = onDocument || doc;
+        onFolder = onFolder || folder;
+    }
+    ASSERT_TRUE(onDocument && onFolder);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        WYViewFolder& source = sources[i];
+        const std::string comment = bytesOf(source.GetComment());
+        SCOPED_TRACE(comment);
+        const std::string copyName = "Copy " + std::to_string(i);
+        WYViewFolder copy;
+        ASSERT_EQ(db_.CreateViewFolder(WYString(copyName.c_str()), source, &copy), 0UL);
+        ASSERT_EQ(copy.Save(0), 0UL);
+        EXPECT_EQ(copy.IsFolder(), 1);
+        EXPECT_EQ(bytesOf(copy.GetName()), copyName);
+        EXPECT_EQ(bytesOf(copy.GetComment()), comment);
+        EXPECT_NE(copy.GetNoteID(), source.GetNoteID());
+        copy.Close();
+        // Stored at once, the same.
+        const std::string storedName = "Stored " + std::to_string(i);
+        ASSERT_EQ(db_.CreateViewFolder(WYString(storedName.c_str()), source), 0UL);
+        WYViewFolder stored;
+        ASSERT_EQ(db_.GetViewFolder(WYString(storedName.c_str()), &stored), 0UL);
+        ASSERT_EQ(stored.Open(WYVFOPENFLAGS_DESIGN_ONLY), 0UL);
+        EXPECT_EQ(bytesOf(stored.GetComment()), comment);
+        stored.Close();
+    }
+}

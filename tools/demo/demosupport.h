@@ -25,18 +25,49 @@ inline void check(const char* step, unsigned long status) {
     throw status;
 }
 
-// Opens the user's mail database, creating it when it does not exist yet.
+// Makes a database on the mail server with the ACL a server gives it: CreateDatabase leaves its
+// maker a Manager and the default entry without access; the server, which also routes the mail,
+// becomes a Manager and the default entry takes `defaultLevel`.
+inline void createOnMailServer(WYPendrelSession& session, const WYString& path, const WYString& server,
+                               WYACLLEVEL defaultLevel, WYDatabase* db) {
+    check("CreateDatabase", session.CreateDatabase(path, server, db));
+    WYACL acl;
+    check("GetACL", db->GetACL(&acl));
+    if (server.GetBufLength() > 0) check("CreateEntry", acl.CreateEntry(server, WYACLLEVEL_MANAGER));
+    check("SetDefaultAccessLevel", acl.SetDefaultAccessLevel(defaultLevel));
+    check("Save ACL", acl.Save());
+    acl.Close();
+}
+
+// Opens the user's mail database, creating it when it does not exist yet: its owner and the
+// server are Managers, no one else has any access.
 inline void ensureMailDatabase(WYPendrelSession& session, WYDatabase* mail) {
     unsigned long status = session.GetMailDatabase(mail);
     check("GetMailDatabase", status);
     status = mail->Open();
     if (status < 0x10000 && (status & 0x3FFF) == ERR_NOEXIST) {
-        const char* path = mail->GetDatabaseBody()->GetNetworkPath();
-        std::printf("creating the mail database %s\n", path);
-        check("EngDbCreate", EngDbCreate(path, 0, FALSE, 0, 0, 0));
-        status = mail->Open();
+        std::printf("creating the mail database %s\n", mail->GetDatabaseBody()->GetNetworkPath());
+        const WYString path = mail->GetFilepath(), server = mail->GetServer();
+        mail->Close();
+        createOnMailServer(session, path, server, WYACLLEVEL_NOACCESS, mail);
+        status = 0;
     }
     check("Open mail database", status);
+}
+
+// Opens the mail server's "mail.box", creating it when it does not exist yet, as a server has it:
+// everyone may deposit mail there (and read or delete none), the server routes it. `create` 0
+// only opens it.
+inline unsigned long openMailBox(WYPendrelSession& session, WYDatabase* box, bool create) {
+    const WYString server = session.GetMailServer();
+    check("GetDatabase mail.box", session.GetDatabase("mail.box", box, server));
+    unsigned long status = box->Open();
+    if (create && status < 0x10000 && (status & 0x3FFF) == ERR_NOEXIST) {
+        box->Close();
+        createOnMailServer(session, WYString("mail.box"), server, WYACLLEVEL_DEPOSITOR, box);
+        status = 0;
+    }
+    return status;
 }
 
 }  // namespace demo

@@ -6,8 +6,9 @@
 // changes.
 #include "rtediting.h"
 
-#include <algorithm>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -18,23 +19,54 @@ unsigned long found(unsigned long status) { return status == WYWARN_NOT_FOUND ? 
 // A free deep copy of an object.
 unsigned long copyOf(const WYRTObject& source, WYRTObject* copy) { return copy->Copy(source); }
 
-// The last object before from in the tree of the type whose PAB id is id (null: none).
-unsigned long findBackward(WYRTBaseContainerBody* tree, const WYRTObject& from, WYRTTYPE type, WORD id,
-                           WYRTObject* out) {
-    *out = WYRTObject();
-    WYRTObject current = from;
-    for (;;) {
-        WYRTObject previous;
-        const unsigned long status = tree->FindPrevious(current, type, &previous);
-        if (status == WYWARN_NOT_FOUND) return 0;
-        if (status) return status;
-        if (previous.GetType() == type && wy::PABRecordID(previous) == id) {
-            *out = previous;
+// The paragraph records of a tree that lie before an object, looked up by kind and PAB id: the
+// last one of each before it. The tree is walked backwards once, as far as the lookups need, and
+// what the walk passed is remembered (a lookup of an id that no record carries walks to the
+// start once), so that a copy of many references costs one walk over what lies before it.
+class RecordsBefore {
+public:
+    RecordsBefore(WYRTBaseContainerBody* tree, const WYRTObject& from) : Tree(tree), Current(from) {}
+
+    // The last record of the type (a definition, hide-when or style-name record) with the id
+    // before the object (null: none).
+    unsigned long Find(WYRTTYPE type, WORD id, WYRTObject* out) {
+        *out = WYRTObject();
+        const auto known = Seen.find(keyOf(type, id));
+        if (known != Seen.end()) {
+            *out = known->second;
             return 0;
         }
-        current = previous;
+        while (!Done) {
+            WYRTObject previous;
+            const unsigned long status = Tree->FindPrevious(Current, WYRTTYPE_PAB, &previous);
+            if (status == WYWARN_NOT_FOUND) {
+                Done = true;
+                break;
+            }
+            if (status) return status;
+            Current = previous;
+            const WYRTTYPE kind = previous.GetType();
+            if (kind != WYRTTYPE_PAB_DEFINITION && kind != WYRTTYPE_PAB_HIDE && kind != WYRTTYPE_PAB_STYLE_NAME)
+                continue;
+            const WORD recordID = wy::PABRecordID(previous);
+            // The first met going backwards is the last before the object.
+            Seen.emplace(keyOf(kind, recordID), previous);
+            if (kind == type && recordID == id) {
+                *out = previous;
+                return 0;
+            }
+        }
+        return 0;
     }
-}
+
+private:
+    static unsigned long keyOf(WYRTTYPE type, WORD id) { return (static_cast<unsigned long>(type) << 16) | id; }
+
+    WYRTBaseContainerBody* Tree;
+    WYRTObject Current;  // where the walk stands
+    bool Done = false;
+    std::unordered_map<unsigned long, WYRTObject> Seen;
+};
 
 }  // namespace
 
@@ -102,8 +134,10 @@ unsigned long WYRTContainerBody::CopyParagraphDefinitions(WYRTSelection* selecti
         }
 
         // Every reference gets the definition (and its other records) it uses, once.
-        std::vector<WORD> held;
-        auto holds = [&](WORD id) { return std::find(held.begin(), held.end(), id) != held.end(); };
+        std::vector<bool> heldIDs(0x10000, false);
+        auto holds = [&](WORD id) { return static_cast<bool>(heldIDs[id]); };
+        auto hold = [&](WORD id) { heldIDs[id] = true; };
+        RecordsBefore before(source, selection->FirstObject);
         WYRTObject current;
         status = found(FindFirst(WYRTTYPE_PAB, &current));
         while (!status && !current.IsNull()) {
@@ -111,8 +145,7 @@ unsigned long WYRTContainerBody::CopyParagraphDefinitions(WYRTSelection* selecti
             WORD definitionID = 0;
             WORD secondID = 0;
             if (type == WYRTTYPE_PAB_DEFINITION || type == WYRTTYPE_PAB_HIDE || type == WYRTTYPE_PAB_STYLE_NAME) {
-                const WORD id = wy::PABRecordID(current);
-                if (!holds(id)) held.push_back(id);
+                hold(wy::PABRecordID(current));
             } else if (type == WYRTTYPE_PAB_REFERENCE) {
                 definitionID = secondID = WYPABReference(current).GetPABID();
             } else if (type == WYRTTYPE_PAB_FORMULA_REFERENCE) {
@@ -130,7 +163,7 @@ unsigned long WYRTContainerBody::CopyParagraphDefinitions(WYRTSelection* selecti
             };
             if (definitionID && !holds(definitionID)) {
                 WYRTObject definition;
-                status = findBackward(source, selection->FirstObject, WYRTTYPE_PAB_DEFINITION, definitionID, &definition);
+                status = before.Find(WYRTTYPE_PAB_DEFINITION, definitionID, &definition);
                 if (!status && !definition.IsNull()) {
                     status = bring(definition);
                     WYRTObject companion;
@@ -139,17 +172,17 @@ unsigned long WYRTContainerBody::CopyParagraphDefinitions(WYRTSelection* selecti
                         (companion.GetType() == WYRTTYPE_PAB_HIDE || companion.GetType() == WYRTTYPE_PAB_STYLE_NAME) &&
                         wy::PABRecordID(companion) == definitionID)
                         status = bring(companion);
-                    if (!status) held.push_back(definitionID);
+                    if (!status) hold(definitionID);
                 }
             }
             if (!status && secondID != definitionID && !holds(secondID)) {
                 WYRTObject record;
-                status = findBackward(source, selection->FirstObject, WYRTTYPE_PAB_HIDE, secondID, &record);
+                status = before.Find(WYRTTYPE_PAB_HIDE, secondID, &record);
                 if (!status && record.IsNull())
-                    status = findBackward(source, selection->FirstObject, WYRTTYPE_PAB_STYLE_NAME, secondID, &record);
+                    status = before.Find(WYRTTYPE_PAB_STYLE_NAME, secondID, &record);
                 if (!status && !record.IsNull()) {
                     status = bring(record);
-                    if (!status) held.push_back(secondID);
+                    if (!status) hold(secondID);
                 }
             }
             if (status) break;

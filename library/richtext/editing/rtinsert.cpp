@@ -2,7 +2,8 @@
 // empty rich text, then runs) and inserting a string at a cursor, where line feeds may start
 // paragraphs (a paragraph mark and a copy of the governing paragraph reference each). The text
 // goes into the run before the insertion point, else the run after it, else new runs in the
-// font of a neighbouring run; a failure half-way puts the tree back as it was.
+// font of a neighbouring run; what a run cannot hold goes on in new runs after it. A failure
+// half-way puts the tree back as it was.
 #include "rtediting.h"
 
 #include <cstring>
@@ -69,13 +70,11 @@ std::vector<Piece> piecesOf(const WYString& text, bool paragraphs) {
 // the new PAB id and, with paragraphs, a run for each line, every line feed a mark and a copy
 // of the reference (an empty line just before a final line feed has no run: its break follows
 // the reference); without paragraphs one run, each line feed a zero byte. Every run has the
-// default font. False when a line is longer than a run holds.
-bool composeText(const WYString& text, bool paragraphs, bool form, WORD pabID, std::string* records) {
+// default font; a line longer than a run holds goes on in the runs after it.
+void composeText(const WYString& text, bool paragraphs, bool form, WORD pabID, std::string* records) {
     const char* bytes = text.GetBuf();
     const std::size_t length = text.GetBufLength();
-    const auto lines = lineSpans(bytes, length, paragraphs);  // each run's text
-    for (const auto& line : lines)
-        if (line.second > wy::kMaxRunText) return false;
+    const auto lines = lineSpans(bytes, length, paragraphs);  // each line's text
 
     // The structures' stored form is their packed memory form: they are copied as they are.
     static_assert(sizeof(wy::RunHeader) == wy::kRunHeader, "a run's header is its stored structure");
@@ -92,7 +91,7 @@ bool composeText(const WYString& text, bool paragraphs, bool form, WORD pabID, s
         wy::WriteWord(record + 2, pabID);
         records->append(reinterpret_cast<const char*>(record), sizeof record);
     };
-    auto run = [&](std::size_t offset, std::size_t count) {
+    auto oneRun = [&](std::size_t offset, std::size_t count) {
         const wy::RunHeader header{wy::kRunSignature, static_cast<WORD>(wy::kRunHeader + count), WYFONTID_DEFAULT};
         records->append(reinterpret_cast<const char*>(&header), sizeof header);
         if (!count) return;
@@ -104,6 +103,14 @@ bool composeText(const WYString& text, bool paragraphs, bool form, WORD pabID, s
             *p++ = 0;
         if (count % 2) records->push_back(0);
     };
+    auto run = [&](std::size_t offset, std::size_t count) {
+        do {
+            const std::size_t part = wy::FittingBytes(bytes + offset, count, wy::kMaxRunText);
+            oneRun(offset, part);
+            offset += part;
+            count -= part;
+        } while (count > 0);
+    };
     if (form) mark();
     reference();
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -114,7 +121,6 @@ bool composeText(const WYString& text, bool paragraphs, bool form, WORD pabID, s
         const bool lastButOne = lines.size() > 2 && i + 2 == lines.size();
         if (!(lastButOne && lines[i].second == 0 && lines[i + 1].second == 0)) run(lines[i].first, lines[i].second);
     }
-    return true;
 }
 
 }  // namespace
@@ -150,6 +156,20 @@ unsigned long WYRTContainerBody::Append(const WYString& given, int newParagraphs
                 journal.added(wy::RTAccess::Body(object));
                 return 0UL;
             };
+            // Text longer than a run holds goes on in the runs after it.
+            auto appendRuns = [&](const WYString& runText) {
+                const char* bytes = runText.GetBuf();
+                std::size_t length = runText.GetBufLength();
+                if (length <= wy::kMaxRunText) return append(WYStylizedText(runText));
+                unsigned long appended = 0;
+                while (length > 0 && !appended) {
+                    const std::size_t part = wy::FittingBytes(bytes, length, wy::kMaxRunText);
+                    appended = append(WYStylizedText(wy::EngineString(bytes, part)));
+                    bytes += part;
+                    length -= part;
+                }
+                return appended;
+            };
             unsigned long status = 0;
             if (!last && GetType() == WYRTTYPE_RICH_TEXT) {
                 WYRichText owner;
@@ -160,13 +180,11 @@ unsigned long WYRTContainerBody::Append(const WYString& given, int newParagraphs
                 const bool form = note && note->GetNoteType() == 4;
                 if (body && body->GetTopContainerBody() == this) {
                     // The records are made in one buffer and read in as loaded ones; a failure
-                    // (a line longer than a run holds, or the engine's) leaves the rich text empty
-                    // and its PAB ids as they were.
+                    // leaves the rich text empty and its PAB ids as they were.
                     const std::uint16_t highest = Spare;
                     std::string records;
-                    status = composeText(text, newParagraphs != 0, form, GetNewPABID(), &records)
-                                 ? body->TakeRecords(records)
-                                 : wy::Report(WYERR_STRING_TOO_LONG);
+                    composeText(text, newParagraphs != 0, form, GetNewPABID(), &records);
+                    status = body->TakeRecords(records);
                     if (status) Spare = highest;
                     return status;
                 }
@@ -186,7 +204,7 @@ unsigned long WYRTContainerBody::Append(const WYString& given, int newParagraphs
             const std::size_t length = text.GetBufLength();
             const void* lineFeed = newParagraphs && length ? std::memchr(bytes, '\n', length) : nullptr;
             if (!lineFeed) {
-                status = append(WYStylizedText(text));
+                status = appendRuns(text);
                 if (status) journal.rollBack();
                 return status;
             }
@@ -196,7 +214,7 @@ unsigned long WYRTContainerBody::Append(const WYString& given, int newParagraphs
                 before = wy::EngineString(bytes, at);
                 kept = wy::EngineString(bytes + at, length - at);
             }
-            if (!status) status = append(WYStylizedText(before));
+            if (!status) status = appendRuns(before);
             if (!status) status = Insert(kept, nullptr, newParagraphs);
             if (status) journal.rollBack();
             return status;
@@ -232,7 +250,9 @@ unsigned long WYRTContainerBody::Insert(const WYString& given, WYRTCursor* curso
                                 std::memchr(text.GetBuf(), '\n', text.GetBufLength()) != nullptr;
         const WYRTObject& element = at->GetElement();
         WYStylizedTextBody* elementRun = element.GetOffset() ? asRun(wy::RTAccess::Body(element)) : nullptr;
-        if (elementRun && !paragraphs) return elementRun->Insert(text, cursor, FALSE);
+        // Text that the run holds goes into it; more goes on in runs after it (below).
+        if (elementRun && !paragraphs && elementRun->GetByteCount() + text.GetBufLength() <= wy::kMaxRunText)
+            return elementRun->Insert(text, cursor, FALSE);
 
         unsigned long status = 0;
         if (elementRun) {
@@ -310,26 +330,52 @@ unsigned long WYRTContainerBody::Insert(const WYString& given, WYRTCursor* curso
             if (!fontSource) return 0;
             return static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(*made))->TakeFontOf(fontSource);
         };
+        // New runs of the bytes after previous (before next when there is none), each holding
+        // what a run holds; previous becomes the last of them.
+        auto placeRuns = [&](const char* bytes, std::size_t length) -> unsigned long {
+            unsigned long placed = 0;
+            do {
+                const std::size_t part = wy::FittingBytes(bytes, length, wy::kMaxRunText);
+                WYStylizedText made;
+                placed = newRun(wy::EngineString(bytes, part), &made);
+                if (!placed) placed = place(made);
+                if (!placed) previous = wy::RTAccess::Body(made);
+                bytes += part;
+                length -= part;
+            } while (length > 0 && !placed);
+            return placed;
+        };
 
         unsigned long cursorPosition = 1;
         const std::vector<Piece> pieces = piecesOf(text, paragraphs);
         for (std::size_t i = 0; i < pieces.size() && !status; ++i) {
             const Piece& piece = pieces[i];
             const bool lastPiece = i + 1 == pieces.size();
+            const char* bytes = piece.text.GetBuf();
+            const std::size_t length = piece.text.GetBufLength();
+            // The room a run has left for more text.
+            const auto room = [](WYStylizedTextBody* run) -> std::size_t {
+                const unsigned long used = run->GetByteCount();
+                return used < wy::kMaxRunText ? wy::kMaxRunText - used : 0;
+            };
             if (WYStylizedTextBody* run = asRun(previous)) {
+                // The run takes what it holds; the rest goes on in new runs after it.
+                const std::size_t fits = wy::FittingBytes(bytes, length, room(run));
                 journal.keepRun(run);
-                status = run->InsertText(run->GetCharacterCount(), piece.text);
-            } else if (lastPiece && asRun(next) && !(piece.endsParagraph && piece.text.GetBufLength())) {
+                if (fits == length)
+                    status = run->InsertText(run->GetCharacterCount(), piece.text);
+                else if (fits > 0)
+                    status = run->InsertText(run->GetCharacterCount(), wy::EngineString(bytes, fits));
+                if (!status && fits < length) status = placeRuns(bytes + fits, length - fits);
+            } else if (lastPiece && asRun(next) && !(piece.endsParagraph && length) && length <= room(asRun(next))) {
                 // The last piece goes in front of the next run, unless a paragraph break must
-                // follow its text: then it is a run of its own, so that the break comes after it.
+                // follow its text (then it is a run of its own, so that the break comes after
+                // it) or the run cannot hold it.
                 journal.keepRun(asRun(next));
                 status = asRun(next)->InsertText(0, piece.text);
                 cursorPosition = piece.text.GetLength() + 1;
             } else {
-                WYStylizedText made;
-                status = newRun(piece.text, &made);
-                if (!status) status = place(made);
-                if (!status) previous = wy::RTAccess::Body(made);
+                status = placeRuns(bytes, length);
             }
             if (status || !piece.endsParagraph) continue;
             WYRTObject mark;

@@ -32,6 +32,25 @@ bool refusedInHotspot(WYRTObjectBody* body) {
     return false;
 }
 
+// Whether the record of a composite-data object reads back: the parser takes it, after a
+// paragraph reference as it stands in an item, without a failure. Such a record is written
+// byte by byte (WYCompositeData::Write) and may hold anything, and a save must not store a
+// stream that a later read refuses.
+bool readsBack(WYRTObjectBody* body) {
+    const unsigned long size = body->RecordSize();
+    if (size == 0) return false;
+    std::string stream(ODSLength(_CDPABREFERENCE), '\0');
+    stream[0] = static_cast<char>(0x83);
+    stream[1] = static_cast<char>(stream.size());
+    wy::WriteWord(&stream[2], 1);
+    const std::size_t at = stream.size();
+    stream.resize(at + size + size % 2, '\0');
+    if (body->Read(size, &stream[at], 0) != 0) return false;
+    auto* probe = new WYRichTextBody();
+    const WYRichText hold(probe);
+    return probe->Load(0, nullptr, nullptr) == 0 && probe->TakeRecords(stream) == 0;
+}
+
 }  // namespace
 
 unsigned long WYRTContainerBody::Append(const WYRTObject& object, int whole, int copy, int repair, WYRTCursor* cursor,
@@ -48,6 +67,7 @@ unsigned long WYRTContainerBody::Append(const WYRTObject& object, int whole, int
         if (cursor && (!at || !at->IsValidIn(this))) return wy::Report(WYERR_RT_CURSOR_INVALID);
         if (!object.IsValid()) return wy::Report(WYERR_RT_INVALID);
         const WYRTTYPE type = object.GetType();
+        if (type == WYRTTYPE_COMPOSITE_DATA && !readsBack(RTAccess::Body(object))) return wy::Report(WYERR_RT_INVALID);
         if (!CanInsertType(type)) return wy::Report(WYERR_CANNOT_INSERT_TYPE);
         if (at) {
             if (!at->IsInsertablePosition(type)) return wy::Report(WYERR_CANNOT_INSERT_TYPE);

@@ -35,17 +35,25 @@ CopyBlocks::~CopyBlocks() {
 }
 
 const unsigned char* CopyBlocks::SourceAddress(MEMHANDLE handle) {
-    // The records of a subtree mostly lie in one or two blocks: the last ones used come first.
-    for (auto it = Sources.rbegin(); it != Sources.rend(); ++it)
-        if (it->first == handle) return it->second;
+    // The records of a subtree mostly lie in one block: the last one used is asked first. An
+    // edited rich text holds a block for each record it changed, so the others are indexed.
+    if (handle == LastSource && LastAddress) return LastAddress;
+    const auto known = Sources.find(handle);
+    if (known != Sources.end()) {
+        LastSource = handle;
+        LastAddress = known->second;
+        return LastAddress;
+    }
     const auto* address = static_cast<const unsigned char*>(EngMemLock(handle));
     if (!address) return nullptr;
     try {
-        Sources.emplace_back(handle, address);
+        Sources.emplace(handle, address);
     } catch (const std::bad_alloc&) {
         Unreported(EngMemUnlock(handle));
         Throw(WYERR_NO_MEMORY);
     }
+    LastSource = handle;
+    LastAddress = address;
     return address;
 }
 

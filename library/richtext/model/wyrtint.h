@@ -262,7 +262,9 @@ public:
 
 private:
     void Seal();
-    std::vector<std::pair<MEMHANDLE, const unsigned char*>> Sources;  // locked until the copy ends
+    std::unordered_map<MEMHANDLE, const unsigned char*> Sources;  // locked until the copy ends
+    MEMHANDLE LastSource = 0;
+    const unsigned char* LastAddress = nullptr;
     MEMHANDLE Current = 0;
     unsigned char* Base = nullptr;  // the current block, locked while it is filled
     std::uint32_t Used = 0;
@@ -391,6 +393,9 @@ struct RunHeader {
 // (the length for an index at or past the end).
 unsigned long CharCount(const char* bytes, unsigned long length);
 unsigned long ByteOffsetOfChar(const char* bytes, unsigned long length, unsigned long index);
+// How many of the first bytes of UTF-8 engine text fit into room bytes without cutting a
+// character: all of them when they fit, else the most that end where a character ends.
+std::size_t FittingBytes(const char* bytes, std::size_t length, std::size_t room);
 
 // Reports a status the library way: returns it, and throws it when it is an error and the
 // throw-all switch is on.

@@ -559,6 +559,14 @@ unsigned long wy::CharCount(const char* bytes, unsigned long length) {
     return n;
 }
 
+std::size_t wy::FittingBytes(const char* bytes, std::size_t length, std::size_t room) {
+    if (length <= room) return length;
+    std::size_t cut = room;
+    // A byte of the form 10xxxxxx continues the character before it.
+    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+    return cut;
+}
+
 unsigned long wy::ByteOffsetOfChar(const char* bytes, unsigned long length, unsigned long index) {
     unsigned long i = 0;
     while (i < length && index > 0) {

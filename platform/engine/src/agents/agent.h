@@ -28,6 +28,7 @@ struct Agent : Object {
     std::string query;       // the records of "$AssistQuery" after its header (padded to even)
     std::string plainQuery;  // the older form's text query
     DWORD runInfo = 0;       // the run-information object; 0 when the agent has none
+    WORD noteClass = NOTE_CLASS_AGENT;
     TIMEDATE modified{};
 };
 
@@ -106,8 +107,10 @@ private:
     std::vector<int64_t> own_;
 };
 // Rewrites the run-information object in place after a run (nothing for an agent without one):
-// the run's record and log, and where the next run on changed documents starts.
-STATUS writeRunInfo(const Agent& agent, const RunStamps& stamps, DWORD processed, STATUS exit, const std::string& log);
+// the run's record and log, and where the next run on changed documents starts. Only the
+// agent's own object is written: an agent whose value names another note's object, or none,
+// gets a new one of its own first.
+STATUS writeRunInfo(Agent& agent, const RunStamps& stamps, DWORD processed, STATUS exit, const std::string& log);
 
 // A run scripted by a test (EngTestScriptAgentRun) for an agent of that name, or null.
 struct ScriptedRun {

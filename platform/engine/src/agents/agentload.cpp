@@ -126,6 +126,7 @@ STATUS loadAgent(DBHANDLE db, NOTEID id, Agent* agent) {
     if ((note->noteClass & NOTE_CLASS_ALL & ~NOTE_CLASS_PRIVATE) != NOTE_CLASS_AGENT) return ERR_NOT_AN_AGENT;
     agent->db = db;
     agent->id = id;
+    agent->noteClass = note->noteClass;
     agent->modified = timedateFromHundredths(note->modified);
     std::string title;
     if (titleText(*note, &title)) {

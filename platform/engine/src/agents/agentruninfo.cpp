@@ -3,7 +3,10 @@
 // stamp that the next run on changed documents starts from), the documents another writer
 // changed while the run went on, and the log. Read before a run on changed documents and
 // rewritten in place after every run.
+#include "acl.h"
 #include "agent.h"
+#include "objowners.h"
+#include "objrows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,17 +45,20 @@ STATUS changedByOthers(DbFile& file, int64_t from, int64_t to, const std::vector
 
 void lastRun(const Agent& agent, LastRun* last) {
     *last = LastRun();
-    // Anything that does not read as a run's information takes every document.
+    // Anything that does not read as the agent's own run information takes every document.
     if (!agent.runInfo) return;
-    DWORD size = 0;
-    if (EngObjectGetSize(agent.db, agent.runInfo, 0, &size, nullptr, nullptr) || size == 0) return;
-    MEMHANDLE block = NULLHANDLE;
-    if (EngObjectRead(agent.db, agent.runInfo, 0, size, &block)) return;
-    HandleGuard guard(block);
-    const MemBlock* b = findMem(block);
+    STATUS st;
+    Database* d = findDatabase(agent.db, &st);
+    if (!d || noteHoldsObject(*d->file, agent.id, agent.runInfo)) return;
+    ObjectInfo info;
+    if (objectInfo(*d->file, agent.runInfo, &info) || info.size == 0) return;
+    const DWORD size = info.size;
+    std::vector<uint8_t> bytes(size);
+    if (StoredReader(*d->file, agent.runInfo, size).read(0, bytes.data(), size)) return;
     std::vector<RunInfoEntry> entries;
-    if (!b || b->size < size || !runInfoTable(b->data, size, size, &entries) || entries[0].length < kRunRecord) return;
-    const uint8_t* record = b->data + entries[0].offset;
+    if (!runInfoTable(bytes.data(), size, size, &entries) || entries[0].length < kRunRecord) return;
+    const uint8_t* data = bytes.data();
+    const uint8_t* record = data + entries[0].offset;
     TIMEDATE since;
     std::memcpy(&since, record + kRunStamp, sizeof since);
     // A record written before runs kept a stamp gives its run time.
@@ -62,11 +68,8 @@ void lastRun(const Agent& agent, LastRun* last) {
     if (entries.size() > 1) {
         if (entries[1].length % sizeof(NOTEID)) return;
         for (size_t at = 0; at < entries[1].length; at += sizeof(NOTEID))
-            missed.push_back(readDword(b->data + entries[1].offset + at));
+            missed.push_back(readDword(data + entries[1].offset + at));
     }
-    STATUS st;
-    Database* d = findDatabase(agent.db, &st);
-    if (!d) return;
     for (NOTEID id : missed)
         if (liveDocument(*d->file, id)) last->missed.push_back(id);
     last->since = since;
@@ -92,7 +95,7 @@ void RunStamps::end() {
     file_.reset();
 }
 
-STATUS writeRunInfo(const Agent& agent, const RunStamps& stamps, DWORD processed, STATUS exit, const std::string& log) {
+STATUS writeRunInfo(Agent& agent, const RunStamps& stamps, DWORD processed, STATUS exit, const std::string& log) {
     if (!agent.runInfo) return NOERROR;
     DBREPLICAINFO replica{};
     if (STATUS st = EngDbGetReplicaInfo(agent.db, &replica)) return st;
@@ -134,11 +137,25 @@ STATUS writeRunInfo(const Agent& agent, const RunStamps& stamps, DWORD processed
     bytes += log;
     if (bytes.size() > kMaxRunInfo) return ERR_TOO_BIG;
     const DWORD size = static_cast<DWORD>(bytes.size());
-    if ((st = EngObjectRealloc(agent.db, agent.runInfo, size))) return st;
-    MEMHANDLE block = NULLHANDLE;
-    if ((st = newMem(0, bytes.data(), size, &block))) return st;
-    HandleGuard guard(block);
-    return EngObjectWrite(agent.db, agent.runInfo, block, 0, size);
+    DbFile& file = *d->file;
+    Transaction tx(file);
+    if ((st = tx.status())) return st;
+    // The run writes through the agent note: its own object only (objowners.h). One that is
+    // another note's, or gone, gives the agent a new one (in the same transaction).
+    DWORD object = agent.runInfo;
+    st = noteHoldsObject(file, agent.id, object);
+    if (st == ERR_OBJECT_NOT_FOUND) st = giveRunInfo(file, agent.id, agent.noteClass, &object);
+    if (st) return st;
+    ObjectInfo info;
+    if ((st = objectInfo(file, object, &info))) return st;
+    // As every run has needed: the right to create notes of the object's class.
+    if ((st = checkAccess(*d, Action::Create, info.objectClass ? info.objectClass : WORD(NOTE_CLASS_DOCUMENT))) ||
+        (st = resizeObjectRows(file, object, info.size, size)) ||
+        (st = writeStoredBytes(file, object, size, 0, reinterpret_cast<const uint8_t*>(bytes.data()), size)) ||
+        (st = tx.commit()))
+        return st;
+    agent.runInfo = object;
+    return NOERROR;
 }
 
 }  // namespace agent

@@ -22,6 +22,12 @@ STATUS writeReplicaInfo(DbFile& file, const DBREPLICAINFO& info);
 // transaction).
 STATUS forgetReplicationHistory(DbFile& file);
 
+// Takes out of a copy of a database (copytraces.cpp), inside the transaction that shapes it and
+// after the notes it leaves out are gone, what would still tell of those notes or of other users:
+// the source's view index, folder contents and object lists that name notes it does not hold,
+// the unread lists of users other than its maker.
+STATUS leaveOutTraces(DbFile& copy);
+
 // The full-text index of a database file (view/fulltext.cpp), inside the caller's transaction: built
 // anew (or, with FT_INDEX_UPDATE and an index in place, brought up to date), and dropped.
 STATUS indexFullText(DbFile& file, WORD options, FT_INDEX_STATS* stats);

@@ -24,13 +24,16 @@ DWORD fileBytes(const std::string& path, const std::string& objects) {
 }
 
 // Turns the whole copy of a database (at temp) into the copy asked for, in one transaction:
-// the classes of the mask (less what the user may not read), its own identity unless a replica,
+// the classes of the mask (less what the user may not read) and nothing else of the notes left
+// out (leaveOutTraces), its own identity unless a replica,
 // a full-text index of its own unless DBCOPY_NO_FULLTEXT, and the bytes of its objects in a
 // side file of its own.
 STATUS shapeCopy(DbFile& source, const std::string& temp, WORD classMask, WORD sizeLimitMB, DWORD copyFlags) {
     std::shared_ptr<DbFile> file;
     STATUS st = openDatabaseFile(temp, &file);
     if (st) return st;
+    // What the copy leaves out is overwritten where it stood, not only let go of.
+    if ((st = file->exec("PRAGMA secure_delete=ON"))) return st;
     Transaction tx(*file);
     if ((st = tx.status())) return st;
     const bool replica = copyFlags & DBCOPY_REPLICA;
@@ -47,13 +50,15 @@ STATUS shapeCopy(DbFile& source, const std::string& temp, WORD classMask, WORD s
     }
     // Deletion stubs matter only between replicas.
     if (!replica && (st = file->exec("DELETE FROM notes WHERE deleted != 0"))) return st;
-    if ((st = file->exec("DELETE FROM refs WHERE id NOT IN (SELECT id FROM notes WHERE deleted = 0)"))) return st;
+    if ((st = file->exec("DELETE FROM refs WHERE id NOT IN (SELECT id FROM notes WHERE deleted = 0)")) ||
+        (st = leaveOutTraces(*file)))
+        return st;
     // The objects of the notes left out stay behind: their rows go before the bytes of the rest
-    // are copied. (An object without an owner stays: a kept note may name it other than by a file
-    // value.)
-    if ((st = file->exec("DELETE FROM object_extents WHERE id / 65536 IN (SELECT id FROM objects WHERE owner IS NOT NULL"
-                         " AND owner NOT IN (SELECT id FROM notes));"
-                         "DELETE FROM objects WHERE owner IS NOT NULL AND owner NOT IN (SELECT id FROM notes)")) ||
+    // are copied. So do the objects no note owns (a process's work on notes it has not stored,
+    // which are the source's, never the copy's): nothing in the copy names them.
+    if ((st = file->exec("DELETE FROM object_extents WHERE id / 65536 IN (SELECT id FROM objects WHERE owner IS NULL"
+                         " OR owner NOT IN (SELECT id FROM notes WHERE deleted = 0));"
+                         "DELETE FROM objects WHERE owner IS NULL OR owner NOT IN (SELECT id FROM notes WHERE deleted = 0)")) ||
         (st = copyObjectsFrom(source, *file)))
         return st;
     int64_t stamp;
@@ -102,7 +107,7 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
     if (!src) return st;
     if ((st = eng::readableClasses(*src, &classMask))) return st;
     eng::ResolvedPath dest;
-    if ((st = eng::resolveNetPath(destinationPath, &dest))) return st;
+    if ((st = eng::resolveNetPath(destinationPath, &dest)) || (st = eng::checkNewDatabase(dest))) return st;
     if (dest.relative.empty()) return ERR_DIRECTORY;
     if (dest.absolute == src->path.absolute) return ERR_DB_EXISTS;
     struct stat sb;

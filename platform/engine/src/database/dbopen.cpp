@@ -29,6 +29,16 @@ STATUS openResolved(Database& db, TIMEDATE* dataModified, TIMEDATE* designModifi
     return modifiedTimes(*db.file, dataModified, designModified);
 }
 
+// Whether the current user may take away the database file at a path (delete it, or replace
+// it with a new one): a server's database only a Manager of it.
+STATUS checkMayRemove(const ResolvedPath& path) {
+    if (path.server.empty()) return NOERROR;
+    Database db;
+    db.path = path;
+    STATUS st = openDatabaseFile(path.absolute, &db.file);
+    return st ? st : checkLevel(db, ACL_LEVEL_MANAGER);
+}
+
 // Deletes a database file (EngDbDelete) that no handle of the process has open.
 STATUS deleteDatabase(const ResolvedPath& path) {
     struct stat sb;
@@ -38,14 +48,20 @@ STATUS deleteDatabase(const ResolvedPath& path) {
     // Only a database (sound or damaged), never some other file nor one that cannot be told.
     STATUS header = checkDatabaseHeader(path.absolute);
     if (header != NOERROR && header != ERR_CORRUPT) return header;
-    if (!path.server.empty()) {
-        // A server's database is deleted only by a Manager of it.
-        Database db;
-        db.path = path;
-        STATUS st = openDatabaseFile(path.absolute, &db.file);
-        if (st || (st = checkLevel(db, ACL_LEVEL_MANAGER))) return st;
-    }
+    if (STATUS st = checkMayRemove(path)) return st;
     return removeDatabaseFile(path);
+}
+
+// Whether a new database may be made at a path (EngDbCreate): a server's address book only by
+// the server; and replacing a database (a sound or damaged one: what createDatabase replaces)
+// takes the right to delete it.
+STATUS checkCreate(const ResolvedPath& path, bool overwrite) {
+    if (STATUS st = checkNewDatabase(path)) return st;
+    struct stat sb;
+    if (!overwrite || fs::stat(path.absolute, &sb) != 0 || !S_ISREG(sb.st_mode)) return NOERROR;
+    const STATUS header = checkDatabaseHeader(path.absolute);
+    if (header != NOERROR && header != ERR_CORRUPT) return NOERROR;  // refused as no database
+    return checkMayRemove(path);
 }
 
 // Looks for the database with a replica ID in a folder and the folders below it: its path
@@ -171,7 +187,8 @@ STATUS EngDbCreate(const char* netPath, WORD fileClass, BOOL overwrite, WORD cre
     eng::ResolvedPath path;
     STATUS st = eng::resolveNetPath(netPath, &path);
     if (st) return st;
-    if ((st = eng::createDatabase(path, overwrite != FALSE, createFlags, encryption, sizeLimit)))
+    if ((st = eng::checkCreate(path, overwrite != FALSE)) ||
+        (st = eng::createDatabase(path, overwrite != FALSE, createFlags, encryption, sizeLimit)))
         eng::recordDatabaseFailure(st, path.absolute);
     return st;
 } ENG_CATCH

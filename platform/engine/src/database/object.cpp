@@ -2,6 +2,7 @@
 // in parts.
 #include "acl.h"
 #include "objnames.h"
+#include "objowners.h"
 #include "objrows.h"
 #include "objstream.h"
 
@@ -10,10 +11,31 @@ namespace {
 
 bool inRange(DWORD offset, DWORD length, DWORD size) { return uint64_t(offset) + length <= size; }
 
-// Objects are written, like notes, only by a user who may create notes of the object's class
+// New objects are made, like notes, only by a user who may create notes of the object's class
 // (class 0 counts as a document's).
-STATUS checkObjectWrite(Database& db, WORD objectClass) {
+STATUS checkObjectCreate(Database& db, WORD objectClass) {
     return checkAccess(db, Action::Create, objectClass ? objectClass : WORD(NOTE_CLASS_DOCUMENT));
+}
+
+enum class Use { Read, Change };
+
+// Asks once whose the object is, then what the current user may do with it: an object a stored
+// note owns takes that note's rights (to read it, to change it for a write, a new size or a
+// free); one no note owns yet that this process holds, the rights it was made with (to create
+// notes of its class; reading it back also with the right to read them). Any other object (one
+// another process holds for a note it has not stored, one whose note is gone) is none of this
+// caller's: ERR_OBJECT_NOT_FOUND.
+STATUS checkObjectUse(Database& db, DWORD id, Use use, ObjectWhose* whose) {
+    if (STATUS st = whoseObject(*db.file, id, whose)) return st;
+    if (whose->owner) {
+        if (!whose->ownerLive) return ERR_OBJECT_NOT_FOUND;
+        return checkAccess(db, use == Use::Read ? Action::Read : Action::Update, whose->ownerClass);
+    }
+    if (!whose->heldHere) return ERR_OBJECT_NOT_FOUND;
+    const WORD cls = whose->objectClass ? whose->objectClass : WORD(NOTE_CLASS_DOCUMENT);
+    const STATUS made = checkAccess(db, Action::Create, cls);
+    if (use == Use::Change || made == NOERROR) return made;
+    return checkAccess(db, Action::Read, cls) == NOERROR ? NOERROR : made;
 }
 
 }  // namespace
@@ -32,7 +54,7 @@ STATUS EngObjectAlloc(DBHANDLE db, DWORD size, WORD objectClass, WORD privileges
     if (!d) return st;
     if (!objectId) return ERR_BAD_PARAM;
     if (size > 0x7FFFFFFFu) return ERR_TOO_BIG;
-    if ((st = eng::checkObjectWrite(*d, objectClass))) return st;
+    if ((st = eng::checkObjectCreate(*d, objectClass))) return st;
     eng::Transaction tx(*d->file);
     if ((st = tx.status())) return st;
     // The object reads as zero bytes until its blocks are written.
@@ -48,12 +70,14 @@ STATUS EngObjectFree(DBHANDLE db, DWORD objectId) try {
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
-    eng::ObjectInfo info;
-    if ((st = eng::objectInfo(*d->file, objectId, &info))) return st;
-    if ((st = eng::checkObjectWrite(*d, info.objectClass))) return st;
+    eng::Transaction tx(*d->file);
+    if ((st = tx.status())) return st;
+    eng::ObjectWhose whose;
+    if ((st = eng::checkObjectUse(*d, objectId, eng::Use::Change, &whose))) return st;
     bool found = false;
     if ((st = eng::freeObject(*d->file, objectId, &found))) return st;
-    return found ? NOERROR : ERR_OBJECT_NOT_FOUND;
+    if (!found) return ERR_OBJECT_NOT_FOUND;
+    return tx.commit();
 } ENG_CATCH
 
 STATUS EngObjectGetSize(DBHANDLE db, DWORD objectId, WORD objectClass, DWORD* size, WORD* cls, WORD* privileges) try {
@@ -62,11 +86,11 @@ STATUS EngObjectGetSize(DBHANDLE db, DWORD objectId, WORD objectClass, DWORD* si
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
-    eng::ObjectInfo info;
-    if ((st = eng::objectInfo(*d->file, objectId, &info))) return st;
-    if (size) *size = info.size;
-    if (cls) *cls = info.objectClass;
-    if (privileges) *privileges = info.privileges;
+    eng::ObjectWhose whose;
+    if ((st = eng::checkObjectUse(*d, objectId, eng::Use::Read, &whose))) return st;
+    if (size) *size = whose.size;
+    if (cls) *cls = whose.objectClass;
+    if (privileges) *privileges = whose.privileges;
     return NOERROR;
 } ENG_CATCH
 
@@ -77,13 +101,13 @@ STATUS EngObjectRead(DBHANDLE db, DWORD objectId, DWORD offset, DWORD length, ME
     Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
     if (!data) return ERR_BAD_PARAM;
-    eng::ObjectInfo info;
-    if ((st = eng::objectInfo(*d->file, objectId, &info))) return st;
-    if (!eng::inRange(offset, length, info.size)) return ERR_BAD_PARAM;
+    eng::ObjectWhose whose;
+    if ((st = eng::checkObjectUse(*d, objectId, eng::Use::Read, &whose))) return st;
+    if (!eng::inRange(offset, length, whose.size)) return ERR_BAD_PARAM;
     MEMHANDLE h;
     if ((st = eng::newMem(0, nullptr, length, &h))) return st;
     try {
-        eng::StoredReader reader(*d->file, objectId, info.size);
+        eng::StoredReader reader(*d->file, objectId, whose.size);
         st = reader.read(offset, eng::findMem(h)->data, length);
     } catch (...) {
         eng::removeHandle(h);
@@ -107,11 +131,10 @@ STATUS EngObjectWrite(DBHANDLE db, DWORD objectId, MEMHANDLE data, DWORD offset,
     if (length > block->size) return ERR_BAD_PARAM;
     eng::Transaction tx(*d->file);
     if ((st = tx.status())) return st;
-    eng::ObjectInfo info;
-    if ((st = eng::objectInfo(*d->file, objectId, &info))) return st;
-    if ((st = eng::checkObjectWrite(*d, info.objectClass))) return st;
-    if (!eng::inRange(offset, length, info.size)) return ERR_BAD_PARAM;  // objects keep their size
-    if ((st = eng::writeStoredBytes(*d->file, objectId, info.size, offset, block->data, length))) return st;
+    eng::ObjectWhose whose;
+    if ((st = eng::checkObjectUse(*d, objectId, eng::Use::Change, &whose))) return st;
+    if (!eng::inRange(offset, length, whose.size)) return ERR_BAD_PARAM;  // objects keep their size
+    if ((st = eng::writeStoredBytes(*d->file, objectId, whose.size, offset, block->data, length))) return st;
     return tx.commit();
 } ENG_CATCH
 
@@ -123,10 +146,9 @@ STATUS EngObjectRealloc(DBHANDLE db, DWORD objectId, DWORD size) try {
     if (size > 0x7FFFFFFFu) return ERR_TOO_BIG;
     eng::Transaction tx(*d->file);
     if ((st = tx.status())) return st;
-    eng::ObjectInfo info;
-    if ((st = eng::objectInfo(*d->file, objectId, &info))) return st;
-    if ((st = eng::checkObjectWrite(*d, info.objectClass))) return st;
-    if ((st = eng::resizeObjectRows(*d->file, objectId, info.size, size))) return st;
+    eng::ObjectWhose whose;
+    if ((st = eng::checkObjectUse(*d, objectId, eng::Use::Change, &whose))) return st;
+    if ((st = eng::resizeObjectRows(*d->file, objectId, whose.size, size))) return st;
     return tx.commit();
 } ENG_CATCH
 

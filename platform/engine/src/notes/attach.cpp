@@ -110,12 +110,7 @@ Item* attachmentNamed(Note& note, const std::string& name, FILEOBJECT* record) {
     return nullptr;
 }
 
-STATUS noteMayRead(DbFile& file, const Note& note, DWORD objectId) {
-    NOTEID owner = 0;
-    bool heldHere = false;
-    if (STATUS st = objectOwner(file, objectId, &owner, &heldHere)) return st;
-    return heldHere || (note.id != 0 && owner == note.id) ? NOERROR : ERR_OBJECT_NOT_FOUND;
-}
+STATUS noteMayRead(DbFile& file, const Note& note, DWORD objectId) { return noteHoldsObject(file, note.id, objectId); }
 
 namespace {
 

@@ -395,36 +395,40 @@ STATUS storeNote(Note& note) {
     const auto unstored = [&note](DWORD id) {
         return std::find(note.unstoredObjects.begin(), note.unstoredObjects.end(), id) != note.unstoredObjects.end();
     };
-    // An object another stored note owns is never freed here: a value can name one it does not
-    // own (one the sender of a replicated note had lost names the receiver's object of that ID).
+    // Only the note's own objects are freed here, or those this process made for it: a value
+    // can name another note's object (one the sender of a replicated note had lost names the
+    // receiver's object of that ID), and another process may hold what it made for a note this
+    // one was copied from (a process made by fork()).
     bool scrub = false;
     for (const Note::DroppedObject& d : note.droppedObjects) {
         if (d.file.lock().get() != &file || !(target.exists || unstored(d.id))) continue;
-        NOTEID owner = 0;
-        bool heldHere = false;
-        st = objectOwner(file, d.id, &owner, &heldHere);
-        if (st == ERR_OBJECT_NOT_FOUND) continue;  // gone already
+        st = noteHoldsObject(file, target.id, d.id);
+        if (st == ERR_OBJECT_NOT_FOUND) continue;  // gone already, or none of this note's
         if (st) return st;
-        if (owner != 0 && owner != target.id) continue;
         if ((st = freeObject(file, d.id))) return st;
         scrub = scrub || d.secret;
     }
     // The note owns what its values name; a value naming an object that is gone fails the store.
     if ((st = ownStoredObjects(file, note, target.id))) return st;
+    const UNIVERSALNOTEID unid{note.oid.File, note.oid.Note};
     if (note.sealedObjectsSeen) {
         // Sealed file values hide the objects they name: they are listed in the clear, under
         // the IDs they named where the note came from.
-        const UNIVERSALNOTEID unid{note.oid.File, note.oid.Note};
         std::vector<ObjectName> names;
         for (DWORD id : note.sealedObjects) {
             ObjectName name{id, id};
-            if ((st = namedObject(file, unid, id, &name.named))) return st;
+            if ((st = noteNamedObject(file, note, id, &name.named))) return st;
             names.push_back(name);
         }
         if ((st = listObjects(file, unid, names, note.sealedObjectsWhole))) return st;
+    } else if (note.sealedListHeld) {
+        // A copy of an encrypted note that was not decrypted: the list it holds names its copies.
+        std::vector<ObjectName> names;
+        for (const auto& listed : note.sealedList) names.push_back({listed.first, listed.second});
+        if ((st = listObjects(file, unid, names, true))) return st;
     }
     // A new note only adds rows (listing sealed objects may replace rows: not counted as adding).
-    if (!target.exists && !note.sealedObjectsSeen) tx.addsOnly();
+    if (!target.exists && !note.sealedObjectsSeen && !note.sealedListHeld) tx.addsOnly();
     if ((st = tx.commit())) return st;
     // The note's stamp is now the highest of the file: the next update can start from it.
     file.markStamp(image.stamp);
@@ -432,6 +436,8 @@ STATUS storeNote(Note& note) {
     markStored(note, image, target.id, seq, added);
     note.droppedObjects.clear();
     note.unstoredObjects.clear();
+    note.sealedListHeld = false;  // its database lists them now
+    note.sealedList.clear();
     if (scrub) {
         // The freed pages are zeroed in the file; the log still holds the clear bytes as they
         // were written, so it is folded into the file and cut to nothing. Best effort: a reader
@@ -459,24 +465,9 @@ STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError, std
     if (st) return st;
     if (row.deleted) return missingIsError ? ERR_NOTE_DELETED : NOERROR;
     if ((st = checkAccess(db, Action::Delete, row.noteClass))) return st;
-    {
-        // The note's own objects go with it: those it owns, never another note's that a value
-        // names.
-        std::string items;
-        {
-            Stmt q(file, "SELECT items FROM notes WHERE id = ?1");
-            q.bind(1, id);
-            if ((st = q.row(ERR_NOTE_NOT_FOUND))) return st;
-            size_t size = 0;
-            const uint8_t* bytes = q.blob(0, &size);
-            if (bytes) items.assign(reinterpret_cast<const char*>(bytes), size);
-        }
-        if ((st = freeNoteObjects(file, id, row.unid))) return st;
-        // An agent's run information goes with it.
-        if ((row.noteClass & NOTE_CLASS_AGENT) &&
-            (st = freeRunInfo(file, id, reinterpret_cast<const uint8_t*>(items.data()), items.size())))
-            return st;
-    }
+    // The note's own objects go with it (an agent's run information among them): those it
+    // owns, never another note's that a value names.
+    if ((st = freeNoteObjects(file, id, row.unid))) return st;
     if (row.noteClass & NOTE_CLASS_VIEW) {
         if ((st = view::dropStoredIndex(file, row.unid))) return st;
         views->push_back(row.unid);
@@ -647,6 +638,8 @@ STATUS EngNoteUpdate(NOTEHANDLE note, WORD flags) try {
     eng_scope_.recordFlags(flags);  // UPDATE_OPTION and the caller's flags: every update is stored at once
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
+    // An agent's run information is its own, whatever road the note came by.
+    if (STATUS st = eng::prepareRunInfo(*n)) return st;
     return eng::storeWithSeal(*n, eng::storeNote);
 } ENG_CATCH
 
@@ -679,6 +672,10 @@ STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy) try {
     if (!copy) return ERR_BAD_PARAM;
     std::unique_ptr<Note> c = eng::copyNoteHeader(*n);
     c->seal = n->seal;
+    // The objects of sealed file values that a note not decrypted names are known by its list:
+    // the duplicate holds it, to get copies of its own as it does of its clear values' objects.
+    c->sealedListHeld = n->sealedListHeld;
+    c->sealedList = n->sealedList;
     for (const eng::Item& item : n->items) {
         const uint8_t* value = eng::itemValue(item);
         if (!value) return ERR_CORRUPT;
@@ -688,6 +685,11 @@ STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy) try {
         added->modified = item.modified;
         eng::setSavedHash(*added, eng::savedHash(*n, item));
         added->changed = item.changed;
+    }
+    {
+        STATUS st;
+        Database* d = eng::findDatabase(n->db, &st);
+        if (d && (st = eng::holdSealedList(*d->file, *c))) return st;
     }
     eng::HandleGuard made(eng::addHandle(eng::Kind::Note, std::move(c)));
     if (made.get() == NULLHANDLE) return ERR_MEMORY;

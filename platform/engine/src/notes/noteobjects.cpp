@@ -46,17 +46,30 @@ STATUS copyBorrowedObjects() {
     return NOERROR;
 }
 
-// Frees the note's unstored objects, which lie in file, in one transaction. A duplicate that
-// borrows them gets its copies first.
+// Frees the note's unstored objects, which lie in file, in one transaction: only those this
+// process holds (a process made by fork() that closes a note it inherited leaves the objects
+// its parent made for that note). A duplicate that borrows them gets its copies first.
 STATUS freeUnstored(Note& note, DbFile& file) {
     if (note.unstoredObjects.empty()) return NOERROR;
     STATUS st = finishPendingWork();
     if (st) return st;
-    Transaction tx(file);
-    if ((st = tx.status())) return st;
-    for (DWORD id : note.unstoredObjects)
-        if ((st = freeObject(file, id))) return st;
-    if ((st = tx.commit())) return st;
+    std::vector<DWORD> held;
+    for (DWORD id : note.unstoredObjects) {
+        st = noteHoldsObject(file, 0, id);
+        if (st == NOERROR) held.push_back(id);
+        if (st && st != ERR_OBJECT_NOT_FOUND) return st;
+    }
+    if (!held.empty()) {
+        Transaction tx(file);
+        if ((st = tx.status())) return st;
+        // Asked again under the write lock: freed only while still held here.
+        for (DWORD id : held) {
+            st = noteHoldsObject(file, 0, id);
+            if (st == ERR_OBJECT_NOT_FOUND) continue;
+            if (st || (st = freeObject(file, id))) return st;
+        }
+        if ((st = tx.commit())) return st;
+    }
     note.unstoredObjects.clear();
     return NOERROR;
 }
@@ -75,7 +88,8 @@ STATUS moveNoteObjects(Note& note, DbFile& from, DbFile& to) {
     if (!note.unstoredObjects.empty())
         if (STATUS st = finishPendingWork()) return st;
     // A value whose object is gone cannot come along: its ID would name whatever object of that
-    // ID the other database holds.
+    // ID the other database holds. The objects of sealed file values come along by the list.
+    if (STATUS st = holdSealedList(from, note)) return st;
     std::vector<std::pair<DWORD, DWORD>> made;
     if (STATUS st = copyNoteObjects(note, from, to, &made, GoneObjects::Refuse)) return st;
     // The values name the copies now. A failure to free what the note had made in `from` leaves
@@ -93,26 +107,27 @@ STATUS ownStoredObjects(DbFile& file, const Note& note, NOTEID id) {
     for (const Item& item : note.items) {
         const uint8_t* value = itemValue(item);
         if (value && readWord(value) == TYPE_SEALED) {
-            whole = whole && note.sealedObjectsSeen && note.sealedObjectsWhole;
+            whole = whole && ((note.sealedObjectsSeen && note.sealedObjectsWhole) || note.sealedListHeld);
             continue;
         }
         WORD type = 0;
         DWORD object = 0;
-        if (!objectNamedBy(value, item.length, &type, &object) || object == 0) continue;
-        if ((type & OBJECT_TYPE_MASK) == OBJECT_FILE)
-            named.push_back(object);
-        else if (STATUS st = releaseObjectHold(file, object))  // an agent's run information
-            return st;
+        // File values and the others alike (an agent's run information): each names the
+        // note's own object.
+        if (objectNamedBy(value, item.length, &type, &object) && object != 0) named.push_back(object);
     }
     if (note.sealedObjectsSeen)
         for (DWORD object : note.sealedObjects)
             if (object) named.push_back(object);
+    if (note.sealedListHeld)
+        for (const auto& listed : note.sealedList)
+            if (listed.second) named.push_back(listed.second);
     std::sort(named.begin(), named.end());
     named.erase(std::unique(named.begin(), named.end()), named.end());
     for (DWORD object : named) {
         // Gone (replaced or deleted through another handle since the note was read), another
-        // note's, or none this process made (an agent's run information, another process's
-        // work): the note cannot be stored naming it.
+        // note's, or none this process made (another process's work): the note cannot be
+        // stored naming it.
         NOTEID owner = 0;
         bool heldHere = false;
         if (STATUS st = objectOwner(file, object, &owner, &heldHere)) return st;

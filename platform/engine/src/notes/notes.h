@@ -63,10 +63,27 @@ struct RunInfoEntry {
 // bytes (header and entry table at least): false when the header, the table or an entry does
 // not fit.
 bool runInfoTable(const uint8_t* bytes, size_t available, size_t objectSize, std::vector<RunInfoEntry>* entries);
-// Frees the run-information object that a deleted agent's items name, in the caller's
-// transaction: only an object laid out as run information whose entries fill it, and named by
-// no other live agent.
-STATUS freeRunInfo(DbFile& file, NOTEID id, const uint8_t* items, size_t size);
+// Whether an object is laid out as run information whose entries fill it (false for none).
+STATUS runInfoLaidOut(DbFile& file, DWORD object, bool* laidOut);
+// A new run-information object as a new agent's (a header with one empty entry), held by this
+// process, in the caller's transaction; its class as the library gives it (0x1200 for a private
+// agent's, else 1).
+STATUS newRunInfo(DbFile& file, WORD noteClass, DWORD* id);
+// The run-information object a stored note's value names when the note owns it (0: none).
+STATUS storedRunInfo(DbFile& file, NOTEID id, DWORD* object);
+// Gives a stored agent a new run-information object of its own, in the caller's transaction:
+// the value in its stored items names it, the note's version unchanged. ERR_ITEM_NOT_FOUND for
+// a note without a run-information value.
+STATUS giveRunInfo(DbFile& file, NOTEID id, WORD noteClass, DWORD* object);
+// A version received from another replica names that replica's run information: its value in
+// the serialised items is made to name the receiver's (`keep`, the one the replaced version
+// owned, else a new one), in the caller's transaction. *object: the one named (0: the items
+// hold no run-information value); the caller makes the stored note its owner.
+STATUS receiveRunInfo(DbFile& file, std::string* items, WORD noteClass, DWORD keep, DWORD* object);
+// Before a note is stored: each run-information value that names no object of the note's own
+// (another note's, one of another database or replica, none) is made to name the stored
+// version's, else a new one held for the note until it is stored.
+STATUS prepareRunInfo(Note& note);
 
 // ---- Response information (response.cpp) ----------------------------------------------------
 // Reads members 10 to 12 of an open note when not read yet.

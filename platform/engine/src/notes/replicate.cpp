@@ -161,7 +161,7 @@ public:
                 ++stubs_;
                 return write(nullptr, n, stamp);
             }
-            if (!allowed(Action::Create, n.row.noteClass)) return NOERROR;
+            if (!mayCreate(n.row.noteClass, n.items)) return NOERROR;
             ++counts_.NotesAdded;
             return write(nullptr, n, stamp);
         }
@@ -194,11 +194,14 @@ public:
             if (!allowed(Action::Update, have.noteClass)) return NOERROR;
             ++counts_.NotesUpdated;
         }
-        // The objects of the version replaced go with it, unless its conflict document took them.
+        // The objects of the version replaced go with it, unless its conflict document took them;
+        // its run information stays the note's (each replica keeps the record of its own runs).
+        DWORD keep = 0;
+        if (!have.deleted && !n.row.deleted && (st = storedRunInfo(file_, have.id, &keep))) return st;
         if (!have.deleted && !haveKept &&
-            (st = freeNoteObjects(file_, have.id, have.unid)))
+            (st = freeNoteObjects(file_, have.id, have.unid, keep)))
             return st;
-        return write(&have, n, stamp);
+        return write(&have, n, stamp, keep);
     }
 
 private:
@@ -207,11 +210,19 @@ private:
         if (rightsIn(to_, &rights) != NOERROR) return false;
         return eng::allowed(rights, action, noteClass) == NOERROR;
     }
+    // A new note of the sender's (a version, or a conflict document made of one).
+    bool mayCreate(WORD noteClass, const std::string& items) {
+        Rights rights;
+        if (rightsIn(to_, &rights) != NOERROR) return false;
+        return allowedVersion(to_, rights, Action::Create, noteClass, reinterpret_cast<const uint8_t*>(items.data()),
+                              items.size()) == NOERROR;
+    }
 
     // Keeps the losing version as a conflict document. The receiver's own version (`own`) takes
     // its objects along (*kept); the sender's gets copies, as any version it sends.
     STATUS keepConflict(const NoteRow& loser, const std::string& items, bool own, int64_t stamp, bool* kept) {
         if (loser.deleted || !(loser.noteClass & NOTE_CLASS_DOCUMENT)) return NOERROR;
+        if (!own && !mayCreate(loser.noteClass, items)) return NOERROR;
         SourceNote c;
         c.row = loser;
         c.row.unid = conflictUnid(loser.unid, loser.seqTime);
@@ -298,7 +309,8 @@ private:
 
     // Writes the source's version of a note: over the receiver's row, or as a new row. The
     // receiver's own change stamp marks it, so that its modified-note queries see it.
-    STATUS write(const NoteRow* have, const SourceNote& n, int64_t stamp) {
+    // `keepRunInfo`: the run information the replaced version owned, which the note keeps.
+    STATUS write(const NoteRow* have, const SourceNote& n, int64_t stamp, DWORD keepRunInfo = 0) {
         const NoteRow& r = n.row;
         std::string carried;
         std::vector<ObjectName> listed;
@@ -307,6 +319,13 @@ private:
         } else {
             carried = n.items;
         }
+        // The sender's run-information value names the sender's object: the note's here is its
+        // own (the replaced version's, else a new one).
+        DWORD runInfo = 0;
+        if (!r.deleted && !n.objectsOf)
+            if (STATUS st = receiveRunInfo(file_, &carried, r.noteClass, keepRunInfo, &runInfo)) return st;
+        if (keepRunInfo && !runInfo)
+            if (STATUS st = freeObject(file_, keepRunInfo)) return st;  // the new version has none
         if (!n.objectsOf)
             if (STATUS st = listObjects(file_, r.unid, listed, true)) return st;
         Stmt q(file_, have ? "UPDATE notes SET seq = ?2, seq_time = ?3, class = ?4, modified = ?5, added = ?6,"
@@ -343,6 +362,8 @@ private:
                 if (STATUS st = setObjectOwner(file_, o.object, id)) return st;
         if (n.objectsOf)
             if (STATUS st = moveObjectOwner(file_, n.objectsOf, id)) return st;
+        if (runInfo)
+            if (STATUS st = setObjectOwner(file_, runInfo, id)) return st;
         UNIVERSALNOTEID parent;
         const bool response =
             !r.deleted && storedParent(reinterpret_cast<const uint8_t*>(carried.data()), carried.size(), &parent);

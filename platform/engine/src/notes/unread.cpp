@@ -3,6 +3,7 @@
 // saved after a table was written count as unread; deleted ones drop out. Tables handed to
 // callers are remembered (with the content the engine gave them) so that an update can bring
 // them in step with the database while keeping the caller's own changes.
+#include "acl.h"
 #include "names.h"
 #include "notes.h"
 
@@ -302,7 +303,7 @@ STATUS EngDbGetUnreadTable(DBHANDLE db, const char* userName, WORD nameLength, B
     if (!table) return ERR_BAD_PARAM;
     std::string user;
     STATUS s = eng::userOf(userName, nameLength, &user);
-    if (s) return s;
+    if (s || (s = eng::checkOwnList(*d, user, eng::Action::Read))) return s;
     eng::DbFile& file = *d->file;
     eng::Stored now;
     eng::Documents docs;
@@ -345,7 +346,8 @@ STATUS EngDbSetUnreadTable(DBHANDLE db, const char* userName, WORD nameLength, B
     if (s) return s;
     if (earlier != NULLHANDLE && (s = eng::callerTable(earlier, &before))) return s;
     std::string user;
-    if ((s = eng::userOf(userName, nameLength, &user))) return s;
+    if ((s = eng::userOf(userName, nameLength, &user)) || (s = eng::checkOwnList(*d, user, eng::Action::Update)))
+        return s;
     eng::DbFile& file = *d->file;
     eng::Transaction tx(file);
     if ((s = tx.status())) return s;
@@ -382,6 +384,8 @@ STATUS EngDbUpdateUnreadTable(DBHANDLE db, DHANDLE table) try {
     eng::ReadTransaction tx(file);
     if ((s = tx.status())) return s;
     const eng::Given* g = eng::recall(table, file);
+    // A table given out for another user (before the current user changed) is theirs.
+    if (g && (s = eng::checkOwnList(*d, g->user, eng::Action::Update))) return s;
     eng::Stored now;
     eng::Documents docs;
     eng::Ids result;

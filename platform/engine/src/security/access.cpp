@@ -1,6 +1,7 @@
 // Rights of the current user in a database: the ACL entry that names the user, else the
 // highest entry of a group the user belongs to (groups from the address book "names.qsf" of
-// the database's server), else the default entry; and what each level and flag allows
+// the database's server), else the default entry; what each level and flag allows; and who
+// makes a server's address book and writes its groups, and whose unread list is whose
 // (docs/engine.md, "Access control").
 #include "acl.h"
 
@@ -13,6 +14,40 @@ namespace eng {
 namespace {
 
 constexpr const char* kAddressBook = "names.qsf";
+
+std::string itemText(const ItemRef& ref) {
+    std::vector<TextEntry> texts;
+    if (!valueTexts(ref.value, ref.length, &texts) || texts.empty()) return std::string();
+    return std::string(texts.front().text, texts.front().length);
+}
+
+}  // namespace
+
+bool groupOfItems(const uint8_t* items, size_t size, std::string* group, std::vector<std::string>* members) {
+    std::vector<ItemRef> refs;
+    if (parseItems(items, size, &refs) != NOERROR) return false;  // a damaged document is no group
+    const ItemRef* form = nullptr;
+    const ItemRef* name = nullptr;
+    const ItemRef* list = nullptr;
+    for (const ItemRef& r : refs) {
+        if (!form && sameItemName(r.name, "Form")) form = &r;
+        if (!name && sameItemName(r.name, "ListName")) name = &r;
+        if (!list && sameItemName(r.name, "Members")) list = &r;
+    }
+    if (!form || !name || !list || !sameItemName(itemText(*form), "Group")) return false;
+    *group = itemText(*name);
+    std::vector<TextEntry> texts;
+    if (group->empty() || !valueTexts(list->value, list->length, &texts)) return false;
+    members->clear();
+    for (const TextEntry& t : texts)
+        if (t.length) members->push_back(std::string(t.text, t.length));
+    return true;
+}
+
+bool isServerAddressBook(const ResolvedPath& path) { return !path.server.empty() && path.relative == kAddressBook; }
+
+namespace {
+
 constexpr int kMaxGroupNesting = 8;
 
 // The groups of an address book: each group's key and the keys of its members.
@@ -26,14 +61,7 @@ std::map<std::string, GroupBook>& groupBooks() {
     return *books;
 }
 
-std::string itemText(const ItemRef& ref) {
-    std::vector<TextEntry> texts;
-    if (!valueTexts(ref.value, ref.length, &texts) || texts.empty()) return std::string();
-    return std::string(texts.front().text, texts.front().length);
-}
-
-// Reads the "Group" documents of an address book: a document whose "Form" is "Group" names
-// the group in "ListName" and its members in "Members" (text or text list).
+// Reads the "Group" documents of an address book (groupOfItems).
 STATUS readGroups(DbFile& file, GroupBook* book) {
     int64_t mark = 0;
     {
@@ -47,27 +75,14 @@ STATUS readGroups(DbFile& file, GroupBook* book) {
     Stmt q(file, "SELECT items FROM notes WHERE deleted = 0 AND (class & 1) != 0");
     if (STATUS st = q.status()) return st;
     int rc;
-    std::vector<ItemRef> refs;
+    std::string group;
+    std::vector<std::string> members;
     while ((rc = q.step()) == SQLITE_ROW) {
         size_t size = 0;
         const uint8_t* items = q.blob(0, &size);
-        if (parseItems(items, size, &refs) != NOERROR) continue;  // a damaged document is no group
-        const ItemRef* form = nullptr;
-        const ItemRef* name = nullptr;
-        const ItemRef* members = nullptr;
-        for (const ItemRef& r : refs) {
-            if (!form && sameItemName(r.name, "Form")) form = &r;
-            if (!name && sameItemName(r.name, "ListName")) name = &r;
-            if (!members && sameItemName(r.name, "Members")) members = &r;
-        }
-        if (!form || !name || !members || !sameItemName(itemText(*form), "Group")) continue;
-        const std::string group = itemText(*name);
-        if (group.empty()) continue;
-        std::vector<TextEntry> texts;
-        if (!valueTexts(members->value, members->length, &texts)) continue;
+        if (!groupOfItems(items, size, &group, &members)) continue;
         std::vector<std::string>& list = book->members[aclNameKey(group)];
-        for (const TextEntry& t : texts)
-            if (t.length) list.push_back(aclNameKey(std::string(t.text, t.length)));
+        for (const std::string& m : members) list.push_back(aclNameKey(m));
     }
     if (rc != SQLITE_DONE) return sqlStatus(rc);
     book->mark = mark;
@@ -195,6 +210,16 @@ STATUS allowed(const Rights& rights, Action action, WORD noteClass) {
     return ok ? NOERROR : refused(action);
 }
 
+STATUS allowedVersion(const Database& db, const Rights& rights, Action action, WORD noteClass, const uint8_t* items,
+                      size_t size) {
+    if (STATUS st = allowed(rights, action, noteClass)) return st;
+    if (action != Action::Create || !(noteClass & NOTE_CLASS_DOCUMENT) || !isServerAddressBook(db.path)) return NOERROR;
+    std::string group;
+    std::vector<std::string> members;
+    if (!groupOfItems(items, size, &group, &members)) return NOERROR;
+    return allowed(rights, Action::Update, noteClass) ? ERR_NO_CREATE_ACCESS : NOERROR;
+}
+
 STATUS checkAccess(Database& db, Action action, WORD noteClass) {
     Rights rights;
     if (STATUS st = rightsIn(db, &rights)) return st;
@@ -223,7 +248,8 @@ STATUS checkStore(Database& db, const NoteRow* stored, WORD newClass, const std:
     if (stored && !stored->deleted) {
         if ((st = allowed(rights, Action::Update, stored->noteClass))) return st;
         if (stored->noteClass != newClass && (st = allowed(rights, Action::Update, newClass))) return st;
-    } else if ((st = allowed(rights, Action::Create, newClass))) {
+    } else if ((st = allowedVersion(db, rights, Action::Create, newClass,
+                                    reinterpret_cast<const uint8_t*>(items.data()), items.size()))) {
         return st;
     }
     if (!isAclClass(newClass)) return NOERROR;
@@ -237,6 +263,19 @@ STATUS checkOpen(Database& db) {
     Rights rights;
     if (STATUS st = rightsIn(db, &rights)) return st;
     return rights.enforced && rights.level == ACL_LEVEL_NOACCESS ? ERR_NO_ACCESS : NOERROR;
+}
+
+STATUS checkNewDatabase(const ResolvedPath& path) {
+    if (!isServerAddressBook(path)) return NOERROR;
+    const std::string user = currentUserName();
+    return !user.empty() && aclNameKey(user) == aclNameKey(serverNameOf(path)) ? NOERROR : ERR_NO_ACCESS;
+}
+
+STATUS checkOwnList(Database& db, const std::string& user, Action action) {
+    Rights rights;
+    if (STATUS st = rightsIn(db, &rights)) return st;
+    if (!rights.enforced || aclNameKey(user) == aclNameKey(currentUserName())) return NOERROR;
+    return action == Action::Read ? ERR_NO_READ_ACCESS : ERR_NO_UPDATE_ACCESS;
 }
 
 STATUS readableClasses(Database& db, WORD* classMask) {

@@ -59,7 +59,15 @@ STATUS aclOfItems(const uint8_t* items, size_t size, Acl* acl);
 // True for the class of an ACL note.
 inline bool isAclClass(WORD noteClass) { return (noteClass & NOTE_CLASS_ALL) == NOTE_CLASS_ACL; }
 
-// ---- Rights (access.cpp) ---------------------------------------------------------------------
+// ---- Address books and rights (access.cpp) ---------------------------------------------------
+// Whether serialised items define a group of an address book: "Form" "Group", the group's name
+// in "ListName" and its members in "Members" (text or text list); the first item of each name
+// counts.
+bool groupOfItems(const uint8_t* items, size_t size, std::string* group, std::vector<std::string>* members);
+// Whether a path names a server's address book ("names.qsf" in the server's folder), whose
+// groups access control honours on the server's databases.
+bool isServerAddressBook(const ResolvedPath& path);
+
 enum class Action { Read, Create, Update, Delete };
 
 // The rights of the current user in a database reached through the path (taken again after the
@@ -69,6 +77,12 @@ STATUS rightsIn(Database& db, Rights* rights);
 // Whether the rights allow an action on a note of the class: NOERROR or the ERR_NO_..._ACCESS
 // status that refuses it.
 STATUS allowed(const Rights& rights, Action action, WORD noteClass);
+// The same for a version of a note (its serialised items) written into a database: in a
+// server's address book, whose groups give rights on every database of the server, a Group
+// document is written only by one who may change documents there (a new one is refused with
+// ERR_NO_CREATE_ACCESS).
+STATUS allowedVersion(const Database& db, const Rights& rights, Action action, WORD noteClass, const uint8_t* items,
+                      size_t size);
 // Shorthand: the rights in the database, then the check.
 STATUS checkAccess(Database& db, Action action, WORD noteClass);
 // The level needed to change database-wide settings: ERR_NO_DESIGN_ACCESS or
@@ -89,6 +103,13 @@ STATUS checkStore(Database& db, const NoteRow* stored, WORD newClass, const std:
 // Refuses to open a database the user may not access (ERR_NO_ACCESS) or whose honoured ACL is
 // damaged.
 STATUS checkOpen(Database& db);
+// Whether a new database may be made at the path: a server's address book only by the server
+// itself (ERR_NO_ACCESS), never by whoever asks first.
+STATUS checkNewDatabase(const ResolvedPath& path);
+// Whether the list a database keeps for a user (the unread list) may be read (Action::Read) or
+// written: where the ACL is honoured, only the current user's own (ERR_NO_READ_ACCESS,
+// ERR_NO_UPDATE_ACCESS).
+STATUS checkOwnList(Database& db, const std::string& user, Action action);
 // Takes the classes of notes the user may not read out of a class mask.
 STATUS readableClasses(Database& db, WORD* classMask);
 // Marks the ACL of a file as changed, so that rights are taken again.

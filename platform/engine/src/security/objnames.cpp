@@ -4,6 +4,7 @@
 #include "objowners.h"
 #include "objrows.h"
 
+#include <algorithm>
 
 namespace eng {
 namespace {
@@ -94,6 +95,47 @@ STATUS namedObject(DbFile& file, const UNIVERSALNOTEID& unid, DWORD object, DWOR
     return listedPartner(file, "SELECT named FROM object_names WHERE unid = ?1 AND object = ?2", unid, object, named);
 }
 
+STATUS noteLocalObject(DbFile& file, const Note& note, DWORD named, DWORD* object) {
+    if (note.sealedListHeld)
+        for (const auto& listed : note.sealedList)
+            if (listed.first == named) {
+                *object = listed.second;
+                return NOERROR;
+            }
+    return localObject(file, UNIVERSALNOTEID{note.oid.File, note.oid.Note}, named, object);
+}
+
+STATUS noteNamedObject(DbFile& file, const Note& note, DWORD object, DWORD* named) {
+    if (note.sealedListHeld && object)
+        for (const auto& listed : note.sealedList)
+            if (listed.second == object) {
+                *named = listed.first;
+                return NOERROR;
+            }
+    return namedObject(file, UNIVERSALNOTEID{note.oid.File, note.oid.Note}, object, named);
+}
+
+STATUS holdSealedList(DbFile& file, Note& note) {
+    if (note.sealedListHeld) return NOERROR;
+    std::vector<DWORD> clear;
+    bool sealed = false;
+    for (const Item& item : note.items) {
+        const uint8_t* value = itemValue(item);
+        WORD type = 0;
+        DWORD id = 0;
+        if (value && readWord(value) == TYPE_SEALED && sameItemName(item.name, "$FILE")) sealed = true;
+        if (objectNamedBy(value, item.length, &type, &id)) clear.push_back(id);
+    }
+    if (!sealed) return NOERROR;
+    std::vector<ObjectName> names;
+    if (STATUS st = listedObjects(file, UNIVERSALNOTEID{note.oid.File, note.oid.Note}, &names)) return st;
+    note.sealedList.clear();
+    for (const ObjectName& n : names)
+        if (std::find(clear.begin(), clear.end(), n.object) == clear.end()) note.sealedList.emplace_back(n.named, n.object);
+    note.sealedListHeld = true;
+    return NOERROR;
+}
+
 STATUS unlistObject(DbFile& file, DWORD object) {
     STATUS st;
     if (!hasListTable(file, &st)) return st;
@@ -118,12 +160,12 @@ STATUS reserveObjectIds(DbFile& file, DWORD id) {
     return add.run();
 }
 
-STATUS freeNoteObjects(DbFile& file, NOTEID id, const UNIVERSALNOTEID& unid) {
+STATUS freeNoteObjects(DbFile& file, NOTEID id, const UNIVERSALNOTEID& unid, DWORD keep) {
     std::vector<DWORD> owned;
     STATUS st = ownedObjects(file, id, &owned);
     if (st) return st;
     for (DWORD object : owned)
-        if ((st = freeObject(file, object))) return st;
+        if (object != keep && (st = freeObject(file, object))) return st;
     return unlistNote(file, unid);
 }
 

@@ -33,6 +33,14 @@ STATUS localObject(DbFile& file, const UNIVERSALNOTEID& unid, DWORD named, DWORD
 // The ID a value of the note named before it was made to name this database's object: the
 // listed name of the object, else the object's own ID.
 STATUS namedObject(DbFile& file, const UNIVERSALNOTEID& unid, DWORD object, DWORD* named);
+// The same for a note in memory: the list it holds (a copy of an encrypted note before it is
+// stored), else its database's.
+STATUS noteLocalObject(DbFile& file, const Note& note, DWORD named, DWORD* object);
+STATUS noteNamedObject(DbFile& file, const Note& note, DWORD object, DWORD* named);
+// Takes over the list of the objects an encrypted note's sealed file values name (when it has
+// sealed file values and holds none yet): its database's list for its universal ID, less the
+// objects its clear file values name. A copy keeps it while it is given copies of its own.
+STATUS holdSealedList(DbFile& file, Note& note);
 // Takes a freed object out of the lists.
 STATUS unlistObject(DbFile& file, DWORD object);
 // Makes the IDs this database gives new objects greater than `id`, so that no new object of
@@ -40,8 +48,9 @@ STATUS unlistObject(DbFile& file, DWORD object);
 STATUS reserveObjectIds(DbFile& file, DWORD id);
 
 // Frees the objects a stored note owns (objowners.h) and empties its list, in the caller's
-// transaction: a deletion takes only the note's own objects, whatever its values name.
-STATUS freeNoteObjects(DbFile& file, NOTEID id, const UNIVERSALNOTEID& unid);
+// transaction: a deletion takes only the note's own objects, whatever its values name. `keep`
+// (not 0) stays: the version that replaces the note takes it over.
+STATUS freeNoteObjects(DbFile& file, NOTEID id, const UNIVERSALNOTEID& unid, DWORD keep = 0);
 
 // Frees an object, zeroing its pages, and takes it off the clear list; *found (may be null)
 // tells whether there was one.

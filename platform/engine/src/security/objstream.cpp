@@ -16,11 +16,6 @@ constexpr uint8_t kMagic[4] = {'P', 'N', 'S', 'O'};
 constexpr size_t kHeaderSize = 4 + 2 + 2 + 4 + 16 + kSealIdSize;
 constexpr char kKeyInfo[] = "PNOBJ1";
 
-uint64_t sealedSize(DWORD clearSize) {
-    uint64_t blocks = (uint64_t(clearSize) + kObjectBlock - 1) / kObjectBlock;
-    return kHeaderSize + clearSize + blocks * crypto::kTagSize;
-}
-
 void putLe(uint8_t* p, uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -256,6 +251,26 @@ STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to, std::vector<std::pa
         if (st) break;
         copies.push_back({&item, id, copy});
     }
+    // The objects of sealed file values, which the note's list names: copied the same way, the
+    // list made to name the copies (a gone one stays gone: its entry names none, never the
+    // object another note has under that ID).
+    std::vector<std::pair<DWORD, DWORD>> sealed = note.sealedList;
+    std::vector<DWORD> sealedCopies;
+    for (size_t i = 0; i < sealed.size() && !st; ++i) {
+        DWORD& object = sealed[i].second;
+        if (!object) continue;
+        DWORD copy = 0;
+        st = copyObject(from, object, to, &copy);
+        if (st == ERR_OBJECT_NOT_FOUND) {
+            st = NOERROR;
+            object = 0;
+            continue;
+        }
+        if (st) break;
+        if (made) made->emplace_back(object, copy);
+        object = copy;
+        sealedCopies.push_back(copy);
+    }
     if (!st) {
         // Every copy is made: the values now name them (in new value blocks).
         std::vector<MEMHANDLE> values;
@@ -271,12 +286,35 @@ STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to, std::vector<std::pa
                 replaceValue(*copies[i].item, values[i], copies[i].item->length);
                 if (made) made->emplace_back(copies[i].source, copies[i].id);
             }
+            note.sealedList = std::move(sealed);
             return NOERROR;
         }
         for (MEMHANDLE h : values) removeHandle(h);
     }
+    if (made) made->resize(made->size() - sealedCopies.size());
     for (const Copied& c : copies) freeObject(to, c.id);
+    for (DWORD id : sealedCopies) freeObject(to, id);
     return st;
+}
+
+uint64_t sealedSize(DWORD clearSize) {
+    uint64_t blocks = (uint64_t(clearSize) + kObjectBlock - 1) / kObjectBlock;
+    return kHeaderSize + clearSize + blocks * crypto::kTagSize;
+}
+
+STATUS objectSealId(DbFile& file, DWORD id, bool* sealed, uint8_t sealId[kSealIdSize]) {
+    *sealed = false;
+    ObjectInfo info;
+    if (STATUS st = objectInfo(file, id, &info)) return st;
+    if (info.size < kHeaderSize) return NOERROR;
+    uint8_t header[kHeaderSize];
+    STATUS st = StoredReader(file, id, info.size).read(0, header, kHeaderSize);
+    if (st == ERR_CORRUPT) return NOERROR;  // bytes that do not read name no seal
+    if (st) return st;
+    if (std::memcmp(header, kMagic, 4) != 0) return NOERROR;
+    std::memcpy(sealId, header + 28, kSealIdSize);
+    *sealed = true;
+    return NOERROR;
 }
 
 STATUS copyObject(DbFile& from, DWORD id, DbFile& to, DWORD* newId) {

@@ -100,11 +100,18 @@ bool fileObjectOf(const uint8_t* value, DWORD length, DWORD* id, DWORD* size);
 enum class GoneObjects { Keep, Refuse };
 
 // Gives each attachment item of the note (clear values) a copy of its object, made in `to`
-// as it is stored (sealed bytes stay sealed), so that every note owns its objects. A failure
+// as it is stored (sealed bytes stay sealed), so that every note owns its objects; so too the
+// objects of the sealed file values its list names (Note::sealedList). A failure
 // frees the copies made and leaves the note as it was. `copies` (may be null) receives each
 // object copied with its copy.
 STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to, std::vector<std::pair<DWORD, DWORD>>* copies,
                        GoneObjects gone);
+
+// The stored size of a sealed object of clearSize clear bytes.
+uint64_t sealedSize(DWORD clearSize);
+// The seal ID in a sealed object's header (read in the clear); *sealed false for an object that
+// is not sealed.
+STATUS objectSealId(DbFile& file, DWORD id, bool* sealed, uint8_t sealId[kSealIdSize]);
 
 // Copies an object into a database (the same or another) under a new ID, block by block as
 // stored (sealed bytes stay sealed).

@@ -331,6 +331,8 @@ STATUS storeWithSeal(Note& note, STATUS (*store)(Note&)) {
     std::unique_ptr<Note> sealed = copyNoteHeader(note);
     sealed->droppedObjects = note.droppedObjects;
     sealed->unstoredObjects = note.unstoredObjects;
+    sealed->sealedListHeld = note.sealedListHeld;
+    sealed->sealedList = note.sealedList;
     // The objects that the file values being sealed name are listed in the clear; the list
     // replaces the stored one unless a file value was sealed already (and is not seen).
     sealed->sealedObjectsSeen = true;
@@ -353,6 +355,8 @@ STATUS storeWithSeal(Note& note, STATUS (*store)(Note&)) {
     if ((st = store(*sealed))) return st;
     note.droppedObjects.clear();
     note.unstoredObjects.clear();
+    note.sealedListHeld = false;
+    note.sealedList.clear();
     note.id = sealed->id;
     note.oid = sealed->oid;
     note.modified = sealed->modified;
@@ -432,13 +436,12 @@ STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) try {
     std::vector<DWORD> madeObjects;
     eng::Database* db = nullptr;
     auto sourceSeal = [n](eng::ObjectSeal* seal) { return eng::noteObjectSeal(*n, true, seal); };
-    const UNIVERSALNOTEID unid{n->oid.File, n->oid.Note};
     for (size_t i = 0; i < items.size() && !st; ++i) {
         DWORD named, id, size;
         if (!eng::fileObjectOf(values[i].data(), static_cast<DWORD>(values[i].size()), &named, &size)) continue;
         if (!db && !(db = eng::findDatabase(n->db, &st))) break;
         // A sealed value of a note received from a replica names that replica's object.
-        if ((st = eng::localObject(*db->file, unid, named, &id))) break;
+        if ((st = eng::noteLocalObject(*db->file, *n, named, &id))) break;
         DWORD made = 0;
         if ((st = eng::copyObjectBlocks(*db->file, id, size, sourceSeal, *db->file, objectSeal, &made))) break;
         madeObjects.push_back(made);
@@ -506,7 +509,6 @@ STATUS EngNoteDecrypt(NOTEHANDLE note, WORD flags, DECRYPTION_KEY* key) try {
     };
     std::vector<Opened> opened;
     eng::Database* db = nullptr;
-    const UNIVERSALNOTEID unid{n->oid.File, n->oid.Note};
     for (Item& item : n->items) {
         if (typeOf(item) != TYPE_SEALED) continue;
         eng::crypto::Secret clear;
@@ -516,7 +518,7 @@ STATUS EngNoteDecrypt(NOTEHANDLE note, WORD flags, DECRYPTION_KEY* key) try {
         DWORD named, size;
         if (eng::fileObjectOf(clear.data(), static_cast<DWORD>(clear.size()), &named, &size)) {
             DWORD local = named;
-            if ((!db && !(db = eng::findDatabase(n->db, &st))) || (st = eng::localObject(*db->file, unid, named, &local)))
+            if ((!db && !(db = eng::findDatabase(n->db, &st))) || (st = eng::noteLocalObject(*db->file, *n, named, &local)))
                 return st;
             std::memcpy(clear.data() + 4, &local, sizeof local);
         }

@@ -112,7 +112,23 @@ std::string defaultMailFile(const std::string& name) {
     return "mail/" + (base.empty() ? std::string("mail") : base) + ".qsf";
 }
 
-// Makes the mail database from the template beside it.
+// The ACL of a new mail database, as a server gives a user's mail: the owner, the mail server
+// and the servers of the domain are Managers, and no one else has any access (the default entry
+// of a new ACL).
+STATUS storeMailAcl(DBHANDLE db, const Request& r, const std::string& server) {
+    DHANDLE acl = NULLHANDLE;
+    STATUS st = EngAclCreate(0, 0, 0, ACL_FORMAT, &acl);
+    if (st) return st;
+    st = EngAclAddEntry(acl, r.name.c_str(), ACL_LEVEL_MANAGER, nullptr, ACL_ENTRY_PERSON);
+    if (!st && !server.empty()) st = EngAclAddEntry(acl, server.c_str(), ACL_LEVEL_MANAGER, nullptr, ACL_ENTRY_SERVER);
+    if (!st)
+        st = EngAclAddEntry(acl, "LocalDomainServers", ACL_LEVEL_MANAGER, nullptr, ACL_ENTRY_SERVER | ACL_ENTRY_GROUP);
+    if (!st) st = EngAclStore(db, acl, 0, 0);
+    (void)EngMemFree(acl);
+    return st;
+}
+
+// Makes the mail database from the template beside it, with the ACL of a user's mail.
 STATUS makeMailDatabase(const Request& r, std::string* made) {
     std::string from, to;
     if (STATUS st = netPath(r.mailServer, kMailTemplate, &from)) return st;
@@ -122,7 +138,17 @@ STATUS makeMailDatabase(const Request& r, std::string* made) {
                                       DBCOPY_NO_ACL | DBCOPY_NO_FULLTEXT, &db.handle))
         return st;
     *made = to;
-    return NOERROR;
+    ResolvedPath path;
+    if (STATUS st = resolveNetPath(to.c_str(), &path)) return st;
+    return storeMailAcl(db.handle, r, serverNameOf(path));
+}
+
+// Takes back a database this registration made. Its ACL may leave the registering user no
+// right to delete it; the registration made it in this call, so it takes it away itself.
+STATUS takeBackDatabase(const std::string& netPath) {
+    ResolvedPath path;
+    STATUS st = resolveNetPath(netPath.c_str(), &path);
+    return st ? st : removeDatabaseFile(path);
 }
 
 bool exists(const std::string& path) {
@@ -217,7 +243,7 @@ STATUS registerId(Request& r) {
         // Take back what was made, newest first; what cannot be removed is named.
         std::string left;
         if (newEntry && EngNoteDelete(book.handle, newEntry, 0) != NOERROR) left = bookPath;
-        if (!mailDb.empty() && EngDbDelete(mailDb.c_str()) != NOERROR) left = mailDb;
+        if (!mailDb.empty() && takeBackDatabase(mailDb) != NOERROR) left = mailDb;
         if (!left.empty()) recordFailure(st, left);
         return st;
     }

@@ -28,9 +28,10 @@ constexpr int32_t kApplicationId = 0x504E4442;
 // of live documents and of design notes by modification, version 10 found view index rows by
 // note in a table of their own, version 11 made the index of live documents cover their query,
 // version 12 kept each note's summary items beside its items, version 13 gave objects their
-// owners and holders). An engine of an earlier version refuses a file of this one: it would
-// store items without their summary, and objects that nothing owns.
-constexpr int64_t kSchemaVersion = 13;
+// owners and holders, version 14 gave every object named by a note an owner and freed the
+// rest). An engine of an earlier version refuses a file of this one: it would store items
+// without their summary, and objects that nothing owns.
+constexpr int64_t kSchemaVersion = 14;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
 
@@ -119,12 +120,14 @@ STATUS addSummaryColumn(DbFile& file) {
     return has ? NOERROR : file.exec("ALTER TABLE notes ADD COLUMN summary BLOB");
 }
 // Version 13: the objects' owners and holders (addObjectOwners, objowners.cpp).
+// Version 14: agents' run information, copies of encrypted notes' sealed objects and what
+// nothing names (ownEveryObject, notes/objectupgrade.cpp).
 
 // What each version adds to the one before (index 0: from 1 to 2), run inside one transaction.
 STATUS (*const kUpgrades[])(DbFile&) = {addRefs,      addUnread,     narrowClassIndex, packStubs,
                                         splitObjects, objectsToFile, coverModifiedIndex, addNoteIndexes,
                                         view::splitViewNotes, coverLiveDocumentsIndex, addSummaryColumn,
-                                        addObjectOwners};
+                                        addObjectOwners, ownEveryObject};
 static_assert(sizeof kUpgrades / sizeof kUpgrades[0] == kSchemaVersion - 1, "one upgrade per version");
 
 std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {

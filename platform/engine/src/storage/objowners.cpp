@@ -108,15 +108,37 @@ STATUS objectOwner(DbFile& file, DWORD id, NOTEID* owner, bool* heldHere) {
     return NOERROR;
 }
 
+STATUS noteHoldsObject(DbFile& file, NOTEID note, DWORD id) {
+    NOTEID owner = 0;
+    bool heldHere = false;
+    if (STATUS st = objectOwner(file, id, &owner, &heldHere)) return st;
+    return heldHere || (note != 0 && owner == note) ? NOERROR : ERR_OBJECT_NOT_FOUND;
+}
+
+STATUS whoseObject(DbFile& file, DWORD id, ObjectWhose* whose) {
+    Stmt q(file, "SELECT o.class, o.privileges, o.size, o.owner, o.holder, n.class, n.deleted FROM objects o"
+                 " LEFT JOIN notes n ON n.id = o.owner WHERE o.id = ?1");
+    q.bind(1, int64_t(id));
+    if (STATUS st = q.row(ERR_OBJECT_NOT_FOUND)) return st;
+    const int64_t size = q.integer(2), owner = q.isNull(3) ? 0 : q.integer(3);
+    if (size < 0 || size > 0x7FFFFFFF || owner < 0 || owner > 0xFFFFFFFFll) return ERR_CORRUPT;
+    *whose = ObjectWhose();
+    whose->objectClass = static_cast<WORD>(q.integer(0));
+    whose->privileges = static_cast<WORD>(q.integer(1));
+    whose->size = static_cast<DWORD>(size);
+    whose->owner = static_cast<NOTEID>(owner);
+    if (owner) {
+        whose->ownerLive = !q.isNull(5) && q.integer(6) == 0;
+        whose->ownerClass = static_cast<WORD>(q.integer(5));
+    } else {
+        whose->heldHere = q.isNull(4) ? thisProcessHolder().empty() : q.text(4) == thisProcessHolder();
+    }
+    return NOERROR;
+}
+
 STATUS setObjectOwner(DbFile& file, DWORD id, NOTEID owner) {
     Stmt q(file, "UPDATE objects SET owner = ?2, holder = NULL WHERE id = ?1");
     q.bind(1, int64_t(id)).bind(2, int64_t(owner));
-    return q.run();
-}
-
-STATUS releaseObjectHold(DbFile& file, DWORD id) {
-    Stmt q(file, "UPDATE objects SET holder = NULL WHERE id = ?1 AND holder IS NOT NULL");
-    q.bind(1, int64_t(id));
     return q.run();
 }
 

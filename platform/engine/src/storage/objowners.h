@@ -28,11 +28,29 @@ bool objectNamedBy(const uint8_t* value, DWORD length, WORD* objectType, DWORD* 
 // The stored note that owns an object (0: none), and whether no note owns it and this process
 // holds it (made here for a note not stored yet); ERR_OBJECT_NOT_FOUND when there is no object.
 STATUS objectOwner(DbFile& file, DWORD id, NOTEID* owner, bool* heldHere);
+// The rule of every road that reads, writes or frees an object through a note (its values): the
+// object must be the note's own (a stored note of that ID owns it), or one no stored note owns
+// that this process holds (made for the note before it is stored). Another note's object, one
+// another process holds or nothing holds, and one that is gone: ERR_OBJECT_NOT_FOUND. `note` 0
+// (a note never stored) has only what this process holds.
+STATUS noteHoldsObject(DbFile& file, NOTEID note, DWORD id);
+
+// Whose an object is, with its row, for the calls on objects by ID (database/object.cpp), which
+// check the current user's rights against it.
+struct ObjectWhose {
+    DWORD size = 0;
+    WORD objectClass = 0;
+    WORD privileges = 0;
+    NOTEID owner = 0;         // the stored note that owns it (0: none)
+    WORD ownerClass = 0;      // that note's class
+    bool ownerLive = false;   // that note is stored and not deleted
+    bool heldHere = false;    // no note owns it and this process holds it
+};
+// ERR_OBJECT_NOT_FOUND when there is no object.
+STATUS whoseObject(DbFile& file, DWORD id, ObjectWhose* whose);
+
 // Makes a note the owner of an object (in the caller's transaction); its holder lets it go.
 STATUS setObjectOwner(DbFile& file, DWORD id, NOTEID owner);
-// Lets the holder of an object go: a stored note names it other than by a file value (an
-// agent's run information), and the object stays until it is freed.
-STATUS releaseObjectHold(DbFile& file, DWORD id);
 // Gives the objects one note owns to another (a conflict document taking its version's).
 STATUS moveObjectOwner(DbFile& file, NOTEID from, NOTEID to);
 // The objects a note owns.

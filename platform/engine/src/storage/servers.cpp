@@ -81,6 +81,11 @@ STATUS reachableServer(const char* server, std::string* dir) {
 }
 
 }  // namespace
+
+std::string serverNameOf(const ResolvedPath& path) {
+    return path.server.empty() ? std::string() : serverName(path.base, serverFolder(path.server));
+}
+
 }  // namespace eng
 
 extern "C" {

@@ -43,6 +43,9 @@ STATUS splitNetPath(const std::string& netPath, std::string* port, std::string* 
 STATUS resolveNetPath(const char* netPath, ResolvedPath* out);
 // The network path naming a resolved path: "server!!relative" or "relative".
 std::string canonicalNetPath(const ResolvedPath& path);
+// The canonical name of the server a resolved path reaches (servers.cpp): the name in its
+// folder's "server.name", else the folder's name; empty for a local path.
+std::string serverNameOf(const ResolvedPath& path);
 
 // ---- Database files (db.cpp) ---------------------------------------------------------------
 // The name of the engine's SQLite VFS (vfs.cpp): the default one with every file operation
@@ -213,6 +216,12 @@ struct Note : Object {
     bool sealedObjectsSeen = false;
     bool sealedObjectsWhole = false;
     std::vector<DWORD> sealedObjects;
+    // The objects its sealed file values name (the values' IDs, and the objects of the note's
+    // database holding them), kept with a copy of an encrypted note that is not decrypted: its
+    // database lists them under the source's universal ID, and its own copies of them are made
+    // before it is stored (objnames.h). Listed for the note when it is stored.
+    bool sealedListHeld = false;
+    std::vector<std::pair<DWORD, DWORD>> sealedList;  // named, object (0: gone)
 };
 
 Note* findNote(NOTEHANDLE handle);
@@ -443,5 +452,11 @@ namespace view {
 // in a file that has no view index yet).
 STATUS splitViewNotes(DbFile& file);
 }  // namespace view
+
+// ---- Objects ---------------------------------------------------------------------------------
+// Schema upgrade (version 14), defined with the objects notes own (notes/objectupgrade.cpp):
+// each agent gets run information of its own, each copy of an encrypted note copies of the
+// sealed objects it shared with its source, and the objects nothing names go.
+STATUS ownEveryObject(DbFile& file);
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 // Collections: opening, closing and updating them, and QIFReadEntries, which moves through a
 // collection's snapshot by the navigation codes and returns entries in the layout the read mask
 // asks for. The codes answer as a reader walking the entries in collection order would.
+#include "acl.h"
 #include "collection.h"
 #include "notes.h"
 #include "npendrel_test.h"
@@ -543,9 +544,26 @@ Collection* findCollection(HCOLLECTION handle) {
     return s.collection.get();
 }
 
+// Every road to view rows (entries, counts, column values, finds, ID tables, full-text results)
+// reads the snapshot opened here, so that the ACL is asked here once: one who may not read the
+// entry database's documents gets the view without entries, and the stored index is neither
+// read nor built for them.
+STATUS openVisibleIndex(Collection& c, bool update, bool rebuild, bool noCreate, OpenResult* out) {
+    WORD readable = NOTE_CLASS_DOCUMENT;
+    if (STATUS st = readableClasses(c.entryDb, &readable)) return st;
+    if (readable) return openIndex(c.viewFile, c.viewId, c.entryFile, update, rebuild, noCreate, out);
+    auto design = std::make_shared<Design>();
+    if (STATUS st = loadDesign(*c.viewFile, c.viewId, design.get())) return st;
+    std::vector<DocRow> none;
+    out->snapshot = snapshotOfRows(*design, &none);
+    out->design = std::move(design);
+    out->indexId = 0;
+    return NOERROR;
+}
+
 STATUS updateCollection(Collection& c) {
     OpenResult r;
-    if (STATUS st = openIndex(c.viewFile, c.viewId, c.entryFile, true, false, false, &r)) return st;
+    if (STATUS st = openVisibleIndex(c, true, false, false, &r)) return st;
     std::shared_ptr<const Snapshot> before = std::move(c.index.snapshot);
     c.index = std::move(r);
     snapshotLetGo(*c.entryFile, std::move(before));
@@ -575,15 +593,16 @@ STATUS EngCollectionOpen(DBHANDLE viewDb, DBHANDLE entryDb, NOTEID viewNoteId, W
     auto c = std::make_unique<eng::view::Collection>();
     c->viewFile = vd->file;
     c->entryFile = ed->file;
+    c->entryDb = *ed;
     c->viewId = viewNoteId;
     if (unreadTable != NULLHANDLE) {
         std::vector<DWORD> ids;
         if (STATUS s = eng::idTableIds(unreadTable, &ids)) return s;
         c->unread.assign(ids.begin(), ids.end());
     }
-    STATUS s = eng::view::openIndex(c->viewFile, viewNoteId, c->entryFile, (openFlags & COLLECTION_OPEN_UPDATE) != 0,
-                                    (openFlags & COLLECTION_OPEN_REBUILD) != 0,
-                                    (openFlags & COLLECTION_OPEN_NO_CREATE) != 0, &c->index);
+    STATUS s = eng::view::openVisibleIndex(*c, (openFlags & COLLECTION_OPEN_UPDATE) != 0,
+                                           (openFlags & COLLECTION_OPEN_REBUILD) != 0,
+                                           (openFlags & COLLECTION_OPEN_NO_CREATE) != 0, &c->index);
     if (s) return s;
     HCOLLECTION h = eng::view::addCollection(std::move(c));
     if (h == 0) return ERR_MEMORY;

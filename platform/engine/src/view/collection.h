@@ -13,6 +13,7 @@ namespace view {
 struct Collection {
     std::shared_ptr<DbFile> viewFile;
     std::shared_ptr<DbFile> entryFile;
+    Database entryDb;  // the entry database as its handle had it: its path and the user's rights
     NOTEID viewId = 0;
     OpenResult index;
     std::vector<NOTEID> unread;  // ascending
@@ -26,6 +27,9 @@ struct Collection {
 
 // The collection of a handle, or null.
 Collection* findCollection(HCOLLECTION handle);
+// Opens the index of the collection's view over its entry database (EngCollectionOpen and
+// updates), as the user may see it: without entries for one who may not read its documents.
+STATUS openVisibleIndex(Collection& c, bool update, bool rebuild, bool noCreate, OpenResult* out);
 // Brings the collection up to date (EngCollectionUpdate).
 STATUS updateCollection(Collection& c);
 
