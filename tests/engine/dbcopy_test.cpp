@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +95,61 @@ TEST_F(EngineDbCopy, AFailedCopyLeavesNothingBehind) {
     }
     ASSERT_EQ(EngDbCopyContents("src.qsf", "out/copy.qsf", NOTE_CLASS_ALL, 0, 0, nullptr), 0);
     EXPECT_EQ(folder("out"), (std::vector<std::string>{"copy.qsf"}));
+}
+
+// A process killed in the middle of a copy leaves the copy under its temporary name beside the
+// destination ("NAME.new-<process>-…", with its log when it was still being shaped). The next
+// copy to the name removes that once the process is gone, and so do the next open and
+// compaction; what a process still running has there stays.
+TEST_F(EngineDbCopy, WhatAKilledCopyLeftIsRemovedByTheNextUseOfTheName) {
+    DBHANDLE src = makeDb("src.qsf");
+    saveNote(src, NOTE_CLASS_DOCUMENT, {{"Subject", "one"}});
+    closeDb(src);  // the copying processes open it themselves
+    auto leftovers = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : folder("out"))
+            if (name.rfind("copy.qsf.new-", 0) == 0) names.push_back(name);
+        return names;
+    };
+    // Killed while the copy is shaped (it leaves the copy with its log), then before it is put
+    // in place: the second copy removes what the first left.
+    pid_t dead = 0;
+    for (const size_t left : {3u, 1u}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (left == 3)
+                EngTestKillAtSql("COMMIT", 1);
+            else
+                EngTestFailFile(FILE_OP_RENAME, 1, 1, FILE_FAULT_KILL, "copy.qsf");
+            EngDbCopyContents("src.qsf", "out/copy.qsf", NOTE_CLASS_ALL, 0, 0, nullptr);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        const std::vector<std::string> names = leftovers();
+        ASSERT_EQ(names.size(), left) << testing::PrintToString(names);
+        for (const std::string& name : names) EXPECT_EQ(name.rfind("copy.qsf.new-" + std::to_string(child) + "-", 0), 0u);
+        dead = child;
+    }
+    // A new copy removes it too, but not what a process still running has there.
+    const std::string running = "copy.qsf.new-" + std::to_string(::getpid()) + "-99-00000000";
+    wytest::writeFile(env_.file("out/" + running), "in the making");
+    ASSERT_EQ(EngDbCopyContents("src.qsf", "out/copy.qsf", NOTE_CLASS_ALL, 0, 0, nullptr), 0);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{running});
+
+    // So do an open and a compaction of the name.
+    const std::string left = "copy.qsf.new-" + std::to_string(dead) + "-0-0000abcd";
+    for (const bool compact : {false, true}) {
+        for (const char* suffix : {"", "-wal", "-shm", "-objects"}) wytest::writeFile(env_.file("out/" + left + suffix), "x");
+        if (compact) {
+            EXPECT_EQ(EngDbCompact("out/copy.qsf", 0, nullptr), 0);
+        } else {
+            closeDb(openDb("out/copy.qsf"));
+        }
+        EXPECT_EQ(leftovers(), std::vector<std::string>{running}) << compact;
+    }
 }
 
 TEST_F(EngineDbCopy, ACopyHoldsOnlyWhatItsMakerMayReadAndMayDropTheAcl) {

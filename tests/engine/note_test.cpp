@@ -569,6 +569,89 @@ TEST_F(EngineNotes, ModifiedNotesSinceATime) {
     }
 }
 
+// Reads beside another process that holds the write lock, stopped in the middle of a save:
+// listing the changed notes, searching and reading or bringing in step an unread table neither
+// wait for it nor fail. The end times the listing and the search give are exact for what they
+// read: the writer's note, stamped before this process's clock when it commits, is found from
+// them next time.
+TEST_F(EngineNotes, ReadsGoOnBesideAWriterAndTheirEndTimesMissNothing) {
+    // The writer is made before this process opens the database.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::close(go[1]);
+        char c = 0;
+        DBHANDLE db;
+        NOTEHANDLE n;
+        if (::read(go[0], &c, 1) != 1 || EngDbOpen("beside.qsf", &db) || EngNoteCreate(db, &n) ||
+            EngItemSetText(n, "Subject", "by the writer", TEXT_NUL_TERMINATED))
+            ::_exit(2);
+        EngTestStopAtSql("COMMIT");  // stopped with the write lock held, before its commit
+        ::_exit(EngNoteUpdate(n, 0) == NOERROR ? 0 : 3);
+    }
+    ::close(go[0]);
+    // The writer goes whatever the test finds: continued to its end, or killed.
+    struct Writer {
+        pid_t pid;
+        int finish(bool kill) {
+            int status = 0;
+            if (kill) ::kill(pid, SIGKILL);
+            for (;;) {
+                ::kill(pid, SIGCONT);
+                if (::waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return status;
+            }
+        }
+        ~Writer() {
+            if (pid) finish(true);
+        }
+    } w{writer};
+
+    DBHANDLE db = makeDb("beside.qsf");
+    const NOTEID first = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "first"}});
+    DHANDLE unread = NULLHANDLE;
+    ASSERT_EQ(EngDbGetUnreadTable(db, "Ann", 3, TRUE, &unread), 0);
+    EngIdTableDestroy(unread);
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, WUNTRACED), writer);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    EngTestAdvanceClock(100 * 60);  // this process's clock runs a minute ahead of the writer's stamp
+
+    TIMEDATE listed{}, searched{};
+    DHANDLE table = NULLHANDLE;
+    ASSERT_EQ(EngDbGetModifiedNoteIds(db, NOTE_CLASS_DOCUMENT, kMin, &listed, &table), 0);
+    EXPECT_EQ(ids(table), std::vector<DWORD>{first});
+    EngIdTableDestroy(table);
+    const DBSEARCHPROC collect = [](void* context, const SEARCH_MATCH* m, const void*) -> STATUS {
+        static_cast<std::vector<DWORD>*>(context)->push_back(m->NoteID);
+        return NOERROR;
+    };
+    std::vector<DWORD> found;
+    ASSERT_EQ(EngDbSearch(db, NULLHANDLE, nullptr, 0, NOTE_CLASS_DOCUMENT, nullptr, collect, &found, &searched), 0);
+    EXPECT_EQ(found, std::vector<DWORD>{first});
+    ASSERT_EQ(EngDbGetUnreadTable(db, "Ann", 3, FALSE, &unread), 0);
+    EXPECT_EQ(ids(unread), std::vector<DWORD>{first});
+    EXPECT_EQ(EngDbUpdateUnreadTable(db, unread), 0);
+    EXPECT_EQ(ids(unread), std::vector<DWORD>{first});
+
+    status = w.finish(false);
+    w.pid = 0;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(EngDbGetModifiedNoteIds(db, NOTE_CLASS_DOCUMENT, listed, nullptr, &table), 0);
+    const std::vector<DWORD> later = ids(table);
+    EngIdTableDestroy(table);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_NE(later[0], first);
+    found.clear();
+    ASSERT_EQ(EngDbSearch(db, NULLHANDLE, nullptr, 0, NOTE_CLASS_DOCUMENT, &searched, collect, &found, nullptr), 0);
+    EXPECT_EQ(found, later);
+    ASSERT_EQ(EngDbUpdateUnreadTable(db, unread), 0);
+    EXPECT_EQ(ids(unread), (std::vector<DWORD>{first, later[0]}));
+    EngIdTableDestroy(unread);
+}
+
 TEST_F(EngineNotes, DeleteByIdTableIsAllOrNothing) {
     DBHANDLE db = makeDb();
     NOTEID a = saveNote(db, NOTE_CLASS_DOCUMENT), b = saveNote(db, NOTE_CLASS_DOCUMENT);

@@ -198,6 +198,25 @@ TEST_F(ReplicatedAttachments, AddedChangedAndDeletedAttachmentsTravelBothWays) {
     }
 }
 
+// A damaged history sends every version again: one the receiver holds already, whose attachment
+// there is its own copy under another object ID, is the same version, not a conflict.
+TEST_F(ReplicatedAttachments, AVersionSentAgainIsTheSameThoughItsObjectHasAnotherId) {
+    makePair("app.qsf");
+    add("Srv!!app.qsf", "filler", payload("FILLER-", 3000), false);
+    add("app.qsf", "doc", payload("ALPHA-", 20000), false);
+    closeAll();
+    ASSERT_EQ(replicate(), 0);
+    closeAll();
+    for (const char* path : {"app.qsf", "Srv!!app.qsf"})
+        sqlExec(fileOf(path), "UPDATE meta SET value = 'junk' WHERE key LIKE 'repl_history:%'");
+    REPLSTATS stats{};
+    EXPECT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), ERR_REPL_HISTORY);
+    EXPECT_EQ(stats.Received.Conflicts + stats.Sent.Conflicts, 0u);
+    EXPECT_EQ(stats.Received.NotesUpdated + stats.Sent.NotesUpdated, 0u);
+    EXPECT_EQ(objects("app.qsf"), 2);
+    EXPECT_EQ(objects("Srv!!app.qsf"), 2);
+}
+
 // A sealed note travels on from a replica that received it: that replica finds the note's
 // objects without its key, although their IDs there are not the ones the note names.
 TEST_F(ReplicatedAttachments, ASealedNoteTravelsOnFromAReplicaThatReceivedIt) {

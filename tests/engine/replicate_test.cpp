@@ -121,6 +121,36 @@ TEST_F(EngineReplicate, TwoWayReplicationWithAConflictAndDeletions) {
     EXPECT_EQ(EngReplReplicate(nullptr, "Nowhere", 0, 0, nullptr, nullptr, &stats), ERR_SERVER_NOT_FOUND);
 }
 
+// Both replicas change a note in the same hundredth of a second (one sequence, one time): two
+// different versions are a conflict all the same, and both replicas end with the same winner and
+// the same conflict document; the same change made on both sides is one version.
+TEST_F(EngineReplicate, ChangesInOneHundredthOfASecondConverge) {
+    makePair("app.qsf");
+    const NOTEID both = add("app.qsf", "shared");
+    const NOTEID alike = add("app.qsf", "alike");
+    REPLSTATS stats{};
+    ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), 0);
+    const NOTEID there = idOf("Srv!!app.qsf", "shared"), alikeThere = idOf("Srv!!app.qsf", "alike");
+    EngTestAdvanceClock(100 * 3600);  // past every stamp either replica holds: each change is stamped now
+    change("app.qsf", both, "local edit");
+    change("Srv!!app.qsf", there, "server edit");
+    change("app.qsf", alike, "same edit");
+    change("Srv!!app.qsf", alikeThere, "same edit");
+    ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), 0);
+    EXPECT_EQ(stats.Received.Conflicts + stats.Sent.Conflicts, 1u);
+    const std::vector<std::string> local = subjects("app.qsf");
+    EXPECT_EQ(subjects("Srv!!app.qsf"), local);
+    EXPECT_TRUE(local == (std::vector<std::string>{"!local edit", "same edit", "server edit"}) ||
+                local == (std::vector<std::string>{"!server edit", "local edit", "same edit"}))
+        << testing::PrintToString(local);
+
+    // Nothing moves after that.
+    ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), 0);
+    EXPECT_EQ(stats.Received.ChangedFiles + stats.Sent.ChangedFiles, 0u);
+    EXPECT_EQ(subjects("app.qsf"), local);
+    EXPECT_EQ(subjects("Srv!!app.qsf"), local);
+}
+
 TEST_F(EngineReplicate, OnlyReplicasExchangeAndADamagedHistoryReplicatesInFull) {
     makePair("app.qsf");
     // Another database on the server holds a note of the same universal ID (a copy, not a

@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -236,6 +241,48 @@ TEST_F(Registry, AChangeThatCannotBeWrittenIsUndoneAndADamagedFileIsNeverOverwri
     EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_CANTREAD);
     EXPECT_EQ(wytest::readFile(file), "WYREG 1\nV zz 4 00\n");
+}
+
+// A process killed while it saved the registry leaves its new file beside the old one
+// ("registry.new-<process>-…"); the next process to read the registry removes it, and finds the
+// tree as the last whole save left it.
+TEST_F(Registry, WhatAKilledSaveLeftIsRemovedByTheNextRead) {
+    const std::string file = dir.file("registry");
+    useFile(file);
+    HKEY key = create("Software\\Test");
+    ASSERT_EQ(setNumber(key, "Kept", 1), ERROR_SUCCESS);
+    RegCloseKey(key);
+    auto leftovers = [&] {
+        std::vector<std::string> names;
+        if (DIR* d = ::opendir(dir.path().c_str())) {
+            while (dirent* e = ::readdir(d))
+                if (std::strncmp(e->d_name, "registry.new-", 13) == 0) names.push_back(e->d_name);
+            ::closedir(d);
+        }
+        return names;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        EngTestFailFile(FILE_OP_RENAME, 1, 1, FILE_FAULT_KILL, "registry");
+        HKEY k = nullptr;
+        RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Test", 0, KEY_ALL_ACCESS, &k);
+        setNumber(k, "Lost", 2);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    ASSERT_EQ(leftovers().size(), 1u);
+
+    useFile(file);  // the next process
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Test", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    EXPECT_EQ(RegQueryValueEx(key, "Lost", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    DWORD value = 0, size = 4;
+    ASSERT_EQ(RegQueryValueEx(key, "Kept", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(value, 1u);
+    RegCloseKey(key);
 }
 
 TEST_F(Registry, FaultSwitchFailsTheNthCallOfAFunction) {

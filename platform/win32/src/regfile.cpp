@@ -108,6 +108,9 @@ bool readAll(const std::string& path, std::string* text, bool* missing) {
 }  // namespace
 
 bool LoadTree(const std::string& path, Roots roots) {
+    // New files that processes ended while saving the registry left beside it hold nothing
+    // that the file itself does not.
+    eng::fs::removeLeftovers(path);
     Node* root = roots.user;
     std::string text;
     bool missing = false;

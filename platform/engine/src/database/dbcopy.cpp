@@ -115,6 +115,8 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
     if (error == 0) return S_ISDIR(sb.st_mode) ? ERR_DIRECTORY : ERR_DB_EXISTS;
     if (error != ENOENT && error != ENOTDIR) return eng::fs::statusOf(error);
     if ((st = eng::makeParents(dest))) return st;
+    // What a copy to the name that a dead process began left behind goes first.
+    eng::fs::removeLeftovers(dest.absolute);
     // Built whole under a temporary name beside the destination and moved into place, so that
     // a failure or a crash never leaves a half-made copy under the real name.
     const eng::TempFileSet temp(eng::fs::tempName(dest.absolute));
@@ -155,6 +157,7 @@ STATUS EngDbCompact(const char* path, DWORD options, COMPACT_STATS* stats) try {
     if (int error = eng::fs::stat(resolved.absolute, &sb)) return eng::fs::statusOf(error);
     if (S_ISDIR(sb.st_mode)) return ERR_DIRECTORY;
     if (eng::liveFile(resolved.absolute)) return ERR_DB_IN_USE;
+    eng::fs::removeLeftovers(resolved.absolute);
     std::shared_ptr<eng::DbFile> file;
     if ((st = eng::openDatabaseFile(resolved.absolute, &file))) return st;
     // Everything in the main file first, so that the counts are of the file as it stands.

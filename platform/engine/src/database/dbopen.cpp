@@ -21,6 +21,9 @@ STATUS openResolved(Database& db, TIMEDATE* dataModified, TIMEDATE* designModifi
         return NOERROR;
     }
     if (!S_ISREG(sb.st_mode)) return ERR_NOT_A_DATABASE;
+    // The first open in the process removes what a copy or creation of the name that a dead
+    // process began left beside it.
+    if (!liveFile(db.path.absolute)) fs::removeLeftovers(db.path.absolute);
     STATUS st = openDatabaseFile(db.path.absolute, &db.file);
     if (st) return st;
     return modifiedTimes(*db.file, dataModified, designModified);

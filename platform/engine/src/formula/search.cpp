@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 
 static_assert(sizeof(SEARCH_MATCH) == 64, "the match record is 64 bytes");
@@ -354,10 +355,18 @@ void summaryTest(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept 
 
 // Visits the notes of the class changed since the search's start, in note ID order, through a
 // statement of the search's own, so that a callback may search or change the same database
-// meanwhile.
-STATUS runNoteSearch(DbFile& file, const NoteSearch& s) {
+// meanwhile. *end: the time to search from next, exact for the state of the file the query reads
+// (uncommittedStampBound).
+STATUS runNoteSearch(DbFile& file, const NoteSearch& s, int64_t* end) {
+    // Read first and held until the query has begun, so that the query reads the same state.
+    std::unique_ptr<Stmt> bound;
+    if (STATUS st = uncommittedStampBound(file, &bound, end)) return st;
     const WORD classes = s.classMask & NOTE_CLASS_ALL;
     if (classes == 0) return NOERROR;
+    // The notes' pages are read from the file mapped into memory, each once and without a system
+    // call, rather than again from the system's file cache at every search: the connection's page
+    // cache holds a small part of a large database.
+    file.mapForScans();
     NoteSearch search = s;
     search.readsUnid =
         s.program && (s.program->calls(formula::Fn::DocumentUniqueID) || s.program->calls(formula::Fn::Created));
@@ -412,6 +421,7 @@ STATUS runNoteSearch(DbFile& file, const NoteSearch& s) {
         file.noteSearch = &visits;
         rc = q.step();
         file.noteSearch = outer;
+        bound.reset();  // the query holds the state now
         if (rc != SQLITE_ROW) break;
         if (STATUS st = visits.visit(q)) return st;
     }
@@ -533,8 +543,7 @@ STATUS EngDbSearch(DBHANDLE db, MEMHANDLE formula, const char* viewTitle, WORD s
     // The database stays open for the search even if the callback closes its handle.
     std::shared_ptr<eng::DbFile> file = d->file;
     int64_t end;
-    if ((st = eng::nextStamp(*file, &end))) return st;
-    if ((st = eng::runNoteSearch(*file, s))) return st;
+    if ((st = eng::runNoteSearch(*file, s, &end))) return st;
     if (until) *until = eng::timedateFromHundredths(end);
     return NOERROR;
 } ENG_CATCH

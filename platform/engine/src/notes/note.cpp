@@ -874,8 +874,9 @@ STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIME
     if (!table) return ERR_BAD_PARAM;
     if ((st = eng::readableClasses(*d, &classMask))) return st;
     eng::DbFile& file = *d->file;
-    // Under the write lock, so that no change can slip in between the query and the end time.
-    eng::Transaction tx(file);
+    // A read: one state of the file for the query and the end time, beside any writer, never
+    // waiting for one.
+    eng::ReadTransaction tx(file);
     if ((st = tx.status())) return st;
     std::vector<DWORD> ids;
     {
@@ -905,9 +906,11 @@ STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIME
         }
         if (rc != SQLITE_DONE) return eng::sqlStatus(rc);
     }
+    // The end time is exact for the state read: every change in it is stamped before it, and
+    // every change it lacks (one being written now included) at or after it.
     int64_t end;
-    if ((st = eng::nextStamp(file, &end))) return st;
-    if ((st = tx.commit())) return st;
+    if ((st = eng::uncommittedStampBound(file, &end))) return st;
+    if ((st = tx.end())) return st;
     if (until) *until = eng::timedateFromHundredths(end);
     if (ids.empty()) return ERR_NO_MODIFIED_NOTES;
     std::sort(ids.begin(), ids.end());

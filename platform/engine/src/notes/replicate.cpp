@@ -100,6 +100,48 @@ UNIVERSALNOTEID conflictUnid(const UNIVERSALNOTEID& loser, int64_t seqTime) {
     return u;
 }
 
+// Orders two byte strings: negative, 0 or positive.
+int compareBytes(const uint8_t* a, size_t aSize, const uint8_t* b, size_t bSize) {
+    const int c = std::memcmp(a, b, std::min(aSize, bSize));
+    return c ? c : aSize < bSize ? -1 : aSize > bSize ? 1 : 0;
+}
+
+// Orders two versions of a note made at one sequence in the same hundredth of a second by what
+// they hold: 0 for one version as two replicas hold it (a clear file value names each replica's
+// own copy of its object, so the object IDs are not compared), else the same order whichever
+// replica holds which, so that both replicas pick the same winner. A live version orders after
+// a deletion stub.
+int compareVersions(const NoteRow& a, const std::string& aItems, const NoteRow& b, const std::string& bItems) {
+    if (a.deleted != b.deleted) return a.deleted ? -1 : 1;
+    for (const auto& [x, y] : {std::pair<int64_t, int64_t>{a.noteClass, b.noteClass}, {a.privileges, b.privileges},
+                               {a.flags, b.flags}})
+        if (x != y) return x < y ? -1 : 1;
+    if (a.deleted) return 0;
+    const auto* aBytes = reinterpret_cast<const uint8_t*>(aItems.data());
+    const auto* bBytes = reinterpret_cast<const uint8_t*>(bItems.data());
+    std::vector<ItemRef> x, y;
+    if (parseItems(aBytes, aItems.size(), &x) != NOERROR || parseItems(bBytes, bItems.size(), &y) != NOERROR)
+        return compareBytes(aBytes, aItems.size(), bBytes, bItems.size());
+    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const ItemRef &p = x[i], &q = y[i];
+        if (int c = compareBytes(reinterpret_cast<const uint8_t*>(p.name.data()), p.name.size(),
+                                 reinterpret_cast<const uint8_t*>(q.name.data()), q.name.size()))
+            return c;
+        if (p.flags != q.flags) return p.flags < q.flags ? -1 : 1;
+        DWORD id, size;
+        if (p.length == q.length && fileObjectOf(p.value, p.length, &id, &size) &&
+            fileObjectOf(q.value, q.length, &id, &size)) {
+            // The value less the object ID (bytes 4 to 7: after the type word and object type).
+            if (int c = std::memcmp(p.value, q.value, 4)) return c;
+            if (int c = std::memcmp(p.value + 8, q.value + 8, p.length - 8)) return c;
+            continue;
+        }
+        if (int c = compareBytes(p.value, p.length, q.value, q.length)) return c;
+    }
+    return 0;
+}
+
 class Receiver {
 public:
     Receiver(DbFile& from, Database& to, REPLFILESTATS& counts, DWORD& stubs, int64_t stamp)
@@ -128,12 +170,16 @@ public:
         size_t size = 0;
         const uint8_t* bytes = q.blob(kNoteRowColumns, &size);
         const std::string haveItems = bytes ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
-        if (n.row.seq < have.seq || (n.row.seq == have.seq && n.row.seqTime == have.seqTime)) return NOERROR;
+        if (n.row.seq < have.seq) return NOERROR;
         bool haveKept = false;
         if (n.row.seq == have.seq) {
             // Two different changes at one sequence: the later one wins everywhere, the other
-            // is kept beside it as a conflict document.
-            const bool incomingWins = n.row.seqTime > have.seqTime;
+            // is kept beside it as a conflict document. Two made in the same hundredth of a
+            // second are told apart by what they hold: the same version changes nothing.
+            const int order = n.row.seqTime != have.seqTime ? (n.row.seqTime > have.seqTime ? 1 : -1)
+                                                            : compareVersions(n.row, n.items, have, haveItems);
+            if (order == 0) return NOERROR;
+            const bool incomingWins = order > 0;
             if (STATUS st = keepConflict(incomingWins ? have : n.row, incomingWins ? haveItems : n.items,
                                          incomingWins, stamp, &haveKept))
                 return st;

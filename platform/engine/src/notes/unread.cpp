@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <optional>
 
 namespace eng {
 namespace {
@@ -304,13 +305,21 @@ STATUS EngDbGetUnreadTable(DBHANDLE db, const char* userName, WORD nameLength, B
     STATUS s = eng::userOf(userName, nameLength, &user);
     if (s || (s = eng::checkOwnList(*d, user, eng::Action::Read))) return s;
     eng::DbFile& file = *d->file;
-    eng::Transaction tx(file);
-    if ((s = tx.status())) return s;
     eng::Stored now;
     eng::Documents docs;
-    if ((s = eng::current(file, user, &now, &docs))) return s;
+    {
+        // A read, beside any writer: only a table to be made takes the write lock.
+        eng::ReadTransaction read(file);
+        if ((s = read.status()) || (s = eng::current(file, user, &now, &docs)) || (s = read.end())) return s;
+    }
+    std::optional<eng::Transaction> tx;
     if (!now.exists) {
-        if (!create) return tx.commit();  // no table, and none asked for
+        if (!create) return NOERROR;  // no table, and none asked for
+        // Looked at again under the write lock: another writer may have stored one meanwhile.
+        tx.emplace(file);
+        if ((s = tx->status()) || (s = eng::current(file, user, &now, &docs))) return s;
+    }
+    if (!now.exists) {
         // A new table: every document is unread.
         now.ids = docs.live;
         if ((s = eng::store(file, user, now.ids, docs.seen))) return s;
@@ -319,7 +328,7 @@ STATUS EngDbGetUnreadTable(DBHANDLE db, const char* userName, WORD nameLength, B
     if ((s = eng::newIdTable(now.ids, h.out()))) return s;
     eng::Remember remember;
     remember.prepare(h.get(), file, user, now.ids);
-    if ((s = tx.commit())) return s;
+    if (tx && (s = tx->commit())) return s;
     remember.done();
     *table = h.release();
     return NOERROR;
@@ -371,7 +380,8 @@ STATUS EngDbUpdateUnreadTable(DBHANDLE db, DHANDLE table) try {
     STATUS s = eng::callerTable(table, &mine);
     if (s) return s;
     eng::DbFile& file = *d->file;
-    eng::Transaction tx(file);
+    // A read of what is stored (the caller's table alone changes), beside any writer.
+    eng::ReadTransaction tx(file);
     if ((s = tx.status())) return s;
     const eng::Given* g = eng::recall(table, file);
     // A table given out for another user (before the current user changed) is theirs.
@@ -397,7 +407,7 @@ STATUS EngDbUpdateUnreadTable(DBHANDLE db, DHANDLE table) try {
         const std::string user = g->user;  // the entry itself may be replaced
         remember.prepare(table, file, user, now.ids);
     }
-    if ((s = tx.commit())) return s;
+    if ((s = tx.end())) return s;
     rewrite.keep();
     remember.done();
     return NOERROR;

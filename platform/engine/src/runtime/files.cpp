@@ -9,6 +9,7 @@
 #include <csignal>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -359,6 +360,23 @@ std::string tempName(const std::string& path) {
     std::snprintf(suffix, sizeof suffix, ".new-%d-%u-%08x", static_cast<int>(::getpid()),
                   static_cast<unsigned>(counter.fetch_add(1)), static_cast<unsigned>(randomBits()));
     return path + suffix;
+}
+
+void removeLeftovers(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".new-";
+    std::vector<std::string> names;
+    if (list(dir, &names) != 0) return;
+    for (const std::string& name : names) {
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        char* end = nullptr;
+        errno = 0;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (errno || pid <= 0 || pid > INT_MAX || *end != '-') continue;
+        if (pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        (void)remove(dir + "/" + name);  // one that stays is removed by a later call
+    }
 }
 
 int writeWhole(const std::string& path, const void* bytes, size_t size, mode_t mode, Place place) {

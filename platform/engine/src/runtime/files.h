@@ -130,8 +130,16 @@ int writeWhole(const std::string& path, const void* bytes, size_t size, mode_t m
 void syncFolder(const std::string& path) noexcept;
 
 // A name for a file made beside path and renamed into place afterwards: unique to this process
-// and call.
+// and call ("<path>.new-<process ID>-…").
 std::string tempName(const std::string& path);
+
+// Removes what processes that ended while writing a file anew left beside path: the files that
+// tempName named for it, with whatever SQLite or the engine added to those names ("-wal", "-shm",
+// "-journal", "-objects"), once no process of that number runs. Until the rename (or link) that
+// the end forestalled, the file under path (or none) held everything, so they hold nothing of
+// value. A file of a process still running, or of a process number taken since, is left alone.
+// Best effort: what cannot be listed or removed stays for a later call.
+void removeLeftovers(const std::string& path);
 
 // Reads a small file that the kernel provides (a process's status line, the boot's identity)
 // into text, up to max bytes. These are no files of the engine's: no injected failure applies,

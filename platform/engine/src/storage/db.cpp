@@ -346,8 +346,12 @@ STATUS openFile(const std::string& path, std::shared_ptr<DbFile>* out) {
     }
     if ((st = checkSchema(*file, kSchemaCheck))) return st;
     // The objects that ended processes made for notes they never stored go. Best effort: a file
-    // that cannot be written now keeps them for a later open.
+    // that cannot be written now keeps them for a later open, and so does one that another
+    // process is writing (the open does not wait for its write lock).
+    int rc = sqlite3_busy_timeout(file->sql, 0);
+    if (rc != SQLITE_OK) return sqlStatus(rc);
     if (reclaimAbandonedObjects(*file) != NOERROR) clearFailure();
+    if ((rc = sqlite3_busy_timeout(file->sql, kBusyTimeoutMs)) != SQLITE_OK) return sqlStatus(rc);
     file->views = std::move(kept.views);
     file->liveDocuments = std::move(kept.liveDocuments);
     auto& files = openFiles();
@@ -616,6 +620,7 @@ STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags
     }
     STATUS st = makeParents(path);
     if (st) return st;
+    fs::removeLeftovers(path.absolute);  // what a dead process's creation or copy of the name left
     const TempFileSet temp(fs::tempName(path.absolute));
     {
         DbFile file;
@@ -714,13 +719,19 @@ STATUS nextStamp(DbFile& file, int64_t* stamp) {
     return NOERROR;
 }
 
-STATUS uncommittedStampBound(DbFile& file, int64_t* bound) {
+STATUS uncommittedStampBound(DbFile& file, std::unique_ptr<Stmt>* held, int64_t* bound) {
     // A writer's stamp is later than every stamp committed when its write transaction began
     // (nextStamp), and no commit falls between that and its own.
+    *held = std::make_unique<Stmt>(file, "SELECT max(modified) FROM notes");
     int64_t latest;
-    if (STATUS st = Stmt(file, "SELECT max(modified) FROM notes").integerRow(INT64_MIN, &latest)) return st;
+    if (STATUS st = (*held)->integerRow(INT64_MIN, &latest)) return st;
     *bound = latest == INT64_MIN ? 0 : latest + 1;
     return NOERROR;
+}
+
+STATUS uncommittedStampBound(DbFile& file, int64_t* bound) {
+    std::unique_ptr<Stmt> held;
+    return uncommittedStampBound(file, &held, bound);
 }
 
 int64_t sinceBound(const TIMEDATE& since) {

@@ -396,4 +396,33 @@ STATUS Transaction::commit() {
     return NOERROR;
 }
 
+ReadTransaction::ReadTransaction(DbFile& file) : file_(file) {
+    if ((status_ = file.settle())) return;
+    // Its end is made ready before it begins, so that ending it allocates nothing.
+    int rc = SQLITE_OK;
+    if (!(end_ = file.statement("END", &rc))) {
+        status_ = sqlStatus(rc);
+        return;
+    }
+    status_ = Stmt(file, "BEGIN").run();
+    open_ = status_ == NOERROR;
+}
+
+ReadTransaction::~ReadTransaction() { end(); }
+
+STATUS ReadTransaction::end() {
+    if (!open_) return NOERROR;
+    open_ = false;
+    // SQLite may have ended it already (after a failure of a statement). "END", not "COMMIT": a
+    // read commits nothing, and tests that stop a program at its commits count only writes.
+    if (sqlite3_get_autocommit(file_.sql) != 0) return NOERROR;
+    const int rc = sqlite3_step(end_);
+    sqlite3_reset(end_);
+    if (rc == SQLITE_DONE) return NOERROR;
+    // Nothing was written, so nothing is lost: DbFile::settle ends it before the connection is
+    // used again.
+    file_.unsettled_ = sqlite3_get_autocommit(file_.sql) == 0;
+    return sqlStatus(rc);
+}
+
 }  // namespace eng

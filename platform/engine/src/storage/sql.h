@@ -130,8 +130,9 @@ public:
     // Runs SQL text that may hold several statements (schemas, upgrades).
     STATUS exec(const char* sqlText);
     // Maps the file into memory for the connection's reads from now on, once a long scan
-    // (the summaries of a view, in order) is about to read page after page: mapped, a page is
-    // read without a system call. Mapping and unmapping again per scan would cost more than it
+    // (the summaries of a view, in order; a formula search) is about to read page after page:
+    // mapped, a page is read without a system call, and while a test arms file failures every
+    // page is read through the VFS again (vfs.cpp), so that each read meets them. Mapping and unmapping again per scan would cost more than it
     // saves, so the mapping stays while the file is open. A refusal leaves the reads as they
     // were.
     void mapForScans();
@@ -186,6 +187,7 @@ public:
 
 private:
     friend class Transaction;
+    friend class ReadTransaction;
     friend STATUS openHeldRead(const DbFile& file, std::unique_ptr<DbFile>* out);
     bool holdsRead_ = false;
     std::vector<ReadHolder*> holders_;
@@ -279,6 +281,25 @@ private:
     bool open_ = false;
     bool addsOnly_ = false;
     sqlite3_stmt* rollback_ = nullptr;  // prepared before the transaction begins
+};
+
+// A read transaction (BEGIN, deferred): every statement of the connection reads one state of the
+// file until it ends, and it takes no lock that keeps a writer out, nor waits for one: the log
+// lets readers go on beside a writer. Ended when it goes; end() tells a failure.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(DbFile& file);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+    STATUS status() const { return status_; }
+    STATUS end();
+
+private:
+    DbFile& file_;
+    STATUS status_ = NOERROR;
+    bool open_ = false;
+    sqlite3_stmt* end_ = nullptr;  // prepared before the transaction begins
 };
 
 }  // namespace eng

@@ -90,6 +90,10 @@ STATUS nextStamp(DbFile& file, int64_t* stamp);
 // A change not seen by a read made after this one has a stamp at or above it, whatever the
 // clocks of the writers say.
 STATUS uncommittedStampBound(DbFile& file, int64_t* bound);
+// The same, read by a statement left on its row in *held: until it goes, the statements the
+// connection begins read the state it read (a query that runs callbacks, and so no transaction
+// of its own, reads the state its end time is exact for).
+STATUS uncommittedStampBound(DbFile& file, std::unique_ptr<Stmt>* held, int64_t* bound);
 // The lower bound that a "since" TIMEDATE stands for (wildcards: no bound).
 int64_t sinceBound(const TIMEDATE& since);
 

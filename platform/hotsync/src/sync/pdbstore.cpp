@@ -18,11 +18,9 @@
 #include "files.h"
 
 #include <fcntl.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace wy {
@@ -38,28 +36,6 @@ namespace {
 // own bound): the fold then costs no more than the changes did.
 bool journalOutgrown(std::uint64_t journal, std::uint64_t file) {
     return journal > std::max(file, std::min<std::uint64_t>(1u << 20, StorageLimit() / 4));
-}
-
-// Removes the new files that a process killed while writing this database anew left beside it
-// ("<file>.new-<pid>-…", eng::fs::tempName), once that process is gone: until the rename that a
-// kill forestalled, the file (with its journal) held everything, so they hold nothing of value.
-// A file of a process still running (or of a process number taken since) is left alone.
-void dropLeftovers(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
-    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".new-";
-    std::vector<std::string> names;
-    if (eng::fs::list(dir, &names) != 0)
-        return;  // nothing is lost: they stay until a later open
-    for (const std::string& name : names) {
-        if (name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        char* end = nullptr;
-        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
-        if (pid <= 0 || *end != '-' || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
-            continue;
-        eng::fs::remove(dir + "/" + name);
-    }
 }
 
 // Whether a file that is no longer the one a fold named by device and inode (a folder copied or
@@ -296,7 +272,9 @@ Result Store::Open(const std::string& path, bool writable) {
     placed_.clear();
     baseImage_.clear();
     if (writable)
-        dropLeftovers(path);
+        // New files that a process killed while writing this database anew left beside it: until
+        // the rename that the kill forestalled, the file (with its journal) held everything.
+        eng::fs::removeLeftovers(path);
     file_.reset(new eng::fs::File);
     std::vector<std::uint8_t> bytes;
     std::uint64_t fileSize = 0;
