@@ -75,6 +75,20 @@ static std::string AsReadBack(const char* text, int tidy, bool convert = true)
     return back;
 }
 
+// Whether the handheld's text (of a record, as read) is the desktop's: as the conduit writes it
+// there and reads it back, or as it stands (a text the handheld wrote with a byte its set leaves
+// undefined reads as U+FFFD, which the conduit would write as "?"). `tidy`: 0 for none, 1 for
+// newlines, 2 for a list of names.
+static bool HoldsDesktopText(const char* desktop, const char* handheld, int tidy)
+{
+    if (!desktop)
+        return TextsEqual(nullptr, handheld, 1);
+    if (TextsEqual(AsReadBack(desktop, tidy).c_str(), handheld, 1))
+        return true;
+    // Only a text that changes on the way can be the desktop's as it stands.
+    return !IsAscii(desktop) && TextsEqual(AsReadBack(desktop, tidy, false).c_str(), handheld, 1);
+}
+
 CBriscaMailRecord::CBriscaMailRecord(const RawRecord& raw, const CategoryTable* categories)
     : CBriscaRecord(raw, categories)
 {
@@ -195,17 +209,6 @@ int CBriscaMailRecord::CompareToHandheldRecord(CBriscaRecord* other)
             m_DifferenceMask |= pair.bit;
     }
     return GetCompareResult();
-}
-
-bool HoldsDesktopText(const char* desktop, const char* handheld, int tidy)
-{
-    if (!desktop)
-        return TextsEqual(nullptr, handheld, 1);
-    if (TextsEqual(AsReadBack(desktop, tidy).c_str(), handheld, 1))
-        return true;
-    // Only a text that changes on the way (the desktop's U+FFFD of a byte the handheld's set
-    // leaves undefined, which the conduit writes as "?") can be the desktop's as it stands.
-    return !IsAscii(desktop) && TextsEqual(AsReadBack(desktop, tidy, false).c_str(), handheld, 1);
 }
 
 void MailDateWords(std::time_t time, std::uint16_t* date, std::uint16_t* clock)

@@ -80,12 +80,6 @@ public:
 // what CBriscaMailRecord marks damaged, told without unpacking the record.
 bool MailRecordDamaged(const RawRecord& raw);
 
-// Whether the handheld's text (of a record, as read) is the desktop's: as the conduit writes it
-// there and reads it back (see CompareToHandheldRecord), or as it stands (a text the handheld wrote
-// with a byte its set leaves undefined reads as U+FFFD, which the conduit would write as "?").
-// `tidy`: 0 for none, 1 for newlines, 2 for a list of names.
-bool HoldsDesktopText(const char* desktop, const char* handheld, int tidy);
-
 // The rule for desktop text the handheld cannot hold: each text of the image with a character the
 // handheld's set lacks (written there as "?") gets its field's bit in the lossy mask. What the
 // handheld sends back for such a field is then never taken for the desktop's text: sent back as
