@@ -395,7 +395,8 @@ int IsPlainTextBody(WYDatabase* database, const UNIVERSALNOTEID* unid, const cha
 // handheld still carries it, and its desktop image made for the record's new category does
 // not, so the handheld image loses it. The notice that a body was cut stands in both images
 // (a record moved, or edited, on the handheld): both lose it, and they compare by the text the
-// user reads and writes (handheldwalk.cpp).
+// user reads and writes; a record whose text the user shortened keeps it where the desktop's
+// image, no longer cut, would have it, and loses it there (handheldwalk.cpp).
 void ForgetConduitNotices(CBriscaRecord* desktopImage, CBriscaRecord* handheldImage);
 
 // Creates the mail conduit of a HotSync; it becomes the current conduit.

@@ -582,12 +582,14 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
                 if (m_FolderCode == 0)
                     inserted += ResourceText(4065);
             }
+            // Where the notice of a cut stands, or would stand: a record written cut keeps it after
+            // the handheld's user shortened the text.
+            image->m_CutNoticeAt = static_cast<std::int32_t>(inserted.size());
             if (bodyText.size() > kBodyLimit) {
                 // A record the handheld wrote may hold the whole body: it holds the document's
                 // message (a draft written there), no change of it.
                 if (bodyText.size() <= kWholeBodyLimit)
                     image->m_WholeBody = inserted + bodyText;
-                image->m_CutNoticeAt = static_cast<std::int32_t>(inserted.size());
                 inserted += ResourceText(4066);
                 bodyText.resize(CharacterBoundary(bodyText.c_str(), bodyText.size(), kBodyLimit));
                 image->m_TruncatedMask |= FIELD_BODY;

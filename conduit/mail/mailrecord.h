@@ -64,8 +64,9 @@ public:
     // notice that the files stay on the desktop stands (in the Inbox's records) or would stand
     // (in the others'); -1 for any other image.
     std::int32_t m_FilesNoticeAt = -1;
-    // Of an image made from a document whose body was cut for the handheld: the offset in the
-    // body where the notice that it was cut stands; -1 for any other image.
+    // Of an image made from a document's body: the offset in the body where the notice that it
+    // was cut for the handheld stands (a body cut) or would stand (any other); -1 for any other
+    // image.
     std::int32_t m_CutNoticeAt = -1;
     // Of an image made from a document whose body was cut for the handheld: the whole body, as
     // the handheld holds it when it holds the message uncut (one written there); empty for any

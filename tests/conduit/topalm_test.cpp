@@ -869,27 +869,51 @@ TEST_F(ToHandheldTest, DraftCutForTheHandheldAndEditedThereKeepsTheWholeListAndB
     }
 }
 
-// A draft whose body was cut for the handheld, its body edited there: the desktop keeps its whole
-// version as a copy, and the draft takes the handheld's text without the conduit's notice that
-// the body was cut, which the user never wrote (and which would go out with the message).
+// Drafts whose bodies were cut for the handheld, each body edited there (lengthened, or shortened
+// below the cut): the desktop keeps each whole version as a copy, and each draft takes the
+// handheld's text without the conduit's notice that the body was cut, which the user never wrote
+// (and which would go out with the message). A slow HotSync after, which compares every record
+// again, finds nothing changed: a record still holds the notice, and its text is its draft's
+// whole text.
 TEST_F(ToHandheldTest, DraftCutForTheHandheldWithItsBodyEditedThereTakesNoNotice)
 {
     SetRegDword(std::string(kDefaultUser) + "\\Mail", "EnablePilotDraftsOption", 1);
     const std::string body = std::string(12000, 'a') + std::string(12000, 'b');
-    Mail("($Drafts)", "Long body", body);
+    const struct {
+        const char* subject;
+        std::function<std::string(const std::string&)> edit;  // the handheld's body
+        std::string taken;                                      // the draft's body after
+    } drafts[] = {
+        {"Lengthened", [](const std::string& held) { return held + " One more line."; },
+         std::string(12000, 'a') + std::string(8000, 'b') + " One more line."},
+        {"Shortened",
+         [](const std::string& held) { return held.substr(0, held.find(std::string(100, 'a'))) + "Short now."; },
+         "Short now."},
+    };
+    for (const auto& d : drafts)
+        Mail("($Drafts)", d.subject, body);
     ASSERT_EQ(Errors(HotSync(Settings(kFastSync))), "");
-    EditRecord("Long body", [](CBriscaMailRecord* image, std::uint8_t* flags) {
-        image->SetText(&image->m_Body, (std::string(image->m_Body) + " One more line.").c_str());
-        *flags = wy::pdb::kRecDirty;
-    });
-    HotSync(Settings(kFastSync));
-    std::vector<std::string> bodies;
-    for (const Desktop& d : Documents())
-        bodies.push_back(d.body);
-    ASSERT_EQ(bodies.size(), 2u);
-    for (const std::string& text : bodies)
-        EXPECT_EQ(text.find("[The message is too long"), std::string::npos) << text.substr(0, 80);
-    std::sort(bodies.begin(), bodies.end(), [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
-    EXPECT_EQ(bodies[0], std::string(12000, 'a') + std::string(8000, 'b') + " One more line.");
-    EXPECT_NE(bodies[1].find(body), std::string::npos);
+    for (const auto& d : drafts)
+        EditRecord(d.subject, [&](CBriscaMailRecord* image, std::uint8_t* flags) {
+            image->SetText(&image->m_Body, d.edit(image->m_Body).c_str());
+            *flags = wy::pdb::kRecDirty;
+        });
+    for (const std::uint32_t type : {kFastSync, wy::hotsync::kSlowSync}) {
+        SCOPED_TRACE(type == kFastSync ? "fast" : "slow");
+        HotSync(Settings(type));
+        std::vector<std::string> bodies;
+        for (const Desktop& d : Documents()) {
+            bodies.push_back(d.body);
+            EXPECT_EQ(d.body.find("[The message is too long"), std::string::npos) << d.body.substr(0, 80);
+        }
+        std::sort(bodies.begin(), bodies.end());
+        std::vector<std::string> expected = {body, body};
+        for (const auto& d : drafts)
+            expected.push_back(d.taken);
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(bodies.size(), expected.size());
+        for (std::size_t i = 0; i < bodies.size(); ++i)
+            EXPECT_EQ(bodies[i].substr(0, 60) + "|" + std::to_string(bodies[i].size()),
+                      expected[i].substr(0, 60) + "|" + std::to_string(expected[i].size()));
+    }
 }

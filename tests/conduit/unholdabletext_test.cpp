@@ -468,9 +468,8 @@ TEST_F(UnholdableTextTest, DraftEditedBeyondWhatTheDesktopTakesStaysOnTheHandhel
     EXPECT_TRUE(Says(Run(), "has parts that the handheld cannot show"));
     const auto taken = Messages("mail.qsf");
     EXPECT_EQ(std::count(taken.begin(), taken.end(), original), 1) << Difference({}, taken);
-    EXPECT_EQ(std::count(taken.begin(), taken.end(), "Short again|" + std::string(kRussian) + "|" + kJapanese + "||" + body),
-              1)
-        << Difference({}, taken);
+    const std::string shortened = "Short again|" + std::string(kRussian) + "|" + kJapanese + "||" + body;
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), shortened), 1) << Difference({}, taken);
     EXPECT_EQ(Said(Run()), std::vector<std::string>{"20|Pendrel Mail"});
     EXPECT_EQ(Messages("mail.qsf"), taken);
 }
