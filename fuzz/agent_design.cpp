@@ -4,14 +4,17 @@
 // names, read through the library's agent handle and run through the engine. Every note opens
 // or is refused with a status; an agent that opens answers every getter with a value or a
 // status, runs with a status, and reads its run data (the stored object, which the run is made
-// to leave as it was) within the object's bytes; an agent saved opens again; no engine handle
+// to leave as it was: the input's, or the agent's own where it does not own the input's) within
+// the object's bytes; an agent saved opens again; no engine handle
 // stays.
 //
 // Input: the notes (design.h), then the bytes of the run-information object given to every
 // agent note that names one.
 #include "design.h"
 
+#include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -92,6 +95,21 @@ DWORD giveRunInfo(std::vector<fuzz::design::Note>* notes, const std::string& obj
     return id;
 }
 
+// The size of the run-information object the stored agent names now (0: none): the store or
+// the run gives an agent whose value names an object it does not own one of its own.
+DWORD namedObjectSize(NOTEID id) {
+    for (const fuzz::design::Item& item : fuzz::design::readNote(fuzz::design::databaseHandle(), id).items) {
+        if (strcasecmp(item.name.c_str(), "$AssistRunInfo") != 0 || item.value.size() < 6) continue;
+        WORD type = 0;
+        DWORD object = 0, size = 0;
+        std::memcpy(&type, item.value.data(), sizeof type);
+        std::memcpy(&object, item.value.data() + 2, sizeof object);
+        if (EngObjectGetSize(fuzz::design::databaseHandle(), object, type, &size, nullptr, nullptr) == NOERROR)
+            return size;
+    }
+    return 0;
+}
+
 void freeObject(DWORD id) {
     if (id) (void)EngObjectFree(fuzz::design::databaseHandle(), id);
 }
@@ -128,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             read([&] {
                 const WYAgentRunData data = agent.GetAgentRunData();
                 const WYString log = data.GetRunLog();
-                FUZZ_CHECK(log.GetBufLength() <= object.size(), "the run log lies within its object");
+                const size_t bound = std::max<size_t>(object.size(), namedObjectSize(id));
+                FUZZ_CHECK(log.GetBufLength() <= bound, "the run log lies within its object");
             });
             const bool saved = call([&] { return agent.SetComment(WYString("fuzzed")); }) == 0 &&
                                call([&] { return agent.Save(0); }) == 0;
