@@ -7,8 +7,9 @@
 //       and the messages in "mail.box"
 //   wymaildemo check INI [--sent S] [--kept S] [--gone S] [--read S]
 //       checks, by subject, that a message reached "mail.box", that one is in the mail database
-//       once, that one is no longer there, and that one is there and read; exits 1 when any
-//       check fails
+//       once, that one is no longer there, and that one is there and read, and that both
+//       databases keep the access a server gives them (the mail database its owner's and the
+//       server's alone, "mail.box" open to deposits only); exits 1 when any check fails
 // The session starts from the configuration file INI; every library object is gone before its
 // Term.
 #include "demosupport.h"
@@ -171,15 +172,30 @@ bool verify(WYPendrelSession& session, const std::string& sent, const std::strin
         std::printf("  %s %s\n", passed ? "ok    " : "FAILED", what.c_str());
         ok = ok && passed;
     };
-    if (!sent.empty()) {
+    const WYString server = session.GetMailServer();
+    {
         WYDatabase box;
         check("Open mail.box", demo::openMailBox(session, &box, false));
-        report(bySubject(box).count(sent) == 1, "\"" + sent + "\" reached mail.box");
+        if (!sent.empty()) report(bySubject(box).count(sent) == 1, "\"" + sent + "\" reached mail.box");
+        WYACL acl;
+        check("GetACL mail.box", box.GetACL(&acl));
+        report(acl.GetDefaultAccessLevel() == WYACLLEVEL_DEPOSITOR && acl.GetAccessLevel(server) == WYACLLEVEL_MANAGER,
+               "mail.box takes deposits from anyone and is the server's to route");
+        acl.Close();
         box.Close();
     }
     WYDatabase mail;
     check("GetMailDatabase", session.GetMailDatabase(&mail));
     check("Open mail database", mail.Open());
+    {
+        WYACL acl;
+        check("GetACL", mail.GetACL(&acl));
+        report(acl.GetDefaultAccessLevel() == WYACLLEVEL_NOACCESS &&
+                   acl.GetAccessLevel(session.GetUserName()) == WYACLLEVEL_MANAGER &&
+                   acl.GetAccessLevel(server) == WYACLLEVEL_MANAGER,
+               "the mail database is its owner's and the server's, with no access for anyone else");
+        acl.Close();
+    }
     const std::map<std::string, unsigned long> documents = bySubject(mail);
     if (!kept.empty()) report(documents.count(kept) == 1, "a copy of \"" + kept + "\" is kept in the mail database");
     if (!gone.empty()) report(documents.count(gone) == 0, "\"" + gone + "\" is gone from the mail database");
