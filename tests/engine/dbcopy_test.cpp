@@ -186,9 +186,9 @@ TEST_F(EngineDbCopy, ACopyHoldsOnlyWhatItsMakerMayReadAndMayDropTheAcl) {
     EXPECT_EQ(EngDbDelete("Srv!!app.qsf"), ERR_NOEXIST);
 }
 
-// A Depositor's copy holds no document of the source, and nothing else of them either: no view
-// index with their column values, no folder contents naming them, no unread list of another user,
-// and no bytes of theirs in the file, where any SQLite reader would find them.
+// A Depositor's copy or replica holds no document of the source, and nothing else of them either:
+// no view index with their column values, no folder contents naming them, no unread list of
+// another user, and no bytes of theirs in the file, where any SQLite reader would find them.
 TEST_F(EngineDbCopy, ACopyCarriesNothingOfTheNotesItLeavesOut) {
     ASSERT_EQ(EngDbCreate("Srv!!app.qsf", 0, FALSE, 0, 0, 0), 0);
     DBHANDLE db = NULLHANDLE;
@@ -212,25 +212,34 @@ TEST_F(EngineDbCopy, ACopyCarriesNothingOfTheNotesItLeavesOut) {
     storeAcl(db, makeAcl(ACL_LEVEL_NOACCESS, {{"CN=Mia Boss/O=Acme", ACL_LEVEL_MANAGER, 0},
                                               {"CN=Dee Posit/O=Acme", ACL_LEVEL_DEPOSITOR, 0}}));
     EngTestSetUser("CN=Dee Posit/O=Acme");
-    ASSERT_EQ(EngDbCopyContents("Srv!!app.qsf", "mine.qsf", NOTE_CLASS_ALL, 0, DBCOPY_NO_ACL, nullptr), 0);
-    const std::string copy = env_.file("mine.qsf");
-    EXPECT_EQ(sqlInt(copy, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'view%'"), 0);
-    EXPECT_EQ(sqlInt(copy, "SELECT count(*) FROM folder_members"), 0);
-    EXPECT_EQ(sqlInt(copy, "SELECT count(*) FROM unread"), 0);
-    EXPECT_EQ(sqlInt(copy, "SELECT count(*) FROM notes WHERE id = " + std::to_string(folder)), 1);  // the design stays
-    struct stat sb;
-    EXPECT_NE(::stat((copy + "-wal").c_str(), &sb), 0);
-    EXPECT_EQ(wytest::readFile(copy).find("walrus"), std::string::npos);
-    // The copy's view shows what the copy holds.
-    DBHANDLE mine = openDb("mine.qsf");
-    ASSERT_EQ(EngCollectionOpen(mine, mine, view, COLLECTION_OPEN_UPDATE, NULLHANDLE, &c, nullptr, nullptr, nullptr,
-                                nullptr),
-              0);
-    DHANDLE shown = NULLHANDLE;
-    ASSERT_EQ(EngCollectionGetIdTable(c, &shown), 0);
-    EXPECT_TRUE(ids(shown).empty());
-    EngIdTableDestroy(shown);
-    EngCollectionClose(c);
+    const struct {
+        const char* path;
+        DWORD flags;
+    } roads[] = {{"mine.qsf", 0}, {"replica.qsf", DBCOPY_REPLICA}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.path);
+        ASSERT_EQ(EngDbCopyContents("Srv!!app.qsf", road.path, NOTE_CLASS_ALL, 0, road.flags | DBCOPY_NO_ACL, nullptr),
+                  0);
+        const std::string copy = env_.file(road.path);
+        EXPECT_EQ(sqlInt(copy, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'view%'"), 0);
+        EXPECT_EQ(sqlInt(copy, "SELECT count(*) FROM folder_members"), 0);
+        EXPECT_EQ(sqlInt(copy, "SELECT count(*) FROM unread"), 0);
+        // The design stays.
+        EXPECT_EQ(sqlInt(copy, "SELECT count(*) FROM notes WHERE id = " + std::to_string(folder)), 1);
+        struct stat sb;
+        EXPECT_NE(::stat((copy + "-wal").c_str(), &sb), 0);
+        EXPECT_EQ(wytest::readFile(copy).find("walrus"), std::string::npos);
+        // The copy's view shows what the copy holds.
+        DBHANDLE mine = openDb(road.path);
+        ASSERT_EQ(EngCollectionOpen(mine, mine, view, COLLECTION_OPEN_UPDATE, NULLHANDLE, &c, nullptr, nullptr,
+                                    nullptr, nullptr),
+                  0);
+        DHANDLE shown = NULLHANDLE;
+        ASSERT_EQ(EngCollectionGetIdTable(c, &shown), 0);
+        EXPECT_TRUE(ids(shown).empty());
+        EngIdTableDestroy(shown);
+        EngCollectionClose(c);
+    }
 }
 
 TEST_F(EngineDbCopy, CompactingShrinksTheFileAndKeepsEveryNote) {

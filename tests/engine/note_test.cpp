@@ -3,6 +3,7 @@
 #include "storage_fixture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <sys/wait.h>
@@ -571,9 +572,10 @@ TEST_F(EngineNotes, ModifiedNotesSinceATime) {
 
 // Reads beside another process that holds the write lock, stopped in the middle of a save:
 // listing the changed notes, searching and reading or bringing in step an unread table neither
-// wait for it nor fail. The end times the listing and the search give are exact for what they
-// read: the writer's note, stamped before this process's clock when it commits, is found from
-// them next time.
+// wait for it nor fail, and neither does opening the file afresh, which leaves an abandoned object
+// it cannot free then to a later open. The end times the listing and the search give are exact for
+// what they read: the writer's note, stamped before this process's clock when it commits, is
+// found from them next time.
 TEST_F(EngineNotes, ReadsGoOnBesideAWriterAndTheirEndTimesMissNothing) {
     // The writer is made before this process opens the database.
     int go[2];
@@ -585,8 +587,9 @@ TEST_F(EngineNotes, ReadsGoOnBesideAWriterAndTheirEndTimesMissNothing) {
         char c = 0;
         DBHANDLE db;
         NOTEHANDLE n;
-        if (::read(go[0], &c, 1) != 1 || EngDbOpen("beside.qsf", &db) || EngNoteCreate(db, &n) ||
-            EngItemSetText(n, "Subject", "by the writer", TEXT_NUL_TERMINATED))
+        // Stopped first once its database is open.
+        if (::read(go[0], &c, 1) != 1 || EngDbOpen("beside.qsf", &db) || ::raise(SIGSTOP) ||
+            EngNoteCreate(db, &n) || EngItemSetText(n, "Subject", "by the writer", TEXT_NUL_TERMINATED))
             ::_exit(2);
         EngTestStopAtSql("COMMIT");  // stopped with the write lock held, before its commit
         ::_exit(EngNoteUpdate(n, 0) == NOERROR ? 0 : 3);
@@ -617,6 +620,15 @@ TEST_F(EngineNotes, ReadsGoOnBesideAWriterAndTheirEndTimesMissNothing) {
     int status = 0;
     ASSERT_EQ(::waitpid(writer, &status, WUNTRACED), writer);
     ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    // An object a process of an earlier boot of the machine made for a note it never stored.
+    DWORD abandoned = 0;
+    ASSERT_EQ(EngObjectAlloc(db, 16, 0, 0, &abandoned), 0);
+    const std::string file = env_.file("beside.qsf");
+    const std::string where = " WHERE id = " + std::to_string(abandoned);
+    sqlExec(file, "UPDATE objects SET holder = 'an-earlier-boot 1 1'" + where);
+    ::kill(writer, SIGCONT);
+    ASSERT_EQ(::waitpid(writer, &status, WUNTRACED), writer);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;  // at its commit
     EngTestAdvanceClock(100 * 60);  // this process's clock runs a minute ahead of the writer's stamp
 
     TIMEDATE listed{}, searched{};
@@ -636,6 +648,22 @@ TEST_F(EngineNotes, ReadsGoOnBesideAWriterAndTheirEndTimesMissNothing) {
     EXPECT_EQ(EngDbUpdateUnreadTable(db, unread), 0);
     EXPECT_EQ(ids(unread), std::vector<DWORD>{first});
 
+    // A fresh open; waiting for the writer's lock would take the 10 s busy timeout, and taking it
+    // fails with ERR_DB_IN_USE.
+    closeDb(db);
+    const auto opening = std::chrono::steady_clock::now();
+    db = openDb("beside.qsf");
+    ASSERT_NE(db, NULLHANDLE);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - opening).count(),
+              3000);
+    ASSERT_EQ(EngDbGetModifiedNoteIds(db, NOTE_CLASS_DOCUMENT, kMin, nullptr, &table), 0);
+    EXPECT_EQ(ids(table), std::vector<DWORD>{first});
+    EngIdTableDestroy(table);
+    NOTEHANDLE n = NULLHANDLE;
+    ASSERT_EQ(EngNoteOpen(db, first, 0, &n), 0);
+    EXPECT_EQ(text(n, "Subject"), "first");
+    EngNoteClose(n);
+
     status = w.finish(false);
     w.pid = 0;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -650,6 +678,12 @@ TEST_F(EngineNotes, ReadsGoOnBesideAWriterAndTheirEndTimesMissNothing) {
     ASSERT_EQ(EngDbUpdateUnreadTable(db, unread), 0);
     EXPECT_EQ(ids(unread), (std::vector<DWORD>{first, later[0]}));
     EngIdTableDestroy(unread);
+
+    // The first open with no writer beside it frees the object.
+    closeDb(db);
+    EXPECT_EQ(sqlInt(file, "SELECT count(*) FROM objects" + where), 1);
+    closeDb(openDb("beside.qsf"));
+    EXPECT_EQ(sqlInt(file, "SELECT count(*) FROM objects" + where), 0);
 }
 
 TEST_F(EngineNotes, DeleteByIdTableIsAllOrNothing) {
