@@ -349,11 +349,19 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                 HHToDesktop_CreateDuplicates(&handheld, &desktop, raw, &recordIdText, &document, &mapDocument, &ownRaw,
                                              &rereadFlag);
             };
+            // The handheld's version by the comparison's answer: taken (0, 1); or, where the
+            // handheld changed a text it holds cut or with "?" for characters its set lacks (2),
+            // taken beside a copy of the desktop's whole message (Outbox mail is not sent then).
+            auto take = [&](int answer) {
+                if (answer == 2)
+                    duplicate();
+                else
+                    update();
+            };
             if (resumeSend) {
                 // Only what the handheld changed goes into the document: a body the handheld
                 // holds cut, or an item the document never had, stays as the document has it.
-                desktop->CompareToHandheldRecord(handheld);
-                update();
+                take(desktop->CompareToHandheldRecord(handheld));
             } else if (hh & RECATTR_DIRTY) {
                 if (!(hh & RECATTR_DELETED) && (dt & RECATTR_DELETED)) {
                     // Gone on the desktop, changed on the handheld: the document is made again.
@@ -403,10 +411,7 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                         // would change nothing the user sees but that.
                         if (answer == 0 && index != MAILCAT_INBOX)
                             m_HandledHandheldIds->Add(handheld->m_RecordId);
-                        if (answer == 0 || answer == 1)
-                            update();
-                        else if (answer == 2)
-                            duplicate();
+                        take(answer);
                     }
                 }
             }

@@ -2,9 +2,10 @@
 // back from the handheld with "?" in place of each such character: a field the handheld sent back
 // as it holds it keeps the desktop's own text, and a field the handheld changed leaves the
 // desktop's whole message kept beside the handheld's version, with a notice in the log, as for a
-// text the handheld holds cut. Such mail meets every other road the same way: pairing again after
-// lost pairings, records another tool damaged, a HotSync with nothing changed, drafts the handheld
-// wrote that the desktop holds otherwise than the handheld, and a change the desktop cannot take.
+// text the handheld holds cut. Such mail meets every other road the same way: a draft changed on
+// both sides, a send a broken HotSync takes up again, pairing again after lost pairings, records
+// another tool damaged, a HotSync with nothing changed, drafts the handheld wrote that the desktop
+// holds otherwise than the handheld, and a change the desktop cannot take.
 #include "reliability_fixture.h"
 
 #include "handheldmail.h"
@@ -162,54 +163,95 @@ protected:
 // A draft edited on the handheld: a field the handheld held with "?" for lost characters, sent
 // back changed, leaves the desktop's whole message as a document of its own (the user's text is
 // never replaced by the "?"s alone), and the log says so; a field sent back as the handheld holds
-// it keeps the desktop's text.
+// it keeps the desktop's text. A body the conduit cannot read (the handheld holds a placeholder)
+// is kept the same way. Where the desktop changed the draft too, its whole version is kept beside
+// the handheld's, and the paired document keeps the desktop's text in a field that neither side
+// changed.
 TEST_F(UnholdableTextTest, EditedDraftKeepsTheDesktopsWholeText)
 {
     const std::string body = std::string(kGreeting) + " \xD0\x9A\xD0\xB0\xD0\xBA \xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB0? "
                                                       "\xF0\x9F\x98\x80 Caf\xC3\xA9";  // "Привет! Как дела? 😀 Café"
+    const char* const loss = "has parts that the handheld cannot show";
+    const char* const both = "changed both on the handheld and on the desktop";
     const struct {
         const char* name;
         std::string subject;
-        std::string body;
-        bool editBody;  // else the subject is edited
-        bool keptWhole;
+        std::string body;  // empty: a body the conduit cannot read (a number)
+        bool editBody;     // else the subject is edited
+        bool desk;         // the desktop changed the same field meanwhile
+        const char* notice;  // the desktop's whole message is kept as a copy, and the log says so
     } cases[] = {
-        {"body that lost characters, edited", "Body edit", body, true, true},
-        {"subject that lost characters, edited", kSubject, "Agenda attached.", false, true},
-        {"body edited, the subject's lost characters untouched", kSubject, "Plain words.", true, false},
+        {"body that lost characters, edited", "Body edit", body, true, false, loss},
+        {"subject that lost characters, edited", kSubject, "Agenda attached.", false, false, loss},
+        {"body edited, the subject's lost characters untouched", kSubject, "Plain words.", true, false, nullptr},
+        {"body the conduit cannot read, edited", "Number body", "", true, false, loss},
+        {"body that lost characters, edited on both sides", "Both edit", "Both " + body, true, true, loss},
+        {"body edited on both sides, the subject's lost characters untouched", std::string(kSubject) + " both",
+         "Both plain words.", true, true, both},
+        {"subject edited on both sides, the body's lost characters untouched", "Both subject", "Both 2 " + body,
+         false, true, both},
     };
+    const std::string road = " Added on the road.";
+    const std::string desk = " Changed at the desk.";
+    const std::string placeholder = "[The body of this message cannot be shown on the handheld.]";
     MakeDesktop();
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         AddDraft(c.subject, "Cid Ray", "", "", c.body);
+        if (c.body.empty())
+            ChangeMailDocument(c.subject, [](WYDatabase&, WYDocument& doc) {
+                WYNumbers number;
+                number << WYNumber(3.0);
+                doc.CreateItem(WYString("Body"), number, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+                ASSERT_EQ(doc.Save(0), 0UL);
+            });
+    }
     Run();
     Save();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Restore();
-        const std::string held = HandheldRoundTrip(c.body.c_str());
+        const std::string held = c.body.empty() ? placeholder : HandheldRoundTrip(c.body.c_str());
+        if (c.desk)
+            ChangeMailDocument(c.subject, [&](WYDatabase&, WYDocument& doc) {
+                if (c.editBody) {
+                    WYRichText text;
+                    ASSERT_EQ(doc.GetItem(WYString("Body"), &text), 0UL);
+                    ASSERT_EQ(text.SetValue(WYString((c.body + desk).c_str())), 0UL);
+                } else {
+                    WYText subject;
+                    subject << WYString((c.subject + desk).c_str());
+                    doc.CreateItem(WYString("Subject"), subject, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+                }
+                ASSERT_EQ(doc.Save(0), 0UL);
+            });
         ChangeRecord(held, MAILCAT_DRAFT, [&](CBriscaMailRecord& image) {
             char** field = c.editBody ? &image.m_Body : &image.m_Subject;
-            image.SetText(field, (std::string(*field) + " Added on the road.").c_str());
+            image.SetText(field, (std::string(*field) + road).c_str());
         });
         const auto log = Run();
         EXPECT_TRUE(Ended(log));
         const auto messages = Messages("mail.qsf");
-        const std::string original = c.subject + "|Cid Ray|||" + c.body;
-        EXPECT_EQ(std::count(messages.begin(), messages.end(), original), c.keptWhole ? 1 : 0)
+        // The desktop's version, and the handheld's, which the paired document takes.
+        const bool deskSubject = c.desk && !c.editBody;
+        const bool deskBody = c.desk && c.editBody;
+        const std::string desktopVersion =
+            c.subject + (deskSubject ? desk : "") + "|Cid Ray|||" + c.body + (deskBody ? desk : "");
+        const std::string handheldVersion = (c.editBody ? c.subject : HandheldRoundTrip(c.subject.c_str()) + road) +
+                                            "|Cid Ray|||" + (c.editBody ? held + road : c.body);
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), desktopVersion), c.notice ? 1 : 0)
             << Difference({}, messages);
-        EXPECT_EQ(Says(log, "has parts that the handheld cannot show"), c.keptWhole);
-        if (!c.keptWhole)
-            EXPECT_EQ(std::count(messages.begin(), messages.end(),
-                                 c.subject + "|Cid Ray|||" + c.body + " Added on the road."),
-                      1)
-                << Difference({}, messages);
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), handheldVersion), 1) << Difference({}, messages);
+        for (const char* notice : {loss, both})
+            EXPECT_EQ(Says(log, notice), c.notice == notice) << notice;
     }
 }
 
 // A desktop draft addressed to names the handheld holds with "?", moved to the Outbox on the
 // handheld without an edit, goes to the document's own recipients (To, Cc and Bcc); one whose
 // recipients the handheld changed cannot be known: it is not sent, the log names it, and the
-// desktop keeps the whole message.
+// desktop keeps the whole message. So it is where a HotSync killed anywhere broke off their send
+// and the next takes it up again, the recipients changed on the handheld in between: a message
+// not sent before the kill ends as it would have without one.
 TEST_F(UnholdableTextTest, DraftSentFromTheHandheldGoesToItsOwnRecipients)
 {
     MakeDesktop();
@@ -217,26 +259,54 @@ TEST_F(UnholdableTextTest, DraftSentFromTheHandheldGoesToItsOwnRecipients)
     AddDraft("Quarterly", to, kJapanese, kEmoji, "Numbers attached.");
     AddDraft("Changed names", kRussian, "", "", "Names changed on the road.");
     Run();
-    ChangeRecord("Numbers attached.", MAILCAT_OUTBOX, [](CBriscaMailRecord&) {});
-    ChangeRecord("Names changed on the road.", MAILCAT_OUTBOX, [](CBriscaMailRecord& image) {
-        image.SetText(&image.m_To, (std::string(image.m_To) + ",Cid Ray").c_str());
-    });
-    const auto log = Run();
-    EXPECT_TRUE(Ended(log));
-    const auto routed = Messages(DataPath("mail.box"));
-    EXPECT_EQ(routed, std::vector<std::string>{"Quarterly|" + to + "|" + kJapanese + "|" + kEmoji +
-                                               "|Numbers attached."});
-    EXPECT_TRUE(Says(log, "\"Changed names\""));
-    const auto messages = Messages("mail.qsf");
-    EXPECT_EQ(std::count(messages.begin(), messages.end(),
-                         std::string("Changed names|") + kRussian + "|||Names changed on the road."),
-              1)
-        << Difference({}, messages);
-    // Not sent, it waits on the handheld as a draft.
-    const auto hh = Handheld("MailDB");
-    EXPECT_EQ(std::count_if(hh.records.begin(), hh.records.end(),
-                            [](const wy::pdb::Record& r) { return r.category == MAILCAT_OUTBOX; }),
-              0);
+    Save();
+    const std::string quarterly = "Quarterly|" + to + "|" + kJapanese + "|" + kEmoji + "|Numbers attached.";
+    const std::string changed = std::string("Changed names|") + kRussian + "|||Names changed on the road.";
+    auto outgoing = [&] {
+        ChangeRecord("Numbers attached.", MAILCAT_OUTBOX, [](CBriscaMailRecord&) {});
+        ChangeRecord("Names changed on the road.", MAILCAT_OUTBOX, [](CBriscaMailRecord&) {});
+    };
+    std::vector<std::string> atOnce;
+    // The user changes the names of "Changed names" while it waits in the Outbox, and HotSyncs.
+    auto send = [&] {
+        // Sent to its own names before the HotSync broke off, the message is the user's no more.
+        const auto before = Messages(DataPath("mail.box"));
+        const bool sentBefore = std::count(before.begin(), before.end(), changed) == 1;
+        auto waiting = Handheld("MailDB");
+        if (std::any_of(waiting.records.begin(), waiting.records.end(), [](wy::pdb::Record& r) {
+                const auto image = UnpackRecord(r);
+                return r.category == MAILCAT_OUTBOX && !(r.flags & wy::pdb::kRecDeleted) && image->m_Subject &&
+                       std::string(image->m_Subject) == "Changed names";
+            }))
+            ChangeRecord("Names changed on the road.", MAILCAT_OUTBOX, [](CBriscaMailRecord& image) {
+                image.SetText(&image.m_To, (std::string(image.m_To) + ",Cid Ray").c_str());
+            });
+        const auto log = Run();
+        EXPECT_TRUE(Ended(log));
+        EXPECT_EQ(Messages(DataPath("mail.box")), (sentBefore ? std::vector<std::string>{changed, quarterly}
+                                                               : std::vector<std::string>{quarterly}));
+        if (!sentBefore) {
+            EXPECT_TRUE(Says(log, "\"Changed names\""));
+            const auto messages = Messages("mail.qsf");
+            EXPECT_EQ(std::count(messages.begin(), messages.end(), changed), 1) << Difference({}, messages);
+            // Both sides end as after the HotSync that took the messages at once.
+            if (!atOnce.empty())
+                EXPECT_EQ(State(false), atOnce) << Difference(atOnce, State(false));
+        }
+        // Not sent, it waits on the handheld as a draft.
+        const auto hh = Handheld("MailDB");
+        EXPECT_EQ(std::count_if(hh.records.begin(), hh.records.end(),
+                                [](const wy::pdb::Record& r) { return r.category == MAILCAT_OUTBOX; }),
+                  0);
+    };
+    {
+        SCOPED_TRACE("sent at once");
+        Restore();
+        outgoing();
+        send();
+        atOnce = State(false);
+    }
+    ForEachKill(outgoing, send);
 }
 
 
