@@ -204,7 +204,8 @@ TEST_F(EngineAgentItems, ObjectGrowsAndShrinksUnderItsId) {
 
 // A note owns the run-information object its "$AssistRunInfo" names: the first note stored
 // naming it. One whose value names another note's object, or one that is gone, is stored naming
-// a new one of its own (laid out as a new agent's). Each goes with its note, never another's.
+// a new one of its own (laid out as a new agent's). Each goes with its note, never another's. A
+// value of the same shape under another name is stored as it was written.
 TEST_F(EngineAgentItems, EachAgentOwnsItsRunInformationAndTakesItAlong) {
     DBHANDLE db = makeDb();
     const std::string bytes(100, 'k');
@@ -271,6 +272,18 @@ TEST_F(EngineAgentItems, EachAgentOwnsItsRunInformationAndTakesItAlong) {
     const NOTEID late = naming(NOTE_CLASS_AGENT, id);
     EXPECT_NE(named(late), id);
     EXPECT_EQ(contents(named(late)), "1:" + fresh);
+    // Under another name the same value is one like any other: naming an object that is gone,
+    // it is refused, not given one.
+    {
+        NOTEHANDLE n = NULLHANDLE;
+        ASSERT_EQ(EngNoteCreate(db, &n), 0);
+        std::string descriptor;
+        putWord(descriptor, 8);
+        descriptor.append(reinterpret_cast<const char*>(&id), sizeof id);
+        EXPECT_EQ(EngItemAppend(n, 0, "Data", 4, TYPE_OBJECT, descriptor.data(), 6), 0);
+        EXPECT_EQ(EngNoteUpdate(n, 0), ERR_OBJECT_NOT_FOUND);
+        EngNoteClose(n);
+    }
     for (NOTEID note : {second, mine, document}) ASSERT_EQ(EngNoteDelete(db, note, 0), 0);
     for (DWORD other : others) EXPECT_EQ(contents(other), "none");
 }

@@ -52,8 +52,9 @@ STATUS ownStoredObjects(DbFile& file, const Note& note, NOTEID id);
 
 // ---- Run information of agents (runinfo.cpp) ------------------------------------------------
 // The run-information object that an agent's "$AssistRunInfo" value names (type word, object
-// type 8, object ID); false for another value.
-bool runInfoObjectOf(const uint8_t* value, DWORD length, DWORD* id);
+// type 8, object ID); false for another item, and for a value of another shape. An item of
+// another name is a value like any other, whatever it holds.
+bool runInfoObjectOf(std::string_view name, const uint8_t* value, DWORD length, DWORD* id);
 // One entry of a run-information object: where its bytes begin in the object, and how many.
 struct RunInfoEntry {
     size_t offset = 0;

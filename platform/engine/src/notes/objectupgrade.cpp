@@ -47,7 +47,7 @@ STATUS readNotes(DbFile& file, std::vector<StoredNote>* out) {
             if (sameItemName(r.name, "$Seal") && r.length >= 20 && readWord(r.value) == TYPE_SEAL && !n.sealed) {
                 n.sealed = true;
                 n.sealId.assign(reinterpret_cast<const char*>(r.value + 4), kSealIdSize);
-            } else if (!n.runInfo && runInfoObjectOf(r.value, r.length, &object)) {
+            } else if (!n.runInfo && runInfoObjectOf(r.name, r.value, r.length, &object)) {
                 n.runInfo = object;
             } else if (fileObjectOf(r.value, r.length, &object, &fileSize)) {
                 n.files.emplace_back(object, fileSize);

@@ -23,7 +23,7 @@ STATUS runInfoIdAt(const uint8_t* items, size_t size, size_t* at, DWORD* object)
     std::vector<ItemRef> refs;
     if (STATUS st = parseItems(items, size, &refs)) return st;
     for (const ItemRef& r : refs)
-        if (runInfoObjectOf(r.value, r.length, object)) {
+        if (runInfoObjectOf(r.name, r.value, r.length, object)) {
             *at = static_cast<size_t>(r.value - items) + 4;
             return NOERROR;
         }
@@ -46,8 +46,9 @@ STATUS storedVersion(DbFile& file, const Note& note, NOTEID* id) {
 
 }  // namespace
 
-bool runInfoObjectOf(const uint8_t* value, DWORD length, DWORD* id) {
-    if (!value || length < 8 || readWord(value) != TYPE_OBJECT || readWord(value + 2) != kRunInfoObject) return false;
+bool runInfoObjectOf(std::string_view name, const uint8_t* value, DWORD length, DWORD* id) {
+    if (!sameItemName(name, "$AssistRunInfo") || !value || length < 8) return false;
+    if (readWord(value) != TYPE_OBJECT || readWord(value + 2) != kRunInfoObject) return false;
     *id = readDword(value + 4);
     return *id != 0;
 }
@@ -165,7 +166,7 @@ STATUS prepareRunInfo(Note& note) {
     for (Item& item : note.items) {
         const uint8_t* value = itemValue(item);
         DWORD named = 0;
-        if (!runInfoObjectOf(value, item.length, &named)) continue;
+        if (!runInfoObjectOf(item.name, value, item.length, &named)) continue;
         STATUS st;
         if (!db && !(db = findDatabase(note.db, &st))) return st;
         DbFile& file = *db->file;
