@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace filter {
 
@@ -48,13 +51,20 @@ inline DWORD importFontID(const void* block) {
     return id;
 }
 
+// The file's bytes, read into a string of the file's size at once (a file that is larger by
+// then is read on to its end).
 inline bool readFile(const std::string& path, std::string* bytes) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
+    bytes->clear();
+    struct stat status;
+    if (fstat(fileno(f), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        bytes->resize(static_cast<size_t>(status.st_size));
+        bytes->resize(std::fread(&(*bytes)[0], 1, bytes->size(), f));
+    }
     char buffer[65536];
     size_t n;
-    bytes->clear();
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->append(buffer, n);
+    while (!std::ferror(f) && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->append(buffer, n);
     const bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
@@ -76,9 +86,21 @@ inline bool writeFile(const std::string& path, const std::string& bytes) {
 
 // ---- Writing records ----
 
+// The records, kept in memory (bytes()), or, for a writer given the exchange file's name, sent to
+// that file a part at a time as they come (the file is made with the first part; finish() writes
+// the rest).
 class Writer {
 public:
     Writer() { word(1); }
+    explicit Writer(std::string file) : file_(std::move(file)) {
+        out_.reserve(kPart + kMaxStoredRecord + 1);
+        word(1);
+    }
+    ~Writer() {
+        if (stream_) std::fclose(stream_);
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
     // One run, or several when the text is longer than a record holds (split between characters).
     void run(DWORD fontID, const std::string& text) {
         for (size_t at = 0; at < text.size() || (at == 0 && text.empty());) {
@@ -91,12 +113,14 @@ public:
             out_.append(text, at, part);
             if (part % 2) out_ += '\0';
             at += part;
+            written();
             if (text.empty()) break;
         }
     }
     void mark() {
         out_ += static_cast<char>(kMark);
         out_ += static_cast<char>(2);
+        written();
     }
     // A link to the address; false, and nothing written, for an address longer than kMaxURL.
     bool urlBegin(const std::string& url) {
@@ -110,15 +134,43 @@ public:
         word(static_cast<WORD>(data.size()));
         out_ += data;
         if (length % 2) out_ += '\0';
+        written();
         return true;
     }
     void urlEnd() {
         out_ += static_cast<char>(kHotspotEnd);
         out_ += static_cast<char>(2);
+        written();
     }
     const std::string& bytes() const { return out_; }
+    // Of a writer to a file: writes what is left and closes the file; false when the file could
+    // not be made or written.
+    bool finish() {
+        send();
+        const bool ok = stream_ && !failed_;
+        if (stream_ && std::fclose(stream_) != 0) failed_ = true;
+        stream_ = nullptr;
+        return ok && !failed_;
+    }
+    // Of a writer to a file: removes what it has written of it (a failed import leaves no file).
+    void discard() {
+        if (!stream_) return;
+        std::fclose(stream_);
+        stream_ = nullptr;
+        std::remove(file_.c_str());
+    }
 
 private:
+    static constexpr size_t kPart = size_t(1) << 18;
+    // After each record: a writer to a file sends a full part.
+    void written() {
+        if (!file_.empty() && out_.size() >= kPart) send();
+    }
+    void send() {
+        if (!failed_ && !stream_ && !(stream_ = std::fopen(file_.c_str(), "wb"))) failed_ = true;
+        if (!failed_ && !out_.empty() && std::fwrite(out_.data(), 1, out_.size(), stream_) != out_.size()) failed_ = true;
+        out_.clear();
+    }
     void word(WORD v) {
         out_ += static_cast<char>(v & 0xFF);
         out_ += static_cast<char>(v >> 8);
@@ -128,6 +180,9 @@ private:
         word(static_cast<WORD>(v >> 16));
     }
     std::string out_;
+    std::string file_;
+    std::FILE* stream_ = nullptr;
+    bool failed_ = false;
 };
 
 // ---- Reading records ----
@@ -208,19 +263,26 @@ private:
     bool begun_ = false;
 };
 
-// The text with every "\r\n" and every lone "\r" made "\n": an export never writes a lone "\r".
-inline std::string withLineFeeds(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r') {
-            out += text[i];
+// Makes every "\r\n" and every lone "\r" of the text "\n", in place.
+inline void makeLineFeeds(std::string* text) {
+    std::string& s = *text;
+    size_t to = s.find('\r');
+    if (to == std::string::npos) return;
+    for (size_t i = to; i < s.size(); ++i) {
+        if (s[i] != '\r') {
+            s[to++] = s[i];
         } else {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            s[to++] = '\n';
+            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
         }
     }
-    return out;
+    s.resize(to);
+}
+
+// The text with every "\r\n" and every lone "\r" made "\n": an export never writes a lone "\r".
+inline std::string withLineFeeds(std::string text) {
+    makeLineFeeds(&text);
+    return text;
 }
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD

@@ -154,12 +154,12 @@ DWORD attributeOf(const xmlChar* node) {
     return 0;
 }
 
-// Builds the records of the paragraphs: each paragraph's pieces are kept until it ends, so that
-// white space at its end can be dropped and a link that spans paragraphs is closed at each mark
-// and opened again after it.
+// Builds the records of the paragraphs, sent to the exchange file as they are written: each
+// paragraph's pieces are kept until it ends, so that white space at its end can be dropped and a
+// link that spans paragraphs is closed at each mark and opened again after it.
 class Importer {
 public:
-    explicit Importer(DWORD font) : font_(font) {}
+    Importer(DWORD font, std::string exchange) : font_(font), out_(std::move(exchange)) {}
 
     // Text in the current attributes; white space collapses to one space unless `pre`, where a
     // line end is a line break.
@@ -197,10 +197,13 @@ public:
         pieces_.push_back(Piece{Piece::LinkEnd, 0, std::string()});
         inLink_ = false;
     }
-    const std::string& finish() {
+    // Writes the last paragraph and closes the exchange file; false when it could not be written.
+    bool finish() {
         writeParagraph();
-        return out_.bytes();
+        return out_.finish();
     }
+    // After a failed parse: no exchange file is left.
+    void discard() { out_.discard(); }
 
 private:
     struct Piece {
@@ -476,14 +479,13 @@ std::string shown(const std::string& label) {
 DWORD importHTML(void* block, const char* file) {
     std::string bytes, page, unread;
     if (!filter::readFile(file, &bytes)) return filter::fileFailure(ERR_NOEXIST, file);
-    if (!html::pageText(bytes, &page, &unread))
+    if (!html::pageText(std::move(bytes), &page, &unread))
         return filter::fileFailure(
             ERR_NOT_SUPPORTED, file,
             "declared in the character set \"" + shown(unread) + "\", which the filter does not read");
-    std::string().swap(bytes);  // the page's text alone from here on
     page = html::normalized(page);
     if (page.size() > INT_MAX) return filter::fileFailure(ERR_NOT_SUPPORTED, file, "larger than the parser reads");
-    Importer in(filter::importFontID(block));
+    Importer in(filter::importFontID(block), filter::exchangeName(block));
     Parse parse(&in);
     htmlSAXHandler handler{};
     handler.startElement = startElement;
@@ -501,9 +503,11 @@ DWORD importHTML(void* block, const char* file) {
     // A parser that stopped part-way (it halts only when it cannot go on) has not read the page.
     if (parser->disableSAX && !parse.failure) parse.failure = ERR_NOT_SUPPORTED;
     htmlFreeParserCtxt(parser);
+    std::string().swap(page);
+    if (parse.failure) in.discard();
     if (parse.failure == ERR_MEMORY) return filter::fileFailure(ERR_MEMORY, file, "memory ran out while parsing it");
     if (parse.failure) return filter::fileFailure(parse.failure, file, "the parser stopped before its end");
-    return filter::writeFile(filter::exchangeName(block), in.finish()) ? NOERROR : ERR_IO;
+    return in.finish() ? NOERROR : ERR_IO;
 }
 
 DWORD exportHTML(void* block, const char* file) {

@@ -187,33 +187,41 @@ std::string converted(const std::string& bytes, const char* from, size_t unit, b
 
 }  // namespace
 
-bool pageText(const std::string& bytes, std::string* text, std::string* unread) {
+bool pageText(std::string bytes, std::string* text, std::string* unread) {
     const auto starts = [&](const char* mark, size_t n) { return bytes.size() >= n && bytes.compare(0, n, mark, n) == 0; };
-    std::string charset, from = bytes;
-    size_t unit = 1;
+    std::string charset;
+    size_t unit = 1, mark = 0;
+    bool utf8 = false;  // known to be well-formed UTF-8
     if (starts("\xEF\xBB\xBF", 3)) {
         charset = "UTF-8";
-        from.erase(0, 3);
+        mark = 3;
     } else if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
         charset = bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
-        from.erase(0, 2);
+        mark = 2;
         unit = 2;
     } else {
         const std::string label = declaredLabel(bytes);
-        charset = label.empty() ? (filter::isUTF8(bytes) ? "UTF-8" : "WINDOWS-1252") : charsetOf(label);
+        utf8 = label.empty() && filter::isUTF8(bytes);
+        charset = label.empty() ? (utf8 ? "UTF-8" : "WINDOWS-1252") : charsetOf(label);
         if (charset.empty()) {
             *unread = label;
             return false;
         }
     }
-    bool ok = true;
-    const std::string decoded =
-        charset == "UTF-8" ? filter::withReplacements(from) : converted(from, charset.c_str(), unit, &ok);
-    if (!ok) {
-        *unread = charset;
-        return false;
+    // The page is converted in its own bytes where it can be: well-formed UTF-8 stays as it is.
+    bytes.erase(0, mark);
+    if (charset == "UTF-8") {
+        if (!utf8 && !filter::isUTF8(bytes)) bytes = filter::withReplacements(bytes);
+    } else {
+        bool ok = true;
+        bytes = converted(bytes, charset.c_str(), unit, &ok);
+        if (!ok) {
+            *unread = charset;
+            return false;
+        }
     }
-    *text = filter::withLineFeeds(decoded);
+    filter::makeLineFeeds(&bytes);
+    *text = std::move(bytes);
     return true;
 }
 

@@ -12,7 +12,8 @@ namespace html {
 // leaves undefined becomes U+FFFD); a page that declares nothing is UTF-8 when its bytes are,
 // else Windows-1252. In UTF-8 each malformed sequence becomes U+FFFD. Every "\r\n" and lone "\r"
 // is a "\n"; NUL characters stay, for the tokenizer to take as a browser's does. False, with the declared label in *unread, for a
-// page declared in another set.
-bool pageText(const std::string& bytes, std::string* text, std::string* unread);
+// page declared in another set. The page's bytes are given over (moved in): the text is made in
+// them where it can be, so that a large page is not held in several copies.
+bool pageText(std::string bytes, std::string* text, std::string* unread);
 
 }  // namespace html
