@@ -298,22 +298,13 @@ std::string linkAddress(const std::string& href) {
     return clean(out, Controls::Replaced);  // a malformed sequence (a page's text holds none) as U+FFFD
 }
 
-// Whether a browser runs the address as code when the link is followed: a javascript: or
-// vbscript: URL, or a data: URL (a document of its own, which may hold scripts), the scheme read
-// as a browser reads it (in any case, after C0 controls and spaces, without tabs and line ends).
+// Whether a browser runs the address (as linkAddress makes it) as code when the link is
+// followed: a javascript: or vbscript: URL, or a data: URL (a document of its own, which may hold
+// scripts), the scheme in any case.
 bool runsCode(const std::string& address) {
-    size_t i = 0;
-    while (i < address.size() && static_cast<unsigned char>(address[i]) <= 0x20) ++i;
-    std::string scheme;
-    for (; i < address.size() && address[i] != ':'; ++i) {
-        const char c = address[i];
-        if (c == '\t' || c == '\n' || c == '\r') continue;
-        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        const bool schemeChar = (lower >= 'a' && lower <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-        if (!schemeChar || scheme.size() == 10) return false;  // no scheme, or longer than any of the three
-        scheme += lower;
-    }
-    return i < address.size() && (scheme == "javascript" || scheme == "vbscript" || scheme == "data");
+    const size_t colon = address.find(':');
+    return colon != std::string::npos &&
+           named(reinterpret_cast<const xmlChar*>(address.substr(0, colon).c_str()), {"javascript", "vbscript", "data"});
 }
 
 // The parse, event by event: each open element keeps what its start did, so that its end
@@ -540,7 +531,7 @@ DWORD exportHTML(void* block, const char* file) {
             shows = true;
         } else if (r.signature == filter::kHotspotBegin) {
             std::string address;
-            const bool link = !linkOpen() && filter::urlOf(r, &address) && !runsCode(address);
+            const bool link = !linkOpen() && filter::urlOf(r, &address) && !runsCode(linkAddress(address));
             if (link) {
                 url = clean(address, Controls::Replaced);
                 body += "<a href=\"" + escape(url) + "\">";
