@@ -385,8 +385,8 @@ public:
             at_ = stop;
             if (at_ >= n) break;
             if (text_[at_] == '&') {
-                const std::string characters = reference(text_, &at_, false);
-                this->characters(characters, 0, characters.size());
+                const std::string resolved = reference(text_, &at_, false);
+                characters(resolved, 0, resolved.size());
             } else {
                 markup();
             }
@@ -425,9 +425,18 @@ private:
         else appendText(&out_, text, from, to);
     }
 
+    // The head, begun by the page's tag or (null) by what cannot stand before it: an element
+    // that belongs there, or the head's end.
+    void startHead(const Tag* tag) {
+        if (part_ != Part::BeforeHead) return;
+        static const Tag kHead{"head", {}, false};
+        writeStart(tag ? *tag : kHead, false);
+        part_ = Part::InHead;
+    }
+
     void endHead() {
-        if (part_ == Part::BeforeHead) out_ += "<head>";
-        if (part_ == Part::BeforeHead || part_ == Part::InHead) out_ += "</head>";
+        startHead(nullptr);
+        if (part_ == Part::InHead) out_ += "</head>";
         part_ = Part::AfterHead;
     }
 
@@ -470,8 +479,7 @@ private:
         if (name == "html") {
             merge(&html_, tag);
         } else if (name == "head") {
-            if (part_ == Part::BeforeHead) writeStart(tag, false);
-            if (part_ == Part::BeforeHead) part_ = Part::InHead;
+            startHead(&tag);
         } else if (name == "body") {
             if (part_ == Part::InBody) merge(&body_, tag);
             else startBody(&tag);
@@ -482,9 +490,8 @@ private:
         } else if (!isHeadContent(name)) {
             startBody(nullptr);
             if (rulesOutFrameset(tag)) framesetOk_ = false;
-        } else if (part_ == Part::BeforeHead) {
-            out_ += "<head>";
-            part_ = Part::InHead;
+        } else {
+            startHead(nullptr);
         }
         if (name == "template") ++templates_;
         return frame;
