@@ -86,12 +86,10 @@ inline bool writeFile(const std::string& path, const std::string& bytes) {
 
 // ---- Writing records ----
 
-// The records, kept in memory (bytes()), or, for a writer given the exchange file's name, sent to
-// that file a part at a time as they come (the file is made with the first part; finish() writes
-// the rest).
+// The records, sent to the exchange file a part at a time as they come (the file is made with the
+// first part; finish() writes the rest).
 class Writer {
 public:
-    Writer() { word(1); }
     explicit Writer(std::string file) : file_(std::move(file)) {
         out_.reserve(kPart + kMaxStoredRecord + 1);
         word(1);
@@ -142,9 +140,7 @@ public:
         out_ += static_cast<char>(2);
         written();
     }
-    const std::string& bytes() const { return out_; }
-    // Of a writer to a file: writes what is left and closes the file; false when the file could
-    // not be made or written.
+    // Writes what is left and closes the file; false when the file could not be made or written.
     bool finish() {
         send();
         const bool ok = stream_ && !failed_;
@@ -152,7 +148,7 @@ public:
         stream_ = nullptr;
         return ok && !failed_;
     }
-    // Of a writer to a file: removes what it has written of it (a failed import leaves no file).
+    // Removes what it has written of the file (a failed import leaves no file).
     void discard() {
         if (!stream_) return;
         std::fclose(stream_);
@@ -162,9 +158,9 @@ public:
 
 private:
     static constexpr size_t kPart = size_t(1) << 18;
-    // After each record: a writer to a file sends a full part.
+    // After each record: a full part is sent.
     void written() {
-        if (!file_.empty() && out_.size() >= kPart) send();
+        if (out_.size() >= kPart) send();
     }
     void send() {
         if (!failed_ && !stream_ && !(stream_ = std::fopen(file_.c_str(), "wb"))) failed_ = true;

@@ -29,7 +29,7 @@ extern "C" __attribute__((visibility("default"))) DWORD FilterEntry(void* block,
     if (!filter::readFile(file, &bytes)) return filter::fileFailure(ERR_NOEXIST, file);
     if (const char* cause = filter::notText(bytes)) return filter::fileFailure(ERR_NOT_SUPPORTED, file, cause);
     const DWORD font = filter::importFontID(block);
-    filter::Writer out;
+    filter::Writer out(exchange);
     size_t from = 0;
     while (from < bytes.size()) {
         size_t end = bytes.find('\n', from);
@@ -43,7 +43,7 @@ extern "C" __attribute__((visibility("default"))) DWORD FilterEntry(void* block,
         if (!last) out.mark();
         from = end + 1;
     }
-    return filter::writeFile(exchange, out.bytes()) ? NOERROR : ERR_IO;
+    return out.finish() ? NOERROR : ERR_IO;
 } catch (...) {
     return ERR_MEMORY;  // no exception goes back to the caller
 }
