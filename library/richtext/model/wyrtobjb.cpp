@@ -521,13 +521,13 @@ unsigned long WYRTObjectBody::RegisterFonts(const WYItem&) { return 0; }
 // engine's 16-bit limit is taken in pieces that end on a character boundary.
 namespace {
 
+// A byte of the form 10xxxxxx continues the character before it.
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// A piece holds at least one byte (a stretch that is no UTF-8 text is still taken).
 unsigned long pieceEnd(const char* bytes, unsigned long from, unsigned long end) {
-    if (end - from <= 0xFFFF) return end;
-    unsigned long cut = from + 0xFFFF;
-    while (cut > from + 1 && isContinuation(bytes[cut])) --cut;
-    return cut;
+    const std::size_t fits = wy::FittingBytes(bytes + from, end - from, 0xFFFF);
+    return from + (fits ? fits : 1);
 }
 
 unsigned long countPiece(const char* bytes, unsigned long length) {
@@ -562,8 +562,7 @@ unsigned long wy::CharCount(const char* bytes, unsigned long length) {
 std::size_t wy::FittingBytes(const char* bytes, std::size_t length, std::size_t room) {
     if (length <= room) return length;
     std::size_t cut = room;
-    // A byte of the form 10xxxxxx continues the character before it.
-    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && isContinuation(bytes[cut])) --cut;
     return cut;
 }
 
