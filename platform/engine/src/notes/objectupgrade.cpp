@@ -60,20 +60,13 @@ STATUS readNotes(DbFile& file, std::vector<StoredNote>* out) {
     return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
 }
 
-// Whether a note owns an object that no note owns yet, and makes it so.
-STATUS claim(DbFile& file, NOTEID id, DWORD object, bool* claimed) {
-    *claimed = false;
+// Makes a note the owner of an object that no note owns yet (one that is gone or owned stays so).
+STATUS claim(DbFile& file, NOTEID id, DWORD object) {
     NOTEID owner = 0;
     bool heldHere = false;
     STATUS st = objectOwner(file, object, &owner, &heldHere);
-    if (st == ERR_OBJECT_NOT_FOUND) return NOERROR;
-    if (st) return st;
-    if (owner) {
-        *claimed = owner == id;
-        return NOERROR;
-    }
-    *claimed = true;
-    return setObjectOwner(file, object, id);
+    if (st == ERR_OBJECT_NOT_FOUND || (!st && owner)) return NOERROR;
+    return st ? st : setObjectOwner(file, object, id);
 }
 
 // Every agent runs on run information of its own: the object its value names when no other note
@@ -108,14 +101,11 @@ STATUS ownNamedObjects(DbFile& file, const std::vector<StoredNote>& notes) {
             STATUS st = objectInfo(file, f.first, &info);
             if (st == ERR_OBJECT_NOT_FOUND) continue;
             if (st) return st;
-            bool claimed;
-            if ((info.size == f.second || info.size == sealedSize(f.second)) && (st = claim(file, n.id, f.first, &claimed)))
+            if ((info.size == f.second || info.size == sealedSize(f.second)) && (st = claim(file, n.id, f.first)))
                 return st;
         }
-        for (DWORD object : n.others) {
-            bool claimed;
-            if (STATUS st = claim(file, n.id, object, &claimed)) return st;
-        }
+        for (DWORD object : n.others)
+            if (STATUS st = claim(file, n.id, object)) return st;
     }
     return NOERROR;
 }

@@ -87,6 +87,12 @@ bool holderAlive(const std::string& holder) {
     return error != 0 || holder.compare(second + 1, std::string::npos, start) == 0;
 }
 
+// Whether the holder column of an object's row names this process. A process the system does
+// not name makes objects that no process holds.
+bool heldByThisProcess(const Stmt& q, int column) {
+    return q.isNull(column) ? thisProcessHolder().empty() : q.text(column) == thisProcessHolder();
+}
+
 }  // namespace
 
 bool objectNamedBy(const uint8_t* value, DWORD length, WORD* objectType, DWORD* id) {
@@ -103,8 +109,7 @@ STATUS objectOwner(DbFile& file, DWORD id, NOTEID* owner, bool* heldHere) {
     const int64_t value = q.isNull(0) ? 0 : q.integer(0);
     if (value < 0 || value > 0xFFFFFFFFll) return ERR_CORRUPT;
     *owner = static_cast<NOTEID>(value);
-    // A process the system does not name makes objects that no process holds.
-    *heldHere = value == 0 && (q.isNull(1) ? thisProcessHolder().empty() : q.text(1) == thisProcessHolder());
+    *heldHere = value == 0 && heldByThisProcess(q, 1);
     return NOERROR;
 }
 
@@ -131,7 +136,7 @@ STATUS whoseObject(DbFile& file, DWORD id, ObjectWhose* whose) {
         whose->ownerLive = !q.isNull(5) && q.integer(6) == 0;
         whose->ownerClass = static_cast<WORD>(q.integer(5));
     } else {
-        whose->heldHere = q.isNull(4) ? thisProcessHolder().empty() : q.text(4) == thisProcessHolder();
+        whose->heldHere = heldByThisProcess(q, 4);
     }
     return NOERROR;
 }

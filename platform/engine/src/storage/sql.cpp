@@ -339,9 +339,19 @@ std::string Stmt::text(int column) const {
 
 // ---- Transactions ----------------------------------------------------------------------------
 
-// The transaction statements are prepared once per file, like the others: a note's save does
-// not parse them again. ROLLBACK is made ready before the transaction begins, so that the
-// destructor has nothing left to allocate.
+namespace {
+
+// Begins a transaction with the statement that ends it (ROLLBACK, END) made ready first, so that
+// ending it has nothing left to allocate. The transaction statements are prepared once per
+// file, like the others: a note's save does not parse them again.
+STATUS beginWithEnd(DbFile& file, const char* beginSql, const char* endSql, sqlite3_stmt** end) {
+    int rc = SQLITE_OK;
+    if (!(*end = file.statement(endSql, &rc))) return sqlStatus(rc);
+    return Stmt(file, beginSql).run();
+}
+
+}  // namespace
+
 Transaction::Transaction(DbFile& file) : file_(file) {
     if ((status_ = file.settle())) return;
     if (file.logWaiting_) {
@@ -352,12 +362,7 @@ Transaction::Transaction(DbFile& file) : file_(file) {
         const int rc = sqlite3_wal_checkpoint_v2(file.sql, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &folded);
         if (rc == SQLITE_OK && folded == logged) file.logWaiting_ = false;
     }
-    int rc = SQLITE_OK;
-    if (!(rollback_ = file.statement("ROLLBACK", &rc))) {
-        status_ = sqlStatus(rc);
-        return;
-    }
-    status_ = Stmt(file, "BEGIN IMMEDIATE").run();
+    status_ = beginWithEnd(file, "BEGIN IMMEDIATE", "ROLLBACK", &rollback_);
     open_ = status_ == NOERROR;
 }
 
@@ -398,13 +403,7 @@ STATUS Transaction::commit() {
 
 ReadTransaction::ReadTransaction(DbFile& file) : file_(file) {
     if ((status_ = file.settle())) return;
-    // Its end is made ready before it begins, so that ending it allocates nothing.
-    int rc = SQLITE_OK;
-    if (!(end_ = file.statement("END", &rc))) {
-        status_ = sqlStatus(rc);
-        return;
-    }
-    status_ = Stmt(file, "BEGIN").run();
+    status_ = beginWithEnd(file, "BEGIN", "END", &end_);
     open_ = status_ == NOERROR;
 }
 
