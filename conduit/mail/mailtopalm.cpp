@@ -40,6 +40,17 @@ std::vector<unsigned long> FolderNoteIdSet(WYDatabase* database, const char* nam
     return ids;
 }
 
+// Of `ids` (ascending), those the named folder holds, in the folder's order.
+static std::vector<unsigned long> InFolderOrder(WYDatabase* database, const char* name,
+                                                const std::vector<unsigned long>& ids)
+{
+    std::vector<unsigned long> ordered;
+    for (unsigned long id : FolderNoteIds(database, name))
+        if (std::binary_search(ids.begin(), ids.end(), id))
+            ordered.push_back(id);
+    return ordered;
+}
+
 namespace {
 
 bool KeptPrivate(WYDocument& document)
@@ -205,9 +216,7 @@ void CPendrelMailConduit::SyncInboxFolder(CIdList* added)
     if (!NarrowInboxToChanges(members, &changed)) {
         inbox = FolderNoteIds(m_MailDatabase, "($Inbox)");
     } else if (changed.size() > 1 && CountUnpaired(changed, 2) > 1) {
-        for (unsigned long id : FolderNoteIds(m_MailDatabase, "($Inbox)"))
-            if (std::binary_search(changed.begin(), changed.end(), id))
-                inbox.push_back(id);
+        inbox = InFolderOrder(m_MailDatabase, "($Inbox)", changed);
     } else {
         inbox = changed;
     }
@@ -485,13 +494,8 @@ void CPendrelMailConduit::SyncCustom(CIdList* added)
         // the folder's order where two or more of them become new records.
         const std::vector<unsigned long> members = FolderNoteIdSet(m_MailDatabase, m_ViewFolderName.c_str());
         ids = NarrowFolderPass(members, &m_CustomState);
-        if (ids.size() == members.size() || (ids.size() > 1 && CountUnpaired(ids, 2) > 1)) {
-            const std::vector<unsigned long> visit = ids;
-            ids.clear();
-            for (unsigned long id : FolderNoteIds(m_MailDatabase, m_ViewFolderName.c_str()))
-                if (std::binary_search(visit.begin(), visit.end(), id))
-                    ids.push_back(id);
-        }
+        if (ids.size() == members.size() || (ids.size() > 1 && CountUnpaired(ids, 2) > 1))
+            ids = InFolderOrder(m_MailDatabase, m_ViewFolderName.c_str(), ids);
     } catch (unsigned long status) {
         // A custom folder the mail database does not have is logged and skipped.
         CPendrelOBJKITException failure((status & 0x3FFF) == 0x404 ? 0 : 1, "CPendrelMailConduit::SyncCustom", 1,

@@ -11,17 +11,6 @@ namespace {
 
 class HandheldTextTest : public ReliabilityTest {
 protected:
-    // Gives the desktop document with the subject another one.
-    void Resubject(const char* from, const char* to)
-    {
-        ChangeMailDocument(from, [&](WYDatabase&, WYDocument& doc) {
-            WYText changed;
-            changed << WYString(to);
-            doc.CreateItem(WYString("Subject"), changed, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
-            ASSERT_EQ(doc.Save(0), 0UL);
-        });
-    }
-
     // The subject bytes of a handheld record, as stored.
     static std::string StoredSubject(const wy::pdb::Record& r)
     {
@@ -36,7 +25,7 @@ TEST_F(HandheldTextTest, HandheldHoldsWindows1252AndNeverGivesItsReplacementsBac
 {
     const std::string desktop = "Caf\xC3\xA9 \xC3\xBC" "ber \xE6\xBC\xA2 \xE2\x82\xAC" "5";  // "Café über 漢 €5"
     MakeDesktop();
-    Resubject("Inbox one", desktop.c_str());
+    SetSubject("Inbox one", desktop);
     Run();
 
     // On the handheld: one byte a character, the CJK one replaced.

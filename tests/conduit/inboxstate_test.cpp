@@ -109,12 +109,7 @@ TEST_F(InboxStateTest, ANarrowedInboxPassEndsAsAWholeOne)
         {"nothing changed", [](InboxStateTest*) {}, true},
         {"a message changed",
          [](InboxStateTest* t) {
-             t->ChangeMailDocument("Inbox two", [](WYDatabase&, WYDocument& doc) {
-                 WYText subject;
-                 subject << WYString("Inbox two again");
-                 doc.CreateItem(WYString("Subject"), subject, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
-                 ASSERT_EQ(doc.Save(0), 0UL);
-             });
+             t->SetSubject("Inbox two", "Inbox two again");
          }},
         {"a message moved into the Inbox",
          [](InboxStateTest* t) {
@@ -170,12 +165,7 @@ TEST_F(InboxStateTest, ANarrowedInboxPassEndsAsAWholeOne)
         {"a message of the Trash and one of the custom folder changed on the desktop",
          [](InboxStateTest* t) {
              for (const char* changed : {"Inbox seven", "Budget"})
-                 t->ChangeMailDocument(changed, [changed](WYDatabase&, WYDocument& doc) {
-                     WYText subject;
-                     subject << WYString((std::string(changed) + " again").c_str());
-                     doc.CreateItem(WYString("Subject"), subject, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
-                     ASSERT_EQ(doc.Save(0), 0UL);
-                 });
+                 t->SetSubject(changed, std::string(changed) + " again");
          }},
         {"a message of the Trash moved to Filed on the handheld",
          [](InboxStateTest* t) {

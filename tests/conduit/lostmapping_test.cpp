@@ -67,16 +67,6 @@ public:
         });
     }
 
-    void SetSubject(const std::string& subject, const std::string& to)
-    {
-        ChangeMailDocument(subject, [&](WYDatabase&, WYDocument& doc) {
-            WYText text;
-            text << WYString(to.c_str());
-            doc.CreateItem(WYString("Subject"), text, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
-            EXPECT_EQ(doc.Save(0), 0UL);
-        });
-    }
-
     // Changes the handheld record of the subject.
     void ChangeRecord(const std::string& subject, const std::function<void(wy::pdb::Record&)>& change)
     {

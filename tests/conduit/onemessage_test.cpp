@@ -327,12 +327,7 @@ TEST_F(OneMessageTest, PairingThatCannotBeReadIsMadeAgain)
         SCOPED_TRACE(d.name);
         Restore();
         // The desktop renames one draft, the handheld rewrites another.
-        ChangeMailDocument("Draft desk", [](WYDatabase&, WYDocument& doc) {
-            WYText subject;
-            subject << WYString("Draft desk moved");
-            doc.CreateItem(WYString("Subject"), subject, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
-            ASSERT_EQ(doc.Save(0), 0UL);
-        });
+        SetSubject("Draft desk", "Draft desk moved");
         {
             wy::pdb::Database db = Handheld("MailDB");
             for (auto& r : db.records) {

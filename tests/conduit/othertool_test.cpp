@@ -196,12 +196,7 @@ TEST_F(OtherToolTest, ARecordGivenANewIdByAnotherToolStaysOneMessage)
         ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), db));
         for (const auto& changed : records)
             if (changed.changedOnDesktop)
-                ChangeMailDocument(changed.subject, [&](WYDatabase&, WYDocument& doc) {
-                    WYText subject;
-                    subject << WYString((std::string(changed.subject) + " changed").c_str());
-                    doc.CreateItem(WYString("Subject"), subject, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
-                    EXPECT_EQ(doc.Save(0), 0UL);
-                });
+                SetSubject(changed.subject, std::string(changed.subject) + " changed");
     };
     change(false);
     Run();

@@ -86,12 +86,7 @@ TEST_F(RecoveryTest, DesktopEditsAndHandheldDeletionsSurviveAReadMarkAndASlowHot
         Restore();
         Run();
         SetRegDword(MailKey(), "EnableSlowSyncOption", slow);
-        ChangeMailDocument("Inbox two", [](WYDatabase&, WYDocument& doc) {
-            WYText changed;
-            changed << WYString("Inbox two edited");
-            doc.CreateItem(WYString("Subject"), changed, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
-            ASSERT_EQ(doc.Save(0), 0UL);
-        });
+        SetSubject("Inbox two", "Inbox two edited");
         wy::pdb::Database hh = Handheld("MailDB");
         wy::pdb::Record* read = BySubject(&hh, "Inbox two");
         wy::pdb::Record* gone = BySubject(&hh, "Inbox five");

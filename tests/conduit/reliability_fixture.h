@@ -109,6 +109,17 @@ protected:
     }
 
 public:
+    // Gives the mail document of that subject another one, saved.
+    void SetSubject(const std::string& subject, const std::string& to)
+    {
+        ChangeMailDocument(subject, [&](WYDatabase&, WYDocument& doc) {
+            WYText text;
+            text << WYString(to.c_str());
+            doc.CreateItem(WYString("Subject"), text, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+            ASSERT_EQ(doc.Save(0), 0UL);
+        });
+    }
+
     std::string HandheldPath(const std::string& file) const { return handheld_ + "/" + file; }
     std::string DataPath(const std::string& file) const { return env_.dir() + "/" + file; }
 
