@@ -2,8 +2,7 @@
 // body, sharing a body, the objects made through a database, handing the engine database out
 // and back, and damaged files.
 #include "dbfixture.h"
-
-#include <sqlite3.h>
+#include "sqlfile.h"
 
 #include <filesystem>
 
@@ -38,16 +37,7 @@ public:
 };
 
 int64_t replicaOf(const std::string& file) {
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    sqlite3_stmt* st = nullptr;
-    int64_t v = -1;
-    if (sqlite3_prepare_v2(db, "SELECT value FROM meta WHERE key = 'replica_id'", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        v = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return v;
+    return sqlInt(file, "SELECT value FROM meta WHERE key = 'replica_id'");
 }
 
 }  // namespace
