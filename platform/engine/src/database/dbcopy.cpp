@@ -23,12 +23,41 @@ DWORD fileBytes(const std::string& path, const std::string& objects) {
     return total >= MAXDWORD ? MAXDWORD : static_cast<DWORD>(total);
 }
 
+// Takes out of the copy the design notes its maker may not read in the source (another's
+// private ones, those whose readers list leaves the maker out).
+STATUS leaveOutUnreadableDesign(DbFile& file, Database& from) {
+    Rights rights;
+    if (STATUS st = rightsIn(from, &rights)) return st;
+    if (!rights.enforced) return NOERROR;
+    std::vector<NOTEID> out;
+    {
+        Stmt q(file, "SELECT id, class FROM notes WHERE deleted = 0 AND (class & 1) = 0", Stmt::own);
+        int rc;
+        while ((rc = q.step()) == SQLITE_ROW) {
+            const auto id = static_cast<NOTEID>(q.integer(0));
+            const auto cls = static_cast<WORD>(q.integer(1));
+            if (!guardedClass(cls)) continue;
+            bool readable = false;
+            if (STATUS st = storedNoteReadable(from.path, rights, file, id, cls, &readable)) return st;
+            if (!readable) out.push_back(id);
+        }
+        if (rc != SQLITE_DONE) return sqlStatus(rc);
+    }
+    for (NOTEID id : out) {
+        Stmt q(file, "DELETE FROM notes WHERE id = ?1");
+        q.bind(1, id);
+        if (STATUS st = q.run()) return st;
+    }
+    return NOERROR;
+}
+
 // Turns the whole copy of a database (at temp) into the copy asked for, in one transaction:
 // the classes of the mask (less what the user may not read) and nothing else of the notes left
 // out (leaveOutTraces), its own identity unless a replica,
 // a full-text index of its own unless DBCOPY_NO_FULLTEXT, and the bytes of its objects in a
 // side file of its own.
-STATUS shapeCopy(DbFile& source, const std::string& temp, WORD classMask, WORD sizeLimitMB, DWORD copyFlags) {
+STATUS shapeCopy(DbFile& source, const std::string& temp, WORD classMask, WORD sizeLimitMB, DWORD copyFlags,
+                 Database& from) {
     std::shared_ptr<DbFile> file;
     STATUS st = openDatabaseFile(temp, &file);
     if (st) return st;
@@ -43,6 +72,7 @@ STATUS shapeCopy(DbFile& source, const std::string& temp, WORD classMask, WORD s
         q.bind(1, classMask & NOTE_CLASS_ALL).bind(2, NOTE_CLASS_ACL);
         if ((st = q.run())) return st;
     }
+    if ((st = leaveOutUnreadableDesign(*file, from))) return st;
     if (copyFlags & DBCOPY_NO_ACL) {
         Stmt q(*file, "DELETE FROM notes WHERE (class & 32767) = ?1");
         q.bind(1, NOTE_CLASS_ACL);
@@ -125,7 +155,7 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
         q.bindText(1, temp.path);
         if ((st = q.run())) return st;
     }
-    if ((st = eng::shapeCopy(*src->file, temp.path, classMask, sizeLimitMB, copyFlags))) return st;
+    if ((st = eng::shapeCopy(*src->file, temp.path, classMask, sizeLimitMB, copyFlags, *src))) return st;
     // The object bytes are in place before the database that names them.
     const std::string destObjects = dest.absolute + "-objects";
     error = eng::fs::rename(temp.objects, destObjects);

@@ -29,7 +29,7 @@ STATUS checkObjectUse(Database& db, DWORD id, Use use, ObjectWhose* whose) {
     if (STATUS st = whoseObject(*db.file, id, whose)) return st;
     if (whose->owner) {
         if (!whose->ownerLive) return ERR_OBJECT_NOT_FOUND;
-        return checkAccess(db, use == Use::Read ? Action::Read : Action::Update, whose->ownerClass);
+        return checkStoredNote(db, use == Use::Read ? Action::Read : Action::Update, whose->owner, whose->ownerClass);
     }
     if (!whose->heldHere) return ERR_OBJECT_NOT_FOUND;
     const WORD cls = whose->objectClass ? whose->objectClass : WORD(NOTE_CLASS_DOCUMENT);

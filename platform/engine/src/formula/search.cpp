@@ -498,6 +498,27 @@ STATUS addSearchFunction(DbFile& file) {
                                                 &file, summaryTest, nullptr, nullptr, nullptr));
 }
 
+// A search's matches pass through this where the ACL is honoured: a design note the user may
+// not read (another's private one) is not given to the caller.
+struct GuardedSearch {
+    ResolvedPath path;
+    Rights rights;
+    std::shared_ptr<DbFile> file;
+    DBSEARCHPROC callback = nullptr;
+    void* context = nullptr;
+
+    static STATUS match(void* self, const SEARCH_MATCH* match, const void* summary) {
+        auto& g = *static_cast<GuardedSearch*>(self);
+        if (match && guardedClass(match->NoteClass) && !(match->NoteID & NOTEID_DELETED_MASK)) {
+            bool readable = false;
+            if (STATUS st = storedNoteReadable(g.path, g.rights, *g.file, match->NoteID, match->NoteClass, &readable))
+                return st;
+            if (!readable) return NOERROR;
+        }
+        return g.callback(g.context, match, summary);
+    }
+};
+
 }  // namespace eng
 
 extern "C" {
@@ -542,6 +563,16 @@ STATUS EngDbSearch(DBHANDLE db, MEMHANDLE formula, const char* viewTitle, WORD s
     s.context = context;
     // The database stays open for the search even if the callback closes its handle.
     std::shared_ptr<eng::DbFile> file = d->file;
+    eng::GuardedSearch guarded;
+    if ((st = eng::rightsIn(*d, &guarded.rights))) return st;
+    if (guarded.rights.enforced && (classMask & ~NOTE_CLASS_DOCUMENT & NOTE_CLASS_ALL)) {
+        guarded.path = d->path;
+        guarded.file = file;
+        guarded.callback = callback;
+        guarded.context = context;
+        s.callback = &eng::GuardedSearch::match;
+        s.context = &guarded;
+    }
     int64_t end;
     if ((st = eng::runNoteSearch(*file, s, &end))) return st;
     if (until) *until = eng::timedateFromHundredths(end);

@@ -1,5 +1,6 @@
 // Design notes by name: the "$TITLE" of a design note holds its name and its aliases,
 // separated by "|" (the entries of a text list count as further aliases).
+#include "acl.h"
 #include "notes.h"
 
 #include <cstring>
@@ -42,6 +43,8 @@ STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnl
     const std::string_view wanted = trimmed(name);
     if (wanted.empty()) return ERR_BAD_PARAM;
     WORD kinds = noteClass & NOTE_CLASS_ALL & ~NOTE_CLASS_PRIVATE;
+    Rights rights;
+    if ((st = rightsIn(*d, &rights))) return st;
     Stmt q(*d->file, "SELECT id, class, title FROM notes INDEXED BY notes_design"
                      " WHERE title IS NOT NULL AND deleted = 0 ORDER BY id");
     if ((st = q.status())) return st;
@@ -51,6 +54,12 @@ STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnl
         if (kinds && !(cls & kinds)) continue;
         if (((cls & NOTE_CLASS_PRIVATE) != 0) != privateOnly) continue;
         if (!titleNames(q.text(2), wanted)) continue;
+        // Only what the user may read is found: another's private design note is not.
+        bool readable = true;
+        if (rights.enforced &&
+            (st = storedNoteReadable(d->path, rights, *d->file, static_cast<NOTEID>(q.integer(0)), cls, &readable)))
+            return st;
+        if (!readable) continue;
         *id = static_cast<NOTEID>(q.integer(0));
         return NOERROR;
     }

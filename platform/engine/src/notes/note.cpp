@@ -377,6 +377,13 @@ STATUS storeNote(Note& note) {
     STATUS st;
     Database* db = findDatabase(note.db, &st);
     if (!db) return st;
+    if ((note.noteClass & NOTE_CLASS_PRIVATE) && guardedClass(note.noteClass)) {
+        // A private design note records its owner before it is described: the item is stored.
+        Target before;
+        if ((st = findTarget(*db->file, note, &before)) ||
+            (st = recordPrivateOwner(*db, note, before.exists ? &before.existing : nullptr)))
+            return st;
+    }
     ImageLease lease;
     NoteImage& image = lease.image();
     if ((st = describeNote(note, &image))) return st;
@@ -464,7 +471,7 @@ STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError, std
     if (st == ERR_NOTE_NOT_FOUND && !missingIsError) return NOERROR;
     if (st) return st;
     if (row.deleted) return missingIsError ? ERR_NOTE_DELETED : NOERROR;
-    if ((st = checkAccess(db, Action::Delete, row.noteClass))) return st;
+    if ((st = checkStoredNote(db, Action::Delete, id, row.noteClass))) return st;
     // The note's own objects go with it (an agent's run information among them): those it
     // owns, never another note's that a value names.
     if ((st = freeNoteObjects(file, id, row.unid))) return st;
@@ -611,7 +618,7 @@ STATUS EngNoteOpen(DBHANDLE db, NOTEID id, WORD flags, NOTEHANDLE* note) try {
     }
     std::unique_ptr<Note> n;
     if ((st = eng::loadNote(*d, db, id, &n))) return st;
-    if ((st = eng::checkAccess(*d, eng::Action::Read, n->noteClass))) return st;
+    if ((st = eng::checkOpenNote(*d, eng::Action::Read, *n))) return st;
     // Every open reads the whole note; the response information is read now when asked for.
     if ((flags & OPEN_RESPONSE_INFO) && (st = eng::readResponses(*n))) return st;
     DHANDLE h = eng::addHandle(eng::Kind::Note, std::move(n));
@@ -873,6 +880,8 @@ STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIME
     if (!d) return st;
     if (!table) return ERR_BAD_PARAM;
     if ((st = eng::readableClasses(*d, &classMask))) return st;
+    eng::Rights rights;
+    if ((st = eng::rightsIn(*d, &rights))) return st;
     eng::DbFile& file = *d->file;
     // A read: one state of the file for the query and the end time, beside any writer, never
     // waiting for one.
@@ -901,6 +910,11 @@ STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIME
             if (q.integer(2) != 0) {
                 if (!(classMask & NOTE_CLASS_WITH_STUBS)) continue;
                 id |= NOTEID_DELETED_MASK;
+            } else if (rights.enforced && eng::guardedClass(noteClass)) {
+                // A design note the user may not read (another's private one) is not listed.
+                bool readable = false;
+                if ((st = eng::storedNoteReadable(d->path, rights, file, id, noteClass, &readable))) return st;
+                if (!readable) continue;
             }
             ids.push_back(id);
         }

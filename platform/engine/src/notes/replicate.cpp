@@ -188,10 +188,10 @@ public:
         STATUS st = NOERROR;
         if (n.row.deleted) {
             if (have.deleted) return NOERROR;
-            if (!allowed(Action::Delete, have.noteClass)) return NOERROR;
+            if (!allowed(Action::Delete, have, haveItems, nullptr)) return NOERROR;
             ++counts_.NotesDeleted;
         } else {
-            if (!allowed(Action::Update, have.noteClass)) return NOERROR;
+            if (!allowed(Action::Update, have, haveItems, &n)) return NOERROR;
             ++counts_.NotesUpdated;
         }
         // The objects of the version replaced go with it, unless its conflict document took them;
@@ -205,10 +205,18 @@ public:
     }
 
 private:
-    bool allowed(Action action, WORD noteClass) {
+    // The receiver's note as stored (and its items), and the version taking its place: a design
+    // note's owner and lists count, and a private one becomes no one's but its owner's.
+    bool allowed(Action action, const NoteRow& have, const std::string& haveItems, const SourceNote* incoming) {
         Rights rights;
         if (rightsIn(to_, &rights) != NOERROR) return false;
-        return eng::allowed(rights, action, noteClass) == NOERROR;
+        if (allowedNote(to_.path, rights, action, have.noteClass, reinterpret_cast<const uint8_t*>(haveItems.data()),
+                        haveItems.size()) != NOERROR)
+            return false;
+        const WORD cls = incoming ? incoming->row.noteClass : 0;
+        return !(cls & NOTE_CLASS_PRIVATE) || !guardedClass(cls) ||
+               allowedNote(to_.path, rights, Action::Update, cls,
+                           reinterpret_cast<const uint8_t*>(incoming->items.data()), incoming->items.size()) == NOERROR;
     }
     // A new note of the sender's (a version, or a conflict document made of one).
     bool mayCreate(WORD noteClass, const std::string& items) {
@@ -404,7 +412,8 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
         stats.LastError = ERR_REPL_HISTORY;
     }
     WORD readable = NOTE_CLASS_ALL;
-    if ((st = readableClasses(from, &readable))) return st;
+    Rights fromRights;
+    if ((st = readableClasses(from, &readable)) || (st = rightsIn(from, &fromRights))) return st;
     const DWORD before = counts.NotesAdded + counts.NotesDeleted + counts.NotesUpdated + counts.Conflicts;
     int64_t upTo = since;
     Receiver receiver(*from.file, to, counts, stats.StubsInitialized, stamp);
@@ -430,6 +439,10 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
             size_t size = 0;
             const uint8_t* items = q.blob(kNoteRowColumns + 1, &size);
             if (items) n.items.assign(reinterpret_cast<const char*>(items), size);
+            // A design note the user may not read (another's private one) is not sent.
+            if (!n.row.deleted && fromRights.enforced && guardedClass(n.row.noteClass) &&
+                allowedNote(from.path, fromRights, Action::Read, n.row.noteClass, items, size) != NOERROR)
+                continue;
             if ((st = receiver.take(n, stamp))) return st;
         }
         if (rc != SQLITE_DONE) return sqlStatus(rc);

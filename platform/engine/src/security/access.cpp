@@ -91,7 +91,9 @@ STATUS readGroups(DbFile& file, GroupBook* book) {
 
 // The keys of the groups the user belongs to, directly or through groups nested in groups (at
 // most kMaxGroupNesting deep). No address book: none.
-STATUS userGroups(const std::string& root, const std::string& user, std::set<std::string>* groups) {
+}  // namespace
+
+STATUS groupsOfUser(const std::string& root, const std::string& user, std::set<std::string>* groups) {
     groups->clear();
     std::shared_ptr<DbFile> file;
     const std::string path = root + "/" + kAddressBook;
@@ -119,6 +121,8 @@ STATUS userGroups(const std::string& root, const std::string& user, std::set<std
     return NOERROR;
 }
 
+namespace {
+
 STATUS computeRights(Database& db, Rights* rights) {
     Acl acl;
     const bool server = !db.path.server.empty();
@@ -134,13 +138,17 @@ STATUS computeRights(Database& db, Rights* rights) {
     if (!user.empty()) entry = findEntry(acl, user);
     if (!entry && !user.empty() && acl.entries.size() > 1) {
         std::set<std::string> groups;
-        if ((st = userGroups(db.path.base, aclNameKey(user), &groups))) return st;
+        if ((st = groupsOfUser(db.path.base, aclNameKey(user), &groups))) return st;
         for (const AclEntry& e : acl.entries)
             if (groups.count(aclNameKey(e.name)) && (!entry || e.level > entry->level)) entry = &e;
     }
     if (!entry) entry = &acl.entries.front();
     rights->level = entry->level;
     rights->flags = entry->flags;
+    // The roles of the entry: slot n when bit n % 8 of byte n / 8 is set.
+    for (size_t slot = 0; slot < ACL_SLOTS; ++slot)
+        if (!acl.roles[slot].empty() && (entry->privileges.BitMask[slot / 8] & (1u << (slot % 8))))
+            rights->roles.push_back(acl.roles[slot]);
     return NOERROR;
 }
 
@@ -159,6 +167,8 @@ STATUS refused(Action action) {
 }
 
 }  // namespace
+
+STATUS refusedAction(Action action) { return refused(action); }
 
 void aclChanged(DbFile& file) { ++file.aclGeneration; }
 
@@ -213,6 +223,9 @@ STATUS allowed(const Rights& rights, Action action, WORD noteClass) {
 STATUS allowedVersion(const Database& db, const Rights& rights, Action action, WORD noteClass, const uint8_t* items,
                       size_t size) {
     if (STATUS st = allowed(rights, action, noteClass)) return st;
+    // A private design note is made only as its maker's own.
+    if ((noteClass & NOTE_CLASS_PRIVATE) && guardedClass(noteClass))
+        return allowedNote(db.path, rights, action, noteClass, items, size);
     if (action != Action::Create || !(noteClass & NOTE_CLASS_DOCUMENT) || !isServerAddressBook(db.path)) return NOERROR;
     std::string group;
     std::vector<std::string> members;
@@ -226,14 +239,16 @@ STATUS checkAccess(Database& db, Action action, WORD noteClass) {
     return allowed(rights, action, noteClass);
 }
 
-STATUS checkFolderContents(Database& db, WORD folderClass) {
+STATUS checkFolderContents(Database& db, NOTEID folder, WORD folderClass) {
     Rights rights;
     if (STATUS st = rightsIn(db, &rights)) return st;
     if (!rights.enforced) return NOERROR;
-    if (folderClass & NOTE_CLASS_PRIVATE) return allowed(rights, Action::Update, folderClass);
+    if (folderClass & NOTE_CLASS_PRIVATE) return checkStoredNote(db, Action::Update, folder, folderClass);
     const bool ok = rights.level >= ACL_LEVEL_EDITOR ||
                     (rights.level >= ACL_LEVEL_READER && (rights.flags & ACL_ENTRY_WRITE_PUBLIC));
-    return ok ? NOERROR : refused(Action::Update);
+    if (!ok) return refused(Action::Update);
+    // The folder's own lists (readers, authors) count as for a change of it.
+    return checkStoredLists(db, Action::Update, folder, folderClass);
 }
 
 STATUS checkFullTextChange(Database& db, bool update) {
@@ -245,13 +260,17 @@ STATUS checkStore(Database& db, const NoteRow* stored, WORD newClass, const std:
     Rights rights;
     STATUS st = rightsIn(db, &rights);
     if (st) return st;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(items.data());
     if (stored && !stored->deleted) {
-        if ((st = allowed(rights, Action::Update, stored->noteClass))) return st;
+        if ((st = checkStoredNote(db, Action::Update, stored->id, stored->noteClass))) return st;
         if (stored->noteClass != newClass && (st = allowed(rights, Action::Update, newClass))) return st;
-    } else if ((st = allowedVersion(db, rights, Action::Create, newClass,
-                                    reinterpret_cast<const uint8_t*>(items.data()), items.size()))) {
+    } else if ((st = allowedVersion(db, rights, Action::Create, newClass, bytes, items.size()))) {
         return st;
     }
+    // A private design note is stored only as its owner's (the store recorded the owner).
+    if ((newClass & NOTE_CLASS_PRIVATE) && guardedClass(newClass) &&
+        (st = allowedNote(db.path, rights, Action::Update, newClass, bytes, items.size())))
+        return st;
     if (!isAclClass(newClass)) return NOERROR;
     Acl acl;
     if ((st = aclOfItems(reinterpret_cast<const uint8_t*>(items.data()), items.size(), &acl))) return st;

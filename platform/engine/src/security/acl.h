@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,13 +86,47 @@ STATUS allowedVersion(const Database& db, const Rights& rights, Action action, W
                       size_t size);
 // Shorthand: the rights in the database, then the check.
 STATUS checkAccess(Database& db, Action action, WORD noteClass);
+// The status that refuses an action (ERR_NO_READ_ACCESS, ERR_NO_CREATE_ACCESS, ...).
+STATUS refusedAction(Action action);
+// The keys of the groups of the address book at the root that hold the user's key.
+STATUS groupsOfUser(const std::string& root, const std::string& user, std::set<std::string>* groups);
+
+// ---- Design notes' owners and lists (designaccess.cpp) -----------------------------------------
+// The one check of a note, its own items considered: allowed() for its class, then, for a design
+// note where the ACL is honoured, what its items say: a private design note is its owner's alone
+// (kPrivateOwnerItem; a Manager may delete it, and one stored before owners were recorded is the
+// Manager's); a readers list ("$Readers") names who reads a design note, a folder's authors list
+// ("$Updaters") who changes it and what it holds; neither binds a Designer, who may rewrite them.
+extern const char kPrivateOwnerItem[];
+// Design notes, whose items may say who uses them: every class but documents and the ACL note.
+bool guardedClass(WORD noteClass);
+STATUS allowedNote(const ResolvedPath& path, const Rights& rights, Action action, WORD noteClass,
+                   const uint8_t* items, size_t size);
+STATUS checkNote(Database& db, Action action, WORD noteClass, const uint8_t* items, size_t size);
+// The same for a note open in memory, and for a stored note by its ID (its items read only for a
+// design note where the ACL is honoured).
+STATUS checkOpenNote(Database& db, Action action, const Note& note);
+STATUS checkStoredNote(Database& db, Action action, NOTEID id, WORD noteClass);
+// Whether the user may read the stored note of an ID, for a road that reads it by other means
+// (a view's design when its collection opens); no such note: NOERROR, the road tells.
+STATUS checkStoredRead(Database& db, NOTEID id);
+// What a stored design note's owner and lists say alone, for a road whose own rule stands in
+// place of the class's (the documents a folder holds).
+STATUS checkStoredLists(Database& db, Action action, NOTEID id, WORD noteClass);
+// Whether the user may read a stored note, for the roads that list notes and leave out what the
+// user may not read: a refusal is *readable false, a failure to tell its status.
+STATUS storedNoteReadable(const ResolvedPath& path, const Rights& rights, DbFile& file, NOTEID id, WORD noteClass,
+                          bool* readable);
+// Gives a private design note about to be stored its owner: the one the stored note records
+// (stored: the note it replaces, null for a new one), else the current user.
+STATUS recordPrivateOwner(Database& db, Note& note, const NoteRow* stored);
 // The level needed to change database-wide settings: ERR_NO_DESIGN_ACCESS or
 // ERR_NO_MANAGER_ACCESS when the user's level is lower.
 STATUS checkLevel(Database& db, WORD level);
 // Whether the documents a folder holds may be changed (documents put in or taken out): a shared
 // folder needs an Editor, or a Reader or above allowed to write public documents; a private
 // folder whoever may change its design. Refused: ERR_NO_UPDATE_ACCESS.
-STATUS checkFolderContents(Database& db, WORD folderClass);
+STATUS checkFolderContents(Database& db, NOTEID folder, WORD folderClass);
 // Whether the full-text index may be changed: building it anew or deleting it needs a Designer
 // (ERR_NO_DESIGN_ACCESS); bringing an existing one up to date, the right to read documents
 // (ERR_NO_READ_ACCESS). No access at all: ERR_NO_ACCESS.

@@ -61,6 +61,7 @@ struct Rights {
     bool enforced = false;  // the ACL is honoured: a server's database, or uniform access
     WORD level = ACL_LEVEL_MANAGER;
     WORD flags = 0;
+    std::vector<std::string> roles;  // the roles the user's entry holds (design notes' lists name them)
 };
 
 // An open database or directory behind a database handle.

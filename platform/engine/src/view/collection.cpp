@@ -590,6 +590,9 @@ STATUS EngCollectionOpen(DBHANDLE viewDb, DBHANDLE entryDb, NOTEID viewNoteId, W
     if (!vd) return st;
     eng::Database* ed = eng::findDatabase(entryDb, &st);
     if (!ed) return st;
+    // The view's design is read as the user reads it: another's private view, or one whose
+    // readers list leaves the user out, does not open.
+    if ((st = eng::checkStoredRead(*vd, viewNoteId))) return st;
     auto c = std::make_unique<eng::view::Collection>();
     c->viewFile = vd->file;
     c->entryFile = ed->file;

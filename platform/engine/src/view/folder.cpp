@@ -27,7 +27,7 @@ STATUS changeMembers(DBHANDLE db, NOTEID folder, DHANDLE table, bool add, bool a
     Design design;
     if ((st = loadDesign(*d->file, folder, &design))) return st;
     if (!design.folder) return ERR_NOT_FOLDER;
-    if ((st = checkFolderContents(*d, design.noteClass))) return st;
+    if ((st = checkFolderContents(*d, folder, design.noteClass))) return st;
     std::vector<DWORD> ids;
     if (!all) {
         if (table == NULLHANDLE) return ERR_BAD_PARAM;

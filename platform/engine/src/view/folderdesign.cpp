@@ -156,7 +156,7 @@ std::string retitled(const std::string& title, const std::string& name) {
 // of them is changed.
 STATUS mayChange(Database& d, Action action, const std::vector<const DesignNote*>& designs) {
     for (const DesignNote* design : designs)
-        if (STATUS st = checkAccess(d, action, design->noteClass)) return st;
+        if (STATUS st = checkStoredNote(d, action, design->id, design->noteClass)) return st;
     return NOERROR;
 }
 
