@@ -226,7 +226,9 @@ STATUS allowedVersion(const Database& db, const Rights& rights, Action action, W
     // A private design note is made only as its maker's own.
     if ((noteClass & NOTE_CLASS_PRIVATE) && guardedClass(noteClass))
         return allowedNote(db.path, rights, action, noteClass, items, size);
-    if (action != Action::Create || !(noteClass & NOTE_CLASS_DOCUMENT) || !isServerAddressBook(db.path)) return NOERROR;
+    if (action != Action::Create || !(noteClass & NOTE_CLASS_DOCUMENT)) return NOERROR;
+    if (STATUS st = allowedWithForm(db, rights, items, size)) return st;
+    if (!isServerAddressBook(db.path)) return NOERROR;
     std::string group;
     std::vector<std::string> members;
     if (!groupOfItems(items, size, &group, &members)) return NOERROR;

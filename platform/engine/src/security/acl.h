@@ -107,6 +107,10 @@ STATUS checkNote(Database& db, Action action, WORD noteClass, const uint8_t* ite
 // design note where the ACL is honoured).
 STATUS checkOpenNote(Database& db, Action action, const Note& note);
 STATUS checkStoredNote(Database& db, Action action, NOTEID id, WORD noteClass);
+// Whether the user may make a new document (its serialised items) with the form its "Form"
+// names: a form whose users list ("$FormUsers") leaves the user out is refused
+// (ERR_NO_CREATE_ACCESS) below a Designer.
+STATUS allowedWithForm(const Database& db, const Rights& rights, const uint8_t* items, size_t size);
 // Whether the user may read the stored note of an ID, for a road that reads it by other means
 // (a view's design when its collection opens); no such note: NOERROR, the road tells.
 STATUS checkStoredRead(Database& db, NOTEID id);
