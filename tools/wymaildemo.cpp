@@ -3,13 +3,18 @@
 //       (default 300) from varied senders with 1-3 KiB bodies, every third one read; a few
 //       drafts; the custom folder "Projects"; the "Memo" form; and the mail server's "mail.box".
 //       A database that holds the demo mail already is left as it is (and says so)
+//   wymaildemo serve SERVER.INI          as the mail server (the configuration's UserName): makes
+//       the server's own "mail.box", open to deposits only, which no one else may make there
+//   Both give a mail database or "mail.box" that an earlier version made without an ACL (open
+//   to everyone) the ACL a new one gets, and say so, or say what an administrator must run
 //   wymaildemo show INI                  prints the mail database's folders with their counts
 //       and the messages in "mail.box"
 //   wymaildemo check INI [--sent S] [--kept S] [--gone S] [--read S]
 //       checks, by subject, that a message reached "mail.box", that one is in the mail database
 //       once, that one is no longer there, and that one is there and read, and that both
 //       databases keep the access a server gives them (the mail database its owner's and the
-//       server's alone, "mail.box" open to deposits only); exits 1 when any check fails
+//       server's alone, "mail.box" open to deposits only); exits 1 when any check fails. What
+//       reached "mail.box" only its server reads: --sent is checked with the server's SERVER.INI
 // The session starts from the configuration file INI; every library object is gone before its
 // Term.
 #include "demosupport.h"
@@ -18,6 +23,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,7 +71,9 @@ bool holdsDemoMail(WYDatabase& mail) {
     return found.GetCount() > 0;
 }
 
-// Makes the demo's mail; a database that holds it already is left as it is.
+void routerDatabase(WYPendrelSession& session);
+
+// Makes the demo's mail; a database that holds it already is left as it is (but for its ACL).
 void make(WYPendrelSession& session, int messages) {
     WYDatabase mail;
     demo::ensureMailDatabase(session, &mail);
@@ -76,6 +84,7 @@ void make(WYPendrelSession& session, int messages) {
                     "the database first\n",
                     demo::inboxSubject(0).c_str());
         mail.Close();
+        routerDatabase(session);
         return;
     }
     demo::addMemoForm(mail);
@@ -123,6 +132,29 @@ void make(WYPendrelSession& session, int messages) {
                 read.size(), draftIds.size(), projectIds.size(), kCustomFolder);
     mail.Close();
 
+    routerDatabase(session);
+}
+
+// The mail server's "mail.box" as the user finds it (make): one an earlier version made, open to
+// everyone, gets the ACL a new one gets; the user makes none, which is the server's to make.
+void routerDatabase(WYPendrelSession& session) {
+    WYDatabase box;
+    const unsigned long opened = demo::openMailBox(session, &box, false);
+    if (opened < 0x10000 && (opened & 0x3FFF) == ERR_NOEXIST) {
+        std::printf("the mail server has no \"mail.box\" yet: it is the server's to make (%s)\n", demo::kServeCommand);
+        return;
+    }
+    check("Open mail.box", opened);
+    // One an earlier version made, open to everyone, gets the ACL a new one gets.
+    const WYString server = session.GetMailServer();
+    demo::upgradeAcl(&box, server, server, WYACLLEVEL_DEPOSITOR, demo::kServeCommand);
+    std::printf("mail server's router database %s\n", box.GetDatabaseBody()->GetNetworkPath());
+    box.Close();
+}
+
+// The mail server's own databases, made by the server (the session's user is the mail server):
+// its "mail.box", open to deposits only; one an earlier version made gets that ACL.
+void serve(WYPendrelSession& session) {
     WYDatabase box;
     check("Open mail.box", demo::openMailBox(session, &box, true));
     std::printf("mail server's router database %s\n", box.GetDatabaseBody()->GetNetworkPath());
@@ -165,6 +197,16 @@ void show(WYPendrelSession& session) {
     box.Close();
 }
 
+// Whether two names are one name (canonical forms compared without case).
+bool sameName(const WYString& a, const WYString& b) {
+    char ca[MAXUSERNAME + 1] = {}, cb[MAXUSERNAME + 1] = {};
+    WORD length = 0;
+    if (EngNameCanonicalize(0, nullptr, a.GetBuf(), ca, sizeof ca, &length) ||
+        EngNameCanonicalize(0, nullptr, b.GetBuf(), cb, sizeof cb, &length))
+        return false;
+    return strcasecmp(ca, cb) == 0;
+}
+
 bool verify(WYPendrelSession& session, const std::string& sent, const std::string& kept, const std::string& gone,
             const std::string& read) {
     bool ok = true;
@@ -180,10 +222,14 @@ bool verify(WYPendrelSession& session, const std::string& sent, const std::strin
         WYACL acl;
         check("GetACL mail.box", box.GetACL(&acl));
         report(acl.GetDefaultAccessLevel() == WYACLLEVEL_DEPOSITOR && acl.GetAccessLevel(server) == WYACLLEVEL_MANAGER,
-               "mail.box takes deposits from anyone and is the server's to route");
+               "mail.box takes deposits from anyone and is the server's to route (else run " +
+                   std::string(demo::kServeCommand) + ")");
         acl.Close();
         box.Close();
     }
+    // The mail server reads what reached its "mail.box" (no one else may); it has no mail
+    // database of its own.
+    if (sameName(session.GetUserName(), server)) return ok;
     WYDatabase mail;
     check("GetMailDatabase", session.GetMailDatabase(&mail));
     check("Open mail database", mail.Open());
@@ -193,7 +239,8 @@ bool verify(WYPendrelSession& session, const std::string& sent, const std::strin
         report(acl.GetDefaultAccessLevel() == WYACLLEVEL_NOACCESS &&
                    acl.GetAccessLevel(session.GetUserName()) == WYACLLEVEL_MANAGER &&
                    acl.GetAccessLevel(server) == WYACLLEVEL_MANAGER,
-               "the mail database is its owner's and the server's, with no access for anyone else");
+               "the mail database is its owner's and the server's, with no access for anyone else (else run "
+               "wymaildemo make with its owner's configuration)");
         acl.Close();
     }
     const std::map<std::string, unsigned long> documents = bySubject(mail);
@@ -212,6 +259,7 @@ bool verify(WYPendrelSession& session, const std::string& sent, const std::strin
 
 const char kUsage[] =
     "usage: wymaildemo make INI [--messages N]\n"
+    "       wymaildemo serve SERVER.INI\n"
     "       wymaildemo show INI\n"
     "       wymaildemo check INI [--sent SUBJECT] [--kept SUBJECT] [--gone SUBJECT] [--read SUBJECT]\n";
 
@@ -238,13 +286,14 @@ int run(int argc, char** argv) {
         else return toolargs::wrong("wymaildemo", "unknown option " + arg, kUsage);
     }
     if (messages < 1 || messages > 100000) return toolargs::wrong("wymaildemo", "--messages takes 1 to 100000", kUsage);
-    if (verb != "make" && verb != "show" && verb != "check")
+    if (verb != "make" && verb != "serve" && verb != "show" && verb != "check")
         return toolargs::wrong("wymaildemo", "unknown command " + verb, kUsage);
     WYPendrelSession session;
     check("Init", session.Init(argv[2]));
     bool ok = true;
     try {
         if (verb == "make") make(session, messages);
+        else if (verb == "serve") serve(session);
         else if (verb == "show") show(session);
         else ok = verify(session, sent, kept, gone, read);
     } catch (unsigned long) {

@@ -521,7 +521,8 @@ unsigned long WYDocumentBody::DepositInMailBox(int storeForm) {
             }
         };
         if (status == 0) status = open();
-        // "mail.box" is an ordinary database: where there is none yet, one is made.
+        // "mail.box" is an ordinary database: where there is none yet, one is made (on a
+        // server only by the server itself: the engine refuses anyone else, ERR_NO_ACCESS).
         if (status < 0x10000 && (status & 0x3FFF) == ERR_NOEXIST) {
             status = EngDbCreate(mailBox.GetDatabaseBody()->GetNetworkPath(), 0, FALSE, 0, 0, 0);
             if (status == 0) status = open();

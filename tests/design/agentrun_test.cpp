@@ -12,6 +12,7 @@
 #include "wydocument.h"
 #include "npendrel_agent.h"
 #include "npendrel_repl.h"
+#include "npendrel_test.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -884,6 +885,11 @@ TEST_F(AgentRunTest, SendMailGoesToTheMailServerAsTheLibrarySends) {
     ASSERT_EQ(mail.SetToString(WYString("Ann Lee")), 0UL);
     ASSERT_EQ(mail.SetSubjectString(WYString("Hello")), 0UL);
     const NOTEID id = holidayAgent("Notify", mail);
+    // The server's "mail.box" is the server's to make: a user's run makes none.
+    EXPECT_EQ(reopened(id).Execute(0, WYAGENTOUTPUTOPTION_KIND_0), static_cast<unsigned long>(ERR_NO_ACCESS));
+    EngTestSetUser("Mail1");  // the server: its folder names it
+    ASSERT_EQ(EngDbCreate("CN=Mail1/O=Acme!!mail.box", 0, FALSE, 0, 0, 0), 0);
+    EngTestSetUser(nullptr);
     ASSERT_EQ(reopened(id).Execute(0, WYAGENTOUTPUTOPTION_KIND_0), 0UL);
     // The server's "mail.box" holds the memo, as it would a document the database sends.
     DBHANDLE box = NULLHANDLE;

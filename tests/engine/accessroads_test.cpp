@@ -10,14 +10,7 @@
 
 namespace {
 
-constexpr const char* kApp = "Srv!!app.qsf";
 constexpr const char* kBook = "Srv!!names.qsf";
-constexpr const char* kMia = "CN=Mia Boss/O=Acme";
-constexpr const char* kEd = "CN=Ed Itor/O=Acme";
-constexpr const char* kRita = "CN=Rita Reader/O=Acme";
-constexpr const char* kDee = "CN=Dee Posit/O=Acme";
-constexpr const char* kEve = "CN=Eve Stranger/O=Other";
-constexpr const char* kAda = "CN=Ada Admin/O=Acme";
 
 class EngineAccessRoads : public EngineServerDb {
 protected:
@@ -285,8 +278,9 @@ TEST_F(EngineAccessRoads, GroupsComeOnlyFromGroupDocumentsTheirWriterCouldEdit) 
 // mail server and the domain's servers Manager and no one else any access; a failure after it
 // was made still takes it back.
 TEST_F(EngineAccessRoads, ANewMailDatabaseIsItsOwnersAndTheServers) {
-    EngTestSetUser(kAda);
+    EngTestSetUser("Srv");  // the server's mail template is the server's to make
     ASSERT_EQ(EngDbCreate("Srv!!mail.qtf", 0, FALSE, 0, 0, 0), 0);
+    EngTestSetUser(kAda);
     const std::string orgId = env_.file("acme.id");
     ASSERT_EQ(EngSecRegisterCertifier(NULLHANDLE, REGISTER_ORGANIZATION, "", nullptr, "Acme", nullptr, "org pass word",
                                       orgId.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0),

@@ -9,11 +9,7 @@
 
 namespace {
 
-constexpr const char* kApp = "Srv!!app.qsf";
-constexpr const char* kMia = "CN=Mia Boss/O=Acme";
-constexpr const char* kEd = "CN=Ed Itor/O=Acme";
 constexpr const char* kAnn = "CN=Ann Other/O=Acme";
-constexpr const char* kRita = "CN=Rita Reader/O=Acme";
 constexpr const char* kRob = "CN=Rob Role/O=Acme";
 
 class EngineDesignLists : public EngineServerDb {

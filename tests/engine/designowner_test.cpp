@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr const char* kApp = "Srv!!app.qsf";
-constexpr const char* kMia = "CN=Mia Boss/O=Acme";
-constexpr const char* kRita = "CN=Rita Reader/O=Acme";
-constexpr const char* kDee = "CN=Dee Posit/O=Acme";
 constexpr WORD kPrivateAgent = NOTE_CLASS_AGENT | NOTE_CLASS_PRIVATE;
 constexpr WORD kPrivateView = NOTE_CLASS_VIEW | NOTE_CLASS_PRIVATE;
 constexpr WORD kDesignMask = NOTE_CLASS_AGENT | NOTE_CLASS_VIEW | NOTE_CLASS_PRIVATE;

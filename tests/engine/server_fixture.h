@@ -8,6 +8,15 @@
 
 #include <initializer_list>
 
+// The server's application database of the tests, and the users they try.
+constexpr const char* kApp = "Srv!!app.qsf";
+constexpr const char* kMia = "CN=Mia Boss/O=Acme";  // its Manager
+constexpr const char* kEd = "CN=Ed Itor/O=Acme";
+constexpr const char* kRita = "CN=Rita Reader/O=Acme";
+constexpr const char* kDee = "CN=Dee Posit/O=Acme";
+constexpr const char* kEve = "CN=Eve Stranger/O=Other";  // a stranger
+constexpr const char* kAda = "CN=Ada Admin/O=Acme";
+
 class EngineServerDb : public EngineStorage {
 protected:
     EngineServerDb() : EngineStorage({{"ServersDirectory", "servers"}, {"UserName", "CN=Mia Boss/O=Acme"}}) {

@@ -64,7 +64,11 @@ protected:
                        {"ServersDirectory", servers_.path()},
                        {"MailServer", kServer}});
         NoteTest::SetUp();
-        ASSERT_EQ(EngDbCreate(kServerBox, 0, FALSE, 0, 0, 0), 0);
+        // The server's "mail.box" is the server's to make (its folder names it).
+        EngTestSetUser("Mail1");
+        const STATUS made = EngDbCreate(kServerBox, 0, FALSE, 0, 0, 0);
+        EngTestSetUser(nullptr);
+        ASSERT_EQ(made, 0);
         ASSERT_EQ(EngDbCreate("mail.box", 0, FALSE, 0, 0, 0), 0);
     }
 

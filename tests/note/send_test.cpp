@@ -76,9 +76,10 @@ TEST_F(Sending, CopiesAloneAddressAMessage) {
     }
 }
 
-// A server without "mail.box" gets one at the first send, like any database, also when every
-// error is thrown.
-TEST_F(Sending, AMissingMailBoxIsCreated) {
+// A server's "mail.box" is the server's to make: a user's send to a server without one is
+// refused (also when every error is thrown) and makes none; once the server has made it, the
+// send goes.
+TEST_F(Sending, AMissingMailBoxOnAServerIsTheServersToMake) {
     for (const bool throwing : {false, true}) {
         SCOPED_TRACE(throwing ? "throw-all" : "statuses");
         ASSERT_EQ(EngDbDelete(kServerBox), 0);
@@ -86,10 +87,16 @@ TEST_F(Sending, AMissingMailBoxIsCreated) {
         WYMailMessage doc(openDocument(id));
         if (throwing) {
             ThrowAll all;
-            EXPECT_EQ(thrown([&] { doc.Send(0); }), 0UL);
+            EXPECT_EQ(thrown([&] { doc.Send(0); }), static_cast<unsigned long>(ERR_NO_ACCESS));
         } else {
-            ASSERT_EQ(doc.Send(0), 0UL);
+            EXPECT_EQ(doc.Send(0), static_cast<unsigned long>(ERR_NO_ACCESS));
         }
+        DBHANDLE none = NULLHANDLE;
+        EXPECT_EQ(EngDbOpen(kServerBox, &none), ERR_NOEXIST);
+        EngTestSetUser("Mail1");
+        ASSERT_EQ(EngDbCreate(kServerBox, 0, FALSE, 0, 0, 0), 0);
+        EngTestSetUser(nullptr);
+        ASSERT_EQ(doc.Send(0), 0UL);
         const std::vector<StoredNote> box = storedDocuments(kServerBox);
         ASSERT_EQ(box.size(), 1u);
         EXPECT_EQ(box[0].texts("Recipients"), std::vector<std::string>{"Ann"});

@@ -7,6 +7,8 @@
 
 #include "names.h"
 
+#include <strings.h>
+
 #include <map>
 #include <set>
 
@@ -286,8 +288,15 @@ STATUS checkOpen(Database& db) {
     return rights.enforced && rights.level == ACL_LEVEL_NOACCESS ? ERR_NO_ACCESS : NOERROR;
 }
 
+bool isServerOwnFile(const ResolvedPath& path) {
+    if (path.server.empty()) return false;
+    for (const char* own : {kAddressBook, "mail.qtf", "mail.box"})
+        if (strcasecmp(path.relative.c_str(), own) == 0) return true;
+    return false;
+}
+
 STATUS checkNewDatabase(const ResolvedPath& path) {
-    if (!isServerAddressBook(path)) return NOERROR;
+    if (!isServerOwnFile(path)) return NOERROR;
     const std::string user = currentUserName();
     return !user.empty() && aclNameKey(user) == aclNameKey(serverNameOf(path)) ? NOERROR : ERR_NO_ACCESS;
 }

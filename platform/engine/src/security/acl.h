@@ -142,7 +142,11 @@ STATUS checkStore(Database& db, const NoteRow* stored, WORD newClass, const std:
 // Refuses to open a database the user may not access (ERR_NO_ACCESS) or whose honoured ACL is
 // damaged.
 STATUS checkOpen(Database& db);
-// Whether a new database may be made at the path: a server's address book only by the server
+// Whether a path names one of the files a server keeps for itself, at the top of its folder: its
+// address book ("names.qsf"), whose groups give rights on all its databases; the mail template
+// ("mail.qtf"), which designs every new user's mail database; and "mail.box", which routes mail.
+bool isServerOwnFile(const ResolvedPath& path);
+// Whether a new database may be made at the path: a server's own files only by the server
 // itself (ERR_NO_ACCESS), never by whoever asks first.
 STATUS checkNewDatabase(const ResolvedPath& path);
 // Whether the list a database keeps for a user (the unread list) may be read (Action::Read) or

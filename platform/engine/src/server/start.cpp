@@ -3,6 +3,7 @@
 #include "engine.h"
 #include "files.h"
 #include "security.h"
+#include "storage.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,6 +23,17 @@ STATUS checkDataDirectory() {
     return st;
 }
 
+// A data directory inside the servers' folder would reach a server's files by local paths,
+// which its ACL does not guard: such a configuration does not start.
+STATUS checkServersDirectory() {
+    const State& s = state();
+    if (!reachesServers(s.dataDir)) return NOERROR;
+    recordFailure(ERR_BAD_PATH, s.dataDir + " (the data directory, Directory in " + s.iniPath +
+                                    ") lies in the servers' folder (ServersDirectory): a server's files are reached"
+                                    " through the server alone");
+    return ERR_BAD_PATH;
+}
+
 STATUS startFrom(const std::string& path) {
     State& s = state();
     if (s.starts > 0) {
@@ -31,7 +43,7 @@ STATUS startFrom(const std::string& path) {
     if (path.empty()) return ERR_NO_INI;
     STATUS st = loadConfig(path);
     if (st) return st;
-    if ((st = checkDataDirectory())) {
+    if ((st = checkDataDirectory()) || (st = checkServersDirectory())) {
         unloadConfig();
         return st;
     }

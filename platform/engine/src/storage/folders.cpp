@@ -10,7 +10,8 @@ namespace eng {
 namespace {
 
 // Walks the entries of dir (path relative to the walk's root: relative).
-bool walkFolder(const std::string& dir, const std::string& relative, bool subfolders, int depth,
+// A walk that starts outside the servers' folder (the data directory's) leaves it out.
+bool walkFolder(const std::string& dir, const std::string& relative, bool subfolders, int depth, bool outsideServers,
                 const std::function<bool(const std::string&, const std::string&)>& visit) {
     if (depth > kMaxFolderDepth) return false;
     for (const std::string& name : folderEntries(dir)) {
@@ -20,7 +21,10 @@ bool walkFolder(const std::string& dir, const std::string& relative, bool subfol
         struct stat sb;
         if (fs::lstat(path, &sb) != 0) continue;
         if (S_ISDIR(sb.st_mode)) {
-            if (subfolders && walkFolder(path, rel, subfolders, depth + 1, visit)) return true;
+            // The servers' folder below the data directory is the servers', not the walk's.
+            if (subfolders && !(outsideServers && reachesServers(path)) &&
+                walkFolder(path, rel, subfolders, depth + 1, outsideServers, visit))
+                return true;
         } else if (S_ISREG(sb.st_mode) && visit(rel, path)) {
             return true;
         }
@@ -44,7 +48,7 @@ std::vector<std::string> folderEntries(const std::string& dir) {
 
 bool walkFiles(const std::string& dir, bool subfolders,
                const std::function<bool(const std::string& relative, const std::string& path)>& visit) {
-    return walkFolder(dir, std::string(), subfolders, 0, visit);
+    return walkFolder(dir, std::string(), subfolders, 0, !reachesServers(dir), visit);
 }
 
 bool hasExtension(std::string_view name, std::string_view extension) {

@@ -86,7 +86,42 @@ bool staysInside(const std::string& absolute, const std::string& root) {
     }
 }
 
+// The deepest part of a path that exists, resolved (links followed), with the parts below it
+// that do not exist yet.
+std::string realDeepest(const std::string& absolute) {
+    std::string probe = absolute, rest;
+    for (;;) {
+        char buf[PATH_MAX];
+        if (::realpath(probe.c_str(), buf)) return std::string(buf) + rest;
+        const size_t slash = probe.rfind('/');
+        if (slash == std::string::npos || slash == 0) return absolute;
+        rest = probe.substr(slash) + rest;
+        probe = probe.substr(0, slash);
+    }
+}
+
+// Names no database may take, as the last part of a path: the side files SQLite and the engine
+// keep beside a database (its log, shared index, journal, object bytes), which another database
+// would then share; and, in a server's folder, the files that mark the server (its name, and
+// that it is down).
+bool reservedName(const std::string& relative, bool server) {
+    const size_t slash = relative.rfind('/');
+    const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    for (const char* suffix : {"-wal", "-shm", "-journal", "-objects"}) {
+        const size_t n = std::strlen(suffix);
+        if (name.size() >= n && strcasecmp(name.c_str() + name.size() - n, suffix) == 0) return true;
+    }
+    return server && slash == std::string::npos &&
+           (strcasecmp(name.c_str(), "server.down") == 0 || strcasecmp(name.c_str(), "server.name") == 0);
+}
+
 }  // namespace
+
+bool reachesServers(const std::string& absolute) {
+    std::string root;
+    if (serversRoot(&root) != NOERROR) return false;
+    return isInside(absolute, root) || isInside(realDeepest(absolute), realOrSame(root));
+}
 
 bool holdsControlCharacter(std::string_view name) {
     for (unsigned char c : name)
@@ -187,6 +222,10 @@ STATUS resolveNetPath(const char* netPath, ResolvedPath* out) {
     }
     r.absolute = r.relative.empty() ? r.base : (r.base == "/" ? "/" : r.base + "/") + r.relative;
     if (!staysInside(r.absolute, r.base)) return ERR_BAD_PATH;
+    if (!r.relative.empty() && reservedName(r.relative, !r.server.empty())) return ERR_BAD_PATH;
+    // A server's files are reached through the server alone, never by a local path into its
+    // folder (whose ACL a local path would not honour).
+    if (r.server.empty() && !r.relative.empty() && reachesServers(r.absolute)) return ERR_BAD_PATH;
     *out = std::move(r);
     return NOERROR;
 }

@@ -30,6 +30,9 @@ STATUS serversRoot(std::string* root);
 // the folder is a link that leads out of the servers' folder, ERR_SERVER_NOT_FOUND when there
 // is none.
 STATUS serverDirectory(const std::string& server, std::string* dir);
+// Whether an absolute path lies in the servers' folder (or is it), by its text or through a
+// link: a local path may not reach a server's files.
+bool reachesServers(const std::string& absolute);
 
 // A network path taken apart and resolved inside the data directory or a server's directory.
 struct ResolvedPath {
