@@ -39,15 +39,20 @@ protected:
         ASSERT_EQ(EngDbCreate(kOldBox, 0, FALSE, 0, 0, 0), 0);
         EngTestSetUser(kAlice);
         ASSERT_EQ(EngDbCreate(kOldMail, 0, FALSE, 0, 0, 0), 0);
-        DBHANDLE db = NULLHANDLE;
-        ASSERT_EQ(EngDbOpen(kOldMail, &db), 0);
-        NOTEHANDLE n = NULLHANDLE;
-        ASSERT_EQ(EngNoteCreate(db, &n), 0);
-        EXPECT_EQ(EngItemSetText(n, "Subject", "bank details", TEXT_NUL_TERMINATED), 0);
-        EXPECT_EQ(EngNoteUpdate(n, 0), 0);
-        EngNoteClose(n);
-        EngDbClose(db);
+        EXPECT_EQ(deposit(kOldMail, "bank details"), 0);
         EngTestSetUser(nullptr);
+    }
+    // Stores a document with a subject in a database as the current user.
+    static STATUS deposit(const char* path, const char* subject) {
+        DBHANDLE db = NULLHANDLE;
+        STATUS st = EngDbOpen(path, &db);
+        NOTEHANDLE n = NULLHANDLE;
+        if (st == 0) st = EngNoteCreate(db, &n);
+        if (st == 0) st = EngItemSetText(n, "Subject", subject, TEXT_NUL_TERMINATED);
+        if (st == 0) st = EngNoteUpdate(n, 0);
+        if (n) EngNoteClose(n);
+        if (db) EngDbClose(db);
+        return st;
     }
     // Whether a user opens a database, and how many of its documents the user finds.
     static STATUS opened(const char* user, const char* path, size_t* documents = nullptr) {
@@ -93,14 +98,7 @@ TEST_F(DemoUpgradeTest, AnOpenMailDatabaseAndMailBoxGetTheAclANewOneGets) {
     ASSERT_EQ(opened(kMailServer, kOldMail), 0);
     // A stranger still deposits mail into the box.
     EngTestSetUser(kStranger);
-    DBHANDLE db = NULLHANDLE;
-    ASSERT_EQ(EngDbOpen(kOldBox, &db), 0);
-    NOTEHANDLE n = NULLHANDLE;
-    ASSERT_EQ(EngNoteCreate(db, &n), 0);
-    EXPECT_EQ(EngItemSetText(n, "Subject", "hello", TEXT_NUL_TERMINATED), 0);
-    EXPECT_EQ(EngNoteUpdate(n, 0), 0);
-    EngNoteClose(n);
-    EngDbClose(db);
+    EXPECT_EQ(deposit(kOldBox, "hello"), 0);
     ASSERT_EQ(opened(kMailServer, kOldBox, &found), 0);
     EXPECT_EQ(found, 1u);
 }

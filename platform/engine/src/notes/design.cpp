@@ -1,38 +1,11 @@
 // Design notes by name: the "$TITLE" of a design note holds its name and its aliases,
-// separated by "|" (the entries of a text list count as further aliases).
+// separated by "|" (the entries of a text list count as further aliases; see designnames.cpp).
 #include "acl.h"
 #include "notes.h"
 
 #include <cstring>
 
 namespace eng {
-namespace {
-
-// A name without the blanks around it.
-std::string_view trimmed(std::string_view s) {
-    const size_t b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
-}  // namespace
-
-std::string foldDesignName(const std::string& s) {
-    return foldItemName(trimmed(s));
-}
-
-// The title names the wanted name: one of its parts between "|", without the blanks around it,
-// is that name (compared as item names are).
-bool titleNames(std::string_view title, std::string_view wanted) {
-    size_t i = 0;
-    while (i <= title.size()) {
-        size_t j = title.find('|', i);
-        if (j == std::string_view::npos) j = title.size();
-        if (sameItemName(trimmed(title.substr(i, j - i)), wanted)) return true;
-        i = j + 1;
-    }
-    return false;
-}
 
 STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnly, NOTEID* id) {
     if (id) *id = 0;
@@ -40,7 +13,7 @@ STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnl
     Database* d = findDatabase(db, &st);
     if (!d) return st;
     if (!name || !id) return ERR_BAD_PARAM;
-    const std::string_view wanted = trimmed(name);
+    const std::string_view wanted = trimmedDesignName(name);
     if (wanted.empty()) return ERR_BAD_PARAM;
     WORD kinds = noteClass & NOTE_CLASS_ALL & ~NOTE_CLASS_PRIVATE;
     Rights rights;

@@ -91,10 +91,6 @@ STATUS prepareRunInfo(Note& note);
 STATUS readResponses(Note& note);
 
 // ---- Design notes (design.cpp) ------------------------------------------------------------
-// A design name as lookups compare it: blanks around it dropped, ASCII letters in lower case.
-std::string foldDesignName(const std::string& name);
-// Whether a "$TITLE" text (names separated by "|") holds a name, given folded.
-bool titleNames(std::string_view title, std::string_view foldedName);
 // The live design note whose "$TITLE" names it, among the notes with a class bit of noteClass,
 // shared or private (EngDesignFindShared, EngDesignFindPrivate); ERR_NOT_FOUND when none.
 STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnly, NOTEID* id);

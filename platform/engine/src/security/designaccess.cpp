@@ -126,24 +126,6 @@ STATUS guardAllows(const ResolvedPath& path, const Rights& rights, Action action
     return NOERROR;
 }
 
-// Whether a "$TITLE" names a design: one of its parts between "|", blanks around it dropped.
-bool titleNamesDesign(std::string_view title, std::string_view name) {
-    const auto trim = [](std::string_view t) {
-        const size_t b = t.find_first_not_of(" \t");
-        return b == std::string_view::npos ? std::string_view() : t.substr(b, t.find_last_not_of(" \t") - b + 1);
-    };
-    name = trim(name);
-    if (name.empty()) return false;
-    size_t i = 0;
-    while (i <= title.size()) {
-        size_t j = title.find('|', i);
-        if (j == std::string_view::npos) j = title.size();
-        if (sameItemName(trim(title.substr(i, j - i)), name)) return true;
-        i = j + 1;
-    }
-    return false;
-}
-
 STATUS storedItemsOf(DbFile& file, NOTEID id, std::string* items) {
     Stmt q(file, "SELECT items FROM notes WHERE id = ?1", Stmt::own);
     q.bind(1, id);
@@ -215,14 +197,14 @@ STATUS allowedWithForm(const Database& db, const Rights& rights, const uint8_t* 
         if (!l.empty()) form = l.front();
         break;
     }
-    if (form.empty()) return NOERROR;
+    if (trimmedDesignName(form).empty()) return NOERROR;
     // The shared form of that name (the first by note ID), as the form lookups find it.
     Stmt q(*db.file, "SELECT title, items FROM notes WHERE title IS NOT NULL AND deleted = 0 AND (class & ?1) != 0"
                      " AND (class & ?2) = 0 ORDER BY id", Stmt::own);
     q.bind(1, NOTE_CLASS_FORM).bind(2, NOTE_CLASS_PRIVATE);
     int rc;
     while ((rc = q.step()) == SQLITE_ROW) {
-        if (!titleNamesDesign(q.text(0), form)) continue;
+        if (!titleNames(q.text(0), trimmedDesignName(form))) continue;
         size_t length = 0;
         const uint8_t* formItems = q.blob(1, &length);
         std::vector<ItemRef> formRefs;

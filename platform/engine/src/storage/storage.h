@@ -142,6 +142,15 @@ STATUS modifiedTimes(DbFile& file, TIMEDATE* dataModified, TIMEDATE* designModif
 // not fit; gives the length copied.
 WORD copyCut(const char* text, size_t length, char* buffer, WORD size);
 
+// ---- Design names (designnames.cpp) ---------------------------------------------------------
+// A design name without the blanks around it.
+std::string_view trimmedDesignName(std::string_view name);
+// A design name as lookups compare it: blanks around it dropped, ASCII letters in lower case.
+std::string foldDesignName(const std::string& name);
+// Whether a "$TITLE" text (names separated by "|") holds a name: one of its parts, blanks around
+// it dropped, is the name as item names compare.
+bool titleNames(std::string_view title, std::string_view name);
+
 // ---- Notes and items (item.cpp, notemodel.cpp) ----------------------------------------------
 // Gives the file's connection the SQL function with which the note search tests each row
 // inside its query: called by each new connection, defined with the search (formula/search.cpp).
