@@ -91,10 +91,10 @@ STATUS readGroups(DbFile& file, GroupBook* book) {
     return NOERROR;
 }
 
-// The keys of the groups the user belongs to, directly or through groups nested in groups (at
-// most kMaxGroupNesting deep). No address book: none.
 }  // namespace
 
+// The keys of the groups the user belongs to, directly or through groups nested in groups (at
+// most kMaxGroupNesting deep). No address book: none.
 STATUS groupsOfUser(const std::string& root, const std::string& user, std::set<std::string>* groups) {
     groups->clear();
     std::shared_ptr<DbFile> file;
