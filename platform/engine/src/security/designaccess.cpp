@@ -199,8 +199,9 @@ STATUS allowedWithForm(const Database& db, const Rights& rights, const uint8_t* 
     }
     if (trimmedDesignName(form).empty()) return NOERROR;
     // The shared form of that name (the first by note ID), as the form lookups find it.
-    Stmt q(*db.file, "SELECT title, items FROM notes WHERE title IS NOT NULL AND deleted = 0 AND (class & ?1) != 0"
-                     " AND (class & ?2) = 0 ORDER BY id", Stmt::own);
+    Stmt q(*db.file, "SELECT title, items FROM notes INDEXED BY notes_design"
+                     " WHERE title IS NOT NULL AND deleted = 0 AND (class & ?1) != 0"
+                     " AND (class & ?2) = 0 ORDER BY id");
     q.bind(1, NOTE_CLASS_FORM).bind(2, NOTE_CLASS_PRIVATE);
     int rc;
     while ((rc = q.step()) == SQLITE_ROW) {
