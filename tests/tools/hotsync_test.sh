@@ -10,6 +10,9 @@ trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 mkdir hh user
 export PENDREL_REGISTRY="$dir/registry"
+# The other two variables a HotSync needs (the fixture conduit reads neither).
+touch PENDREL.INI
+export PENDREL_INI="$dir/PENDREL.INI" QSFNOTIF_DIR="$dir"
 
 "$handheld" hh create FixtureDB DATA mail
 id=$(printf 'outgoing' | "$handheld" hh add FixtureDB 1 -)
