@@ -116,6 +116,10 @@ unsigned long WYInstallHandlers() {
     return 0;
 }
 
+// The handlers are in place from the moment the library is loaded, so that a status thrown
+// before Init (a constructor of a session not yet started) is told too.
+__attribute__((constructor)) static void InstallHandlersAtLoad() { WYInstallHandlers(); }
+
 // A status or exception that nobody caught is told before the process ends: without it the
 // program would end with a bare exit code.
 void WYTerminateHandler() {
