@@ -6,7 +6,10 @@
 // in proportion to the paragraph it touches, not to the item: the time per edit in an item of
 // about 1 MiB at most 2 times the same in one of about 100 KiB. Each figure and its baseline are
 // measured in rounds that take the two in turn (processor time, freshly parsed items each
-// round), and each target is judged on the median of the rounds' ratios.
+// round), and each target is judged on the median of the rounds' ratios. Links: a body built
+// line by line through the public calls with a URL link over the last word of every 100th line
+// (as a program writes a report with links); building one of ten times the lines costs at most
+// 12 times as much, each link costing what it touches, not the body before it.
 //
 // Usage: bench_richtext_edit [paragraphs]   (default 10000; the small item has a tenth of them)
 #include "bench_support.h"
@@ -131,6 +134,26 @@ double findWord(Item& item, const char* word, int count, int* found) {
     });
 }
 
+// Seconds to build a body of the lines through Append, with a URL link over the last word of
+// every 100th line.
+double buildWithLinks(int lines) {
+    return bench::cpuTimeOf([&] {
+        WYRichText body;
+        const WYString url("https://example.com/report");
+        for (int i = 0; i < lines; ++i) {
+            const std::string line = (i ? "\n" : "") + std::string("Line ") + std::to_string(i) +
+                                     " of the report, with a few words more";
+            check("Append", body.Append(WYString(line.c_str()), 1));
+            if (i % 100 != 99) continue;
+            WYRTCursor start, end;
+            check("GetEndCursor", body.GetEndCursor(&end));
+            start = end;
+            start -= 4;
+            check("CreateURLLink", body.CreateURLLink(url, &start, &end, nullptr));
+        }
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,7 +173,7 @@ int main(int argc, char** argv) {
         // edits of the small one. Processor time.
         constexpr int kRounds = 5;
         Item big(paragraphs), small(paragraphs / 10);
-        bench::Rounds extraction, insertion, deletion;
+        bench::Rounds extraction, insertion, deletion, linking;
         std::vector<double> searches;
         std::size_t textBytes = 0;
         int found = 0;
@@ -163,6 +186,7 @@ int main(int argc, char** argv) {
             small.load();
             insertion.add(insertBig, insertWords(small, 1000));
             deletion.add(deleteBig, deleteRanges(small, 1000));
+            linking.add(buildWithLinks(paragraphs), buildWithLinks(paragraphs / 10));
         }
         std::printf("item: %zu bytes, %d paragraphs; the small item %zu bytes; processor time, medians of %d rounds\n",
                     big.bytes, paragraphs, small.bytes, kRounds);
@@ -176,6 +200,12 @@ int main(int argc, char** argv) {
                                    "the same in the item ten times smaller", insertion, 2, 1e6, "us");
         met &= bench::reportTarget("delete two characters, per range, in the large item",
                                    "the same in the item ten times smaller", deletion, 2, 1e6, "us");
+        char built[128];
+        std::snprintf(built, sizeof built, "build a body of %d lines with a URL link every 100 lines", paragraphs);
+        char builtSmall[96];
+        std::snprintf(builtSmall, sizeof builtSmall, "the same with %d lines", paragraphs / 10);
+        // Linear cost gives 10 times; the target leaves room for the larger body's memory.
+        met &= bench::reportTarget(built, builtSmall, linking, 12);
     }
     session->Term(0);
     delete session;

@@ -5,7 +5,11 @@
 # engine's C headers except the test controls, whose functions the installed engine leaves
 # out), a CMake package (find_package(wyapi20) gives wyapi20::wyapi20, which brings
 # wyapi20::npendrel along, and wyapi20_FILTER_DIR) and a pkg-config file (its variable
-# filterdir).
+# filterdir). Beside them the tools a user needs for the HotSync of their own mail
+# (docs/hotsync.md): `hotsync` and `handheld`, the demo and set-up programs, and in the library
+# folder the mail conduit with the libraries it and the HotSync load (the platform stand-ins, the
+# notification and resource libraries), laid out as in the build tree so that each finds the
+# others beside it.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -32,6 +36,15 @@ install(TARGETS wyapi20 npendrel_package wycom EXPORT wyapi20Targets
 add_dependencies(wyapi20 wyfilter_text wyfilter_html npendrel_package)
 set_target_properties(wyfilter_text wyfilter_html PROPERTIES INSTALL_RPATH "$ORIGIN/../..")
 install(TARGETS wyfilter_text wyfilter_html LIBRARY DESTINATION ${WY_INSTALL_FILTERDIR})
+
+# The HotSync road: the programs find the libraries in ../lib, the libraries each other beside
+# them (libwywin32.so loads the resource library by name from its own folder).
+set(WY_INSTALL_TOOLS hotsync handheld wyidfile wynames wypdamap-tool wymaildemo wyconduitdemo wydemo)
+set(WY_INSTALL_HOTSYNC_LIBS wywin32 wysync wyhotsyncdriver PendrelMailConduit QSFNotif Qrpk10EN)
+set_target_properties(${WY_INSTALL_TOOLS} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+set_target_properties(${WY_INSTALL_HOTSYNC_LIBS} PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS ${WY_INSTALL_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${WY_INSTALL_HOTSYNC_LIBS} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/library/include/ DESTINATION ${WY_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h")
 install(FILES ${PROJECT_SOURCE_DIR}/platform/com/include/comstorage.h DESTINATION ${WY_INSTALL_INCLUDEDIR})

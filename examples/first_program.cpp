@@ -7,8 +7,9 @@
 // the throw-all mode, and Term once every library object is gone.
 //   first_program FOLDER [FILTER-FOLDER]
 // It makes the configuration file, the data directory and its files in FOLDER. FILTER-FOLDER
-// is where the filter libraries are (default: where this build or the installed package put
-// them). Exit status 0 when every step worked.
+// is where the filter libraries are (default: the macro WY_FILTER_DIR when the build defines
+// it, as this tree's build does; else the configuration names no filters, and the installed
+// package's own serve the standard extensions). Exit status 0 when every step worked.
 #include "wyapi20.h"
 
 #include <cstdio>
@@ -18,7 +19,7 @@
 #include <string>
 
 #ifndef WY_FILTER_DIR
-#error "WY_FILTER_DIR: the folder of the filter libraries (the build defines it)"
+#define WY_FILTER_DIR ""
 #endif
 
 namespace {
@@ -293,16 +294,11 @@ int main(int argc, char** argv) {
     const std::string folder = std::filesystem::absolute(argv[1]).string();
     const std::string filters = argc == 3 ? argv[2] : WY_FILTER_DIR;
     // The smallest configuration file: the data directory (relative to the file's folder) and
-    // the user; without KeyFileName the session runs without an ID file. For import and export:
-    // the folder of the filter libraries, and which library serves which extension (the
-    // library's file name third, each extension in capitals followed by a comma).
+    // the user; without KeyFileName the session runs without an ID file. Import and export
+    // find the installed filters by themselves; a build tree's filters are named by their folder.
     const std::string ini = folder + "/PENDREL.INI";
     std::ofstream(ini) << "[Pendrel]\nDirectory=data\nUserName=Ann Lee/Acme\n"
-                       << "FilterDirectory=" << filters << "\n"
-                       << "EDITIMP1=HTML,HTML,wyfilter_html.so,,.HTM,.HTML,\n"
-                       << "EDITIMP2=Text,Text,wyfilter_text.so,,.TXT,\n"
-                       << "EDITEXP1=HTML,HTML,wyfilter_html.so,,.HTM,.HTML,\n"
-                       << "EDITEXP2=Text,Text,wyfilter_text.so,,.TXT,\n";
+                       << (filters.empty() ? std::string() : "FilterDirectory=" + filters + "\n");
     std::filesystem::create_directories(folder + "/data");  // the data directory must exist
 
     WYPendrelSession session;

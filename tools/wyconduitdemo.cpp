@@ -1,7 +1,8 @@
 // wyconduitdemo: the conduit's side of the HotSync demo.
-//   wyconduitdemo settings USER LIBRARY-DIR    writes the conduit's registry settings: the
+//   wyconduitdemo settings USER [LIBRARY-DIR]  writes the conduit's registry settings: the
 //       installer's template and USER's own mail options (inbox, outbox, drafts, deletions both
 //       ways, the custom folder "Projects" as Filed), and where the notification library is
+//       (default: the folder of the one installed beside the platform libraries)
 //   wyconduitdemo record SUBJECT TO BODY       prints a new handheld mail record's bytes
 //   wyconduitdemo mark-read                    copies a mail record from input to output, read
 //   wyconduitdemo find HANDHELD-DIR SUBJECT    prints the ID of the mail record with that subject
@@ -18,10 +19,12 @@
 #include "pdbfile.h"
 #include "syncmgr.h"
 #include "toolargs.h"
+#include "win32module.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -34,7 +37,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: wyconduitdemo settings USER LIBRARY-DIR\n"
+    "usage: wyconduitdemo settings USER [LIBRARY-DIR]\n"
     "       wyconduitdemo record SUBJECT TO BODY\n"
     "       wyconduitdemo mark-read < RECORD > RECORD\n"
     "       wyconduitdemo find HANDHELD-DIR SUBJECT\n"
@@ -50,6 +53,17 @@ void settings(const std::string& user, const std::string& libraryDir) {
     demo::writeConduitSettings(user, libraryDir);
     std::printf("registry: mail options of %s, the installer's template, the notification library in %s\n",
                 user.c_str(), libraryDir.c_str());
+}
+
+// The folder of the notification library installed beside the platform libraries.
+std::string installedLibraryDir() {
+    char path[4096] = {};
+    const DWORD length = WyModuleResolve("QSFNotif.dll", path, sizeof path);
+    if (length == 0 || length >= sizeof path)
+        throw std::runtime_error("no notification library QSFNotif.so is installed beside the platform libraries: "
+                                 "name its folder");
+    std::error_code ignored;
+    return std::filesystem::weakly_canonical(std::string(path, length), ignored).parent_path().string();
 }
 
 std::vector<std::uint8_t> readAll(std::istream& in) {
@@ -147,8 +161,8 @@ int main(int argc, char** argv) try {
         return toolargs::help(kUsage);
     const std::vector<std::string> a(argv + 1, argv + argc);
     const std::string verb = a.empty() ? "" : a[0];
-    if (verb == "settings" && a.size() == 3)
-        settings(a[1], a[2]);
+    if (verb == "settings" && (a.size() == 2 || a.size() == 3))
+        settings(a[1], a.size() == 3 ? a[2] : installedLibraryDir());
     else if (verb == "record" && a.size() == 4)
         record(argv[2], argv[3], argv[4]);
     else if (verb == "mark-read" && a.size() == 1)

@@ -2,11 +2,16 @@
 //   wymaildemo make INI [--messages N]   fills the user's mail database: an inbox of N messages
 //       (default 300) from varied senders with 1-3 KiB bodies, every third one read; a few
 //       drafts; the custom folder "Projects"; the "Memo" form; and the mail server's "mail.box".
-//       A database that holds the demo mail already is left as it is (and says so)
+//       A database that holds the demo mail already is left as it is (and says so); one that
+//       holds other documents keeps them, the demo's mail added beside them (and says so)
 //   wymaildemo serve SERVER.INI          as the mail server (the configuration's UserName): makes
 //       the server's own "mail.box", open to deposits only, which no one else may make there
 //   Both give a mail database or "mail.box" that an earlier version made without an ACL (open
 //   to everyone) the ACL a new one gets, and say so, or say what an administrator must run
+//   wymaildemo prepare INI               makes the user's own mail database ready for the
+//       HotSync without adding any mail: made on the mail server when it is missing, the
+//       folders "($Inbox)", "($Drafts)", "($Trash)" and "($Sent)", the form "Memo" and the
+//       unread list, each only where it is missing
 //   wymaildemo show INI                  prints the mail database's folders with their counts
 //       and the messages in "mail.box"
 //   wymaildemo check INI [--sent S] [--kept S] [--gone S] [--read S]
@@ -73,6 +78,41 @@ bool holdsDemoMail(WYDatabase& mail) {
 
 void routerDatabase(WYPendrelSession& session);
 
+// The number of documents the database holds.
+unsigned long documentCount(WYDatabase& mail) {
+    WYNoteArray all;
+    const unsigned long status = mail.Search(WYFormula(WYString("SELECT @All")), &all, nullptr);
+    if (status == WYWARN_NOT_FOUND) return 0;
+    check("Search", status);
+    return all.GetCount();
+}
+
+// The folders, form and unread list the HotSync needs (docs/hotsync.md, step 4), each made
+// where it is missing.
+void addWhatTheHotSyncNeeds(WYDatabase& mail) {
+    WYForm form;
+    const unsigned long found = mail.GetForm(WYString("Memo"), &form);
+    if (found == WYERR_NO_MATCH) demo::addMemoForm(mail);
+    else check("GetForm Memo", found);
+    for (const char* name : {"($Inbox)", "($Drafts)", "($Trash)", "($Sent)"}) demo::ensureFolder(mail, name);
+    WYNoteArray unread, earlier;
+    check("GetUnreadList", mail.GetUnreadList(&unread, 1));
+    check("Copy unread list", unread.Copy(&earlier));
+    check("SetUnreadList", mail.SetUnreadList(&unread, &earlier, 0));
+}
+
+// Makes the user's own mail database ready for the HotSync, adding no mail.
+void prepare(WYPendrelSession& session) {
+    WYDatabase mail;
+    demo::ensureMailDatabase(session, &mail);
+    std::printf("mail database %s (%lu documents, kept as they are)\n", mail.GetDatabaseBody()->GetNetworkPath(),
+                documentCount(mail));
+    addWhatTheHotSyncNeeds(mail);
+    std::printf("ready for the HotSync: the folders ($Inbox), ($Drafts), ($Trash), ($Sent), the form \"Memo\" and "
+                "the unread list\n");
+    mail.Close();
+}
+
 // Makes the demo's mail; a database that holds it already is left as it is (but for its ACL).
 void make(WYPendrelSession& session, int messages) {
     WYDatabase mail;
@@ -87,6 +127,10 @@ void make(WYPendrelSession& session, int messages) {
         routerDatabase(session);
         return;
     }
+    if (const unsigned long others = documentCount(mail))
+        std::printf("it holds %lu documents that are not the demo's: they are kept, and the demo's mail is added beside "
+                    "them (for a mail database of your own without the demo's mail: wymaildemo prepare)\n",
+                    others);
     demo::addMemoForm(mail);
     for (const char* name : kFolders) demo::ensureFolder(mail, name);
 
@@ -170,6 +214,11 @@ void show(WYPendrelSession& session) {
     if (status != WYWARN_NOT_FOUND) check("GetUnreadList", status);
     std::printf("folders of the mail database %s:\n", mail.GetDatabaseBody()->GetNetworkPath());
     for (const char* name : kFolders) {
+        WYViewFolder folder;
+        if (mail.GetViewFolder(name, &folder) != 0) {
+            std::printf("  %-10s (no such folder)\n", name);
+            continue;
+        }
         const std::vector<unsigned long> ids = folderIds(mail, name);
         unsigned long unreadCount = 0;
         for (unsigned long id : ids) unreadCount += unread.Contains(id) ? 1 : 0;
@@ -182,7 +231,12 @@ void show(WYPendrelSession& session) {
     mail.Close();
 
     WYDatabase box;
-    check("Open mail.box", demo::openMailBox(session, &box, false));
+    const unsigned long opened = demo::openMailBox(session, &box, false);
+    if (opened < 0x10000 && (opened & 0x3FFF) == ERR_NOEXIST) {
+        std::printf("no mail.box on the mail server yet: no mail sent\n");
+        return;
+    }
+    check("Open mail.box", opened);
     std::printf("messages in %s:\n", box.GetDatabaseBody()->GetNetworkPath());
     WYDocumentArray boxed;
     const unsigned long found = box.GetDocuments(&boxed);
@@ -260,6 +314,7 @@ bool verify(WYPendrelSession& session, const std::string& sent, const std::strin
 const char kUsage[] =
     "usage: wymaildemo make INI [--messages N]\n"
     "       wymaildemo serve SERVER.INI\n"
+    "       wymaildemo prepare INI\n"
     "       wymaildemo show INI\n"
     "       wymaildemo check INI [--sent SUBJECT] [--kept SUBJECT] [--gone SUBJECT] [--read SUBJECT]\n";
 
@@ -286,7 +341,7 @@ int run(int argc, char** argv) {
         else return toolargs::wrong("wymaildemo", "unknown option " + arg, kUsage);
     }
     if (messages < 1 || messages > 100000) return toolargs::wrong("wymaildemo", "--messages takes 1 to 100000", kUsage);
-    if (verb != "make" && verb != "serve" && verb != "show" && verb != "check")
+    if (verb != "make" && verb != "serve" && verb != "prepare" && verb != "show" && verb != "check")
         return toolargs::wrong("wymaildemo", "unknown command " + verb, kUsage);
     WYPendrelSession session;
     check("Init", session.Init(argv[2]));
@@ -294,6 +349,7 @@ int run(int argc, char** argv) {
     try {
         if (verb == "make") make(session, messages);
         else if (verb == "serve") serve(session);
+        else if (verb == "prepare") prepare(session);
         else if (verb == "show") show(session);
         else ok = verify(session, sent, kept, gone, read);
     } catch (unsigned long) {

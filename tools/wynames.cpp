@@ -2,7 +2,7 @@
 // "names" (else "names.qsf") in the data directory with its views, the user's Person document,
 // the Locations "Office" (the user's, mail on the configured mail server) and "Travel" (every
 // user's, a local mail file) and a group. The entry "Location" is set to "Office" when it is
-// empty, before anything is made, so that a configuration file that cannot be written leaves
+// empty (and the tool says so), before anything is made, so that a configuration file that cannot be written leaves
 // no address book behind. A file that is not a configuration file, or one without "UserName",
 // is refused. Exits with 0 when every step succeeded, 1 when one failed, 2 on wrong usage.
 #include "addressbook/addressbook.h"
@@ -36,6 +36,8 @@ int run(WYPendrelSession& session, const char* ini) {
     if (session.GetEnvironmentString(WYString("Location")).GetBufLength() == 0) {
         if (unsigned long status = session.SetEnvironmentString(WYString("Location"), WYString("Office")))
             return failed("cannot set the Location", status);
+        std::printf("wynames: added Location=Office to %s (the Location through which the mail database is found)\n",
+                    ini);
     }
     std::string path = firstOf(text(session.GetEnvironmentString(WYString("names"))));
     if (path.empty()) path = "names.qsf";

@@ -19,6 +19,9 @@ std::atomic<int> g_throwAll{0};
 // thread that caught 0xC0000001 gives that thread's text, never one another thread is writing.
 thread_local char t_assertionText[512] = {0};
 std::once_flag g_handlersInstalled;
+// The library status last given a detail on this thread, and the detail (wy::SetStatusDetail).
+thread_local std::uint32_t t_detailStatus = 0;
+thread_local char t_detailText[512] = {0};
 thread_local int t_forcedThrowDepth = 0;
 
 // The engine's text of an engine status in the caller's buffer, or 0 when it has none. The
@@ -50,6 +53,11 @@ ThrowAllScope::ThrowAllScope() { ++t_forcedThrowDepth; }
 ThrowAllScope::~ThrowAllScope() { --t_forcedThrowDepth; }
 
 bool ThrowingErrors() { return g_throwAll.load(std::memory_order_relaxed) != 0 || t_forcedThrowDepth > 0; }
+
+void SetStatusDetail(unsigned long status, const std::string& detail) {
+    t_detailStatus = detail.empty() ? 0 : static_cast<std::uint32_t>(status);
+    std::snprintf(t_detailText, sizeof t_detailText, "%s", detail.c_str());
+}
 
 }  // namespace wy
 
@@ -84,9 +92,10 @@ unsigned long WYGetErrorMessageText(unsigned long status, char* buffer, unsigned
     }
     const char* text = WYGetLibraryMessage(s);
     if (!text || !*text) text = wy::kLibraryMessages[WYERR_NO_MESSAGE & 0xFFFF];
-    unsigned long length = std::strlen(text);
+    const std::string whole = s == t_detailStatus && t_detailText[0] ? std::string(text) + ": " + t_detailText : text;
+    unsigned long length = whole.size();
     if (length > size - 1) length = size - 1;
-    std::memcpy(buffer, text, length);
+    std::memcpy(buffer, whole.data(), length);
     buffer[length] = 0;
     return length;
 }
@@ -106,6 +115,10 @@ unsigned long WYInstallHandlers() {
     });
     return 0;
 }
+
+// The handlers are in place from the moment the library is loaded, so that a status thrown
+// before Init (a constructor of a session not yet started) is told too.
+__attribute__((constructor)) static void InstallHandlersAtLoad() { WYInstallHandlers(); }
 
 // A status or exception that nobody caught is told before the process ends: without it the
 // program would end with a bare exit code.

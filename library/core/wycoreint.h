@@ -31,6 +31,11 @@ public:
 // True when WYCheckStatus throws errors on this thread.
 bool ThrowingErrors();
 
+// What the library status is about on this thread ("the extension ".RTF": no EDITIMP entry …):
+// WYGetErrorMessageText adds it to the status's message while the status is the thread's last
+// one given a detail. An empty text clears it.
+void SetStatusDetail(unsigned long status, const std::string& detail);
+
 // The result of a step that cannot be reported: a release or clean-up made while an earlier
 // failure is being reported (the earlier one is what the caller gets), or a release in a
 // destructor. It is dropped here, on purpose and visibly.

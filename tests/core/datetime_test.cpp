@@ -391,6 +391,33 @@ TEST_F(Datetime, AdjustingAcrossTheSpringChange) {
     EXPECT_EQ(byHours - noon, 24L * 3600);
 }
 
+// A local time the spring change skips moves forward by the change on every road: fields set
+// in either order, one field changed, text read, a day added to the time a day before.
+TEST_F(Datetime, ASkippedLocalTimeMovesForwardOnEveryRoad) {
+    EngTestSetZone(WYTIMEZONE_US_EASTERN, 0);
+    WYDatetime dateThenTime, timeThenDate, byHour, byDay;
+    ASSERT_EQ(dateThenTime.SetDate(3, 8, 2026), 0UL);
+    ASSERT_EQ(dateThenTime.SetTime(2, 30, 0, 0), 0UL);
+    ASSERT_EQ(timeThenDate.SetTime(2, 30, 0, 0), 0UL);
+    ASSERT_EQ(timeThenDate.SetDate(3, 8, 2026), 0UL);
+    ASSERT_EQ(byHour.SetDate(3, 8, 2026), 0UL);
+    ASSERT_EQ(byHour.SetTime(12, 30, 0, 0), 0UL);
+    ASSERT_EQ(byHour.SetHour(2), 0UL);
+    ASSERT_EQ(byDay.SetDate(3, 7, 2026), 0UL);
+    ASSERT_EQ(byDay.SetTime(2, 30, 0, 0), 0UL);
+    ASSERT_EQ(byDay.AdjustDay(1), 0UL);
+    unsigned long status = 1;
+    const WYDatetime text(WYString("03/08/2026 02:30:00 AM"), &status);
+    ASSERT_EQ(status, 0UL);
+    const Fields forward{2026, 3, 8, 3, 30, 0};
+    EXPECT_TRUE(fieldsOf(dateThenTime) == forward);
+    EXPECT_TRUE(fieldsOf(timeThenDate) == forward);
+    EXPECT_TRUE(fieldsOf(byHour) == forward);
+    EXPECT_TRUE(fieldsOf(byDay) == forward);
+    EXPECT_TRUE(fieldsOf(text) == forward);
+    EXPECT_EQ(dateThenTime - text, 0L);
+}
+
 TEST_F(Datetime, SetTimeZoneMovesTheInstantAdjustTimeZoneKeepsIt) {
     const WYDatetime original = local(2024, 7, 1, 10, 0);
 

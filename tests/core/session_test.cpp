@@ -184,6 +184,20 @@ TEST(SessionDeathTest, AnObjectDeletedAgainAfterTheFinalSweepIsTold) {
         "deleted again after the final sweep|heap-use-after-free");
 }
 
+// A handle is never the final sweep's: one made with new and deleted only after Term is
+// emptied by the sweep and deleted safely (AddressSanitizer sees any use of freed memory).
+TEST(Session, AHandleMadeWithNewIsDeletedSafelyAfterTerm) {
+    wytest::TestEnv env;
+    WYPendrelSession s;
+    ASSERT_EQ(s.Init(env.iniPath().c_str()), 0UL);
+    auto* text = new WYString("kept past Term");
+    auto* db = new WYDatabase;
+    ASSERT_EQ(s.CreateDatabase(WYString("handles.qsf"), WYString(""), db), 0UL);
+    EXPECT_EQ(s.Term(0), 0UL);
+    delete text;
+    delete db;
+}
+
 TEST(Session, TermDeletesTheSessionObjectsAndNeverThrows) {
     wytest::TestEnv env;
     WYPendrelSession s;

@@ -107,6 +107,16 @@ TEST(StatusDeathTest, AnUncaughtStatusIsToldBeforeTheEnd) {
         "uncaught status 0xC0000019: Invalid parameter passed to function");
 }
 
+// The handler is there once the library is loaded: a string made before any session starts
+// throws, and the status is told without a call that installs the handler.
+TEST(StatusDeathTest, AStatusThrownBeforeInitIsToldToo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Nothing catches it: out of a function that throws nothing, as out of main.
+    const auto uncaught = []() noexcept { WYString s("x"); };
+    EXPECT_EXIT(uncaught(), testing::ExitedWithCode(static_cast<int>(WYERR_TERMINATE_CALLED & 0xFF)),
+                "terminate: uncaught status 0xC00000");
+}
+
 TEST(Status, BufferChecksAlwaysThrow) {
     char buf[8];
     struct Case {

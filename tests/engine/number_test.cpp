@@ -46,6 +46,7 @@ std::string show(double v, const NFMT* f, const INTLFORMAT* intl = nullptr, WORD
 TEST(EngineNumber, TextInEachStyle) {
     INTLFORMAT eu = europeanSettings();
     const NFMT general = format(NFMT_GENERAL, 8);
+    const NFMT fixed0 = format(NFMT_FIXED, 0);
     const NFMT fixed2 = format(NFMT_FIXED, 2);
     const NFMT fixed2p = format(NFMT_FIXED, 2, NATTR_PUNCTUATED);
     const NFMT fixedAll = format(NFMT_FIXED, 2, NATTR_PUNCTUATED | NATTR_PARENS);
@@ -82,6 +83,13 @@ TEST(EngineNumber, TextInEachStyle) {
         {0.256, &percent, nullptr, "25.6%"},
         {0.5, &fixed2, &eu, ",50"},  // no leading zero in these settings
         {0.5, &fixed2, nullptr, "0.50"},
+        // Rounding is to the nearest of the stored binary value, an exact tie to the even digit.
+        {2.5, &fixed0, nullptr, "2"},
+        {3.5, &fixed0, nullptr, "4"},
+        {-2.5, &fixed0, nullptr, "-2"},
+        {0.125, &fixed2, nullptr, "0.12"},
+        {0.375, &fixed2, nullptr, "0.38"},
+        {2.675, &fixed2, nullptr, "2.67"},  // stored a little below 2.675
     };
     for (const Case& c : cases) EXPECT_EQ(show(c.value, c.format, c.intl), c.expected) << c.expected;
 }

@@ -238,10 +238,10 @@ TEST_F(EngineTime, DaylightSavingChangesRepeatAndSkipLocalTimes) {
     EXPECT_EQ(t.dst, 1);
     EXPECT_EQ(EngTimeDifference(&after, &before), 7200);
 
-    // 02:30 does not exist that day: read as standard time it shows as 03:30 summer time,
-    // read as summer time as 01:30 standard time.
+    // 02:30 does not exist that day: whatever the flag says, it is read as standard time and
+    // shows as 03:30 summer time (one rule for a skipped time on every road).
     EXPECT_EQ(inZone(at(2024, 3, 31, 2, 30, kCentralEurope, 0), kCentralEurope).hour, 3);
-    EXPECT_EQ(inZone(at(2024, 3, 31, 2, 30, kCentralEurope, 1), kCentralEurope).hour, 1);
+    EXPECT_EQ(inZone(at(2024, 3, 31, 2, 30, kCentralEurope, 1), kCentralEurope).hour, 3);
 
     // 27 October 2024: 02:30 happens twice; the flag picks the reading, an hour apart.
     TIMEDATE first = at(2024, 10, 27, 2, 30, kCentralEurope, 1);

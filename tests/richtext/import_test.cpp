@@ -259,6 +259,40 @@ TEST_F(ImportTest, TheConfigurationChoosesTheFilterByExtension) {
     EXPECT_EQ(text.Import(WYString("in.txt"), nullptr, WYString()), WYERR_INVALID_PARAMETER);
 }
 
+TEST_F(ImportTest, AMissingFilterNamesTheExtensionAndTheLineToAdd) {
+    WYRichText text(WYString("x"));
+    ASSERT_EQ(text.Import(WYString("data.bin"), nullptr, WYString()), WYERR_NO_IMPORT_FILTER);
+    EXPECT_EQ(messageOf(WYERR_NO_IMPORT_FILTER),
+              "Can't find any import dll that supports the input file format: the file's extension \".BIN\" is listed "
+              "by no EDITIMP<n> entry of the configuration; add a line EDITIMP<n>=Name,Name,LIBRARY.so,,.BIN,");
+    ASSERT_EQ(exportAll(text, "out.doc"), WYERR_NO_EXPORT_FILTER);
+    EXPECT_NE(messageOf(WYERR_NO_EXPORT_FILTER).find("extension \".DOC\" is listed by no EDITEXP<n> entry"),
+              std::string::npos);
+    // A library named by the caller that is empty says so, not the extension of an earlier call.
+    EXPECT_EQ(text.Import(WYString("x.txt"), WYString(), nullptr, WYString()), WYERR_NO_IMPORT_FILTER);
+    EXPECT_EQ(messageOf(WYERR_NO_IMPORT_FILTER),
+              "Can't find any import dll that supports the input file format: no filter library was named");
+}
+
+// A configuration that names no EDITIMP or EDITEXP entry gets the installed filters for the
+// standard extensions.
+TEST_F(ImportTest, AConfigurationWithoutEntriesGetsTheStandardFilters) {
+    for (const char* name : {"EDITIMP1", "EDITIMP2", "EDITIMP3", "EDITEXP1", "EDITEXP2"}) setEnv(name, "");
+    write("in.html", "<p>page</p>");
+    write("in.txt", "line");
+    WYRichText text;
+    ASSERT_EQ(text.Import(WYString("in.html"), nullptr, WYString()), 0UL);
+    ASSERT_EQ(text.Import(WYString(env_.file("in.txt").c_str()), nullptr, WYString()), 0UL);
+    EXPECT_EQ(textOf(text), "\npage\nline");
+    ASSERT_EQ(exportAll(text, "out.htm"), 0UL);
+    EXPECT_NE(read("out.htm").find("page"), std::string::npos);
+    ASSERT_EQ(exportAll(text, "out.txt"), 0UL);
+    EXPECT_EQ(text.Import(WYString("in.rtf"), nullptr, WYString()), WYERR_NO_IMPORT_FILTER);
+    EXPECT_NE(messageOf(WYERR_NO_IMPORT_FILTER).find("of the installed filters (the configuration names none)"),
+              std::string::npos)
+        << messageOf(WYERR_NO_IMPORT_FILTER);
+}
+
 TEST_F(ImportTest, BadFilesAndLibrariesChangeNothing) {
     struct Case {
         const char* name;

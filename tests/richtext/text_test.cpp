@@ -158,6 +158,41 @@ TEST_F(TextTest, TextIsCutBeforeTheChildThatPassesTheLimit) {
     EXPECT_EQ(text.GetBufLength(), 2UL * 0x7FF0);
 }
 
+// The guide's loop over a body longer than one string: the parts join to the whole text,
+// paragraph breaks included, wherever a part comes out exactly full (a line whose text ends at
+// the 0xFFFE-th byte, its break past it) or just short of it.
+TEST_F(TextTest, PartsOfALongTextJoinToTheWholeText) {
+    for (const std::size_t length : {3u, 4u, 5u, 14u, 15u, 16u, 254u, 255u, 256u}) {
+        SCOPED_TRACE(length);
+        std::string line;
+        for (std::size_t i = 0; i < length; ++i) line += static_cast<char>('a' + (i % 26));
+        std::string whole;
+        while (whole.size() < 150000) whole += line + "\n";
+        whole += "end";
+        WYRichText body;
+        for (std::size_t from = 0; from < whole.size(); from += 60000) {
+            const std::string chunk = whole.substr(from, 60000);
+            ASSERT_EQ(body.Append(wy::EngineString(chunk.data(), chunk.size()), 1), 0UL);
+        }
+        WYRTCursor stop, end;
+        ASSERT_EQ(body.GetEndCursor(&end), 0UL);
+        WYString part;
+        unsigned long status = body.GetText(&part, &stop);
+        std::string all = bytesOf(part);
+        int parts = 1;
+        while (status == WYWARN_RT_TEXT_64K && parts < 10) {
+            const WYRTCursor from = stop;
+            status = body.GetText(from, end, &part, &stop);
+            all += bytesOf(part);
+            ++parts;
+        }
+        ASSERT_EQ(status, 0UL);
+        EXPECT_GE(parts, 3);
+        ASSERT_EQ(all.size(), whole.size());
+        EXPECT_TRUE(all == whole);
+    }
+}
+
 TEST_F(TextTest, QueriesOnClosedOrMissingOutputs) {
     WYRTContainer t = top(parsed(run("a")));
     EXPECT_EQ(t.GetText(nullptr), WYERR_INVALID_PARAMETER);

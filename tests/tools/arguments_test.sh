@@ -8,7 +8,7 @@ bin=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
-unset PENDREL_REGISTRY PENDREL_INI
+unset PENDREL_REGISTRY PENDREL_INI QSFNOTIF_DIR
 
 for tool in wydemo wynames wypdamap wyidfile wymaildemo wyconduitdemo wyhtmltext hotsync handheld; do
   "$bin/$tool" --help > out.txt 2> err.txt || { echo "$tool --help failed"; exit 1; }
@@ -87,8 +87,20 @@ expect_refusal "the library folder $dir/nowhere does not exist" "$bin/wyconduitd
 test ! -e registry
 unset PENDREL_REGISTRY
 
-# A HotSync without the registry file names the setting.
+# A HotSync checks the three variables it needs before it starts, and names each one missing
+# with what to set it to.
 status=0
 "$bin/hotsync" --conduit "$bin/none.so" --handheld hh --user Ann --folder user 2> err.txt || status=$?
 test "$status" = 2
-grep -q "PENDREL_REGISTRY is not set" err.txt
+grep -q "PENDREL_INI is not set: set it to the mail engine's configuration file PENDREL.INI" err.txt
+grep -q "PENDREL_REGISTRY is not set: set it to the registry file" err.txt
+grep -q "QSFNOTIF_DIR is not set: set it to the folder where the notification library keeps" err.txt
+status=0
+PENDREL_INI="$dir/nofile.ini" PENDREL_REGISTRY="$dir/registry" QSFNOTIF_DIR="$dir/nofolder" \
+  "$bin/hotsync" --conduit "$bin/none.so" --handheld hh --user Ann --folder user 2> err.txt || status=$?
+test "$status" = 2
+grep -q "PENDREL_INI names $dir/nofile.ini, which is no file" err.txt
+grep -q "QSFNOTIF_DIR names $dir/nofolder, which is no folder" err.txt
+if grep -q PENDREL_REGISTRY err.txt; then exit 1; fi
+# Without --conduit the HotSync loads the mail conduit beside its libraries.
+"$bin/hotsync" --name | grep -q "^Pendrel Mail$"

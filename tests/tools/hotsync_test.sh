@@ -10,6 +10,9 @@ trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 mkdir hh user
 export PENDREL_REGISTRY="$dir/registry"
+# The other two variables a HotSync needs (the fixture conduit reads neither).
+touch PENDREL.INI
+export PENDREL_INI="$dir/PENDREL.INI" QSFNOTIF_DIR="$dir"
 
 "$handheld" hh create FixtureDB DATA mail
 id=$(printf 'outgoing' | "$handheld" hh add FixtureDB 1 -)
@@ -48,6 +51,9 @@ status=0
 "$handheld" hh show ../etc 2> /dev/null || status=$?
 test "$status" = 1
 
+# A database file another tool left readable by others is the owner's alone once a HotSync
+# writes it.
+chmod 644 hh/FixtureDB.pdb
 printf 'messagebox no\n' > script.txt
 "$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder user --script script.txt --earlier-line "Other: done" \
   --command-line -v --type fast > log.txt
@@ -62,6 +68,7 @@ tail -n 1 log.txt | grep -q "^20	Fixture$"
 # the public format for other handheld tools: no journal lies beside it, and `fold` (for the
 # journal of a HotSync killed part-way) finds nothing to do.
 test ! -e hh/FixtureDB.pdb-journal
+test "$(stat -c %a hh/FixtureDB.pdb)" = 600
 "$handheld" hh show FixtureDB | grep -q "^1	id 2	"
 before=$("$handheld" hh show FixtureDB)
 "$handheld" hh fold

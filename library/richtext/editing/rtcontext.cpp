@@ -21,11 +21,16 @@ WYRTObject handleOf(WYRTObjectBody* body) {
 
 // The text of the children from first on (a range when from and to are given), joined with
 // the separators this container puts after them. An overflow stops before the child whose text
-// did not fit and reports it through the text-end cursor.
+// did not fit and reports it through the text-end cursor; when that child is a paragraph break,
+// it stops before the last run ahead of it instead, so that the break is read with the next part
+// (a part read on from a cursor before a break would start after it) and the parts join to the
+// whole text.
 unsigned long WYRTContainerBody::GatherText(WYRTObjectBody* first, const WYRTCursor* from, const WYRTCursor* to,
                                             WYRTObjectBody* startObject, WYRTObjectBody* last, WYString* out) {
     wy::TextSink sink;
     std::string& text = sink.text;
+    WYRTObjectBody* lastRun = nullptr;  // the last run whose text this part holds, and the length before it
+    std::size_t beforeLastRun = 0;
     for (WYRTObjectBody* child = first; child; child = child->Next()) {
         const std::size_t before = text.size();
         // A child that lies wholly inside the range gives its whole text.
@@ -45,10 +50,20 @@ unsigned long WYRTContainerBody::GatherText(WYRTObjectBody* first, const WYRTCur
         if (status) return status;
         text += TextSeparatorAfter(child);
         if (text.size() > kMaxTextBytes) {
-            text.resize(before);
-            MarkTextEnd(child);
+            WYRTObjectBody* stop = child;
+            std::size_t kept = before;
+            if (type == WYRTTYPE_NEW_PARAGRAPH && lastRun && beforeLastRun > 0) {
+                stop = lastRun;
+                kept = beforeLastRun;
+            }
+            text.resize(kept);
+            MarkTextEnd(stop);
             *out = wy::EngineString(text.data(), text.size());
             return WYWARN_RT_TEXT_64K;
+        }
+        if (type == WYRTTYPE_STYLIZED_TEXT && text.size() > before) {
+            lastRun = child;
+            beforeLastRun = before;
         }
         if (last && child->Next() && last->IsLeftOf(child->Next())) break;
     }

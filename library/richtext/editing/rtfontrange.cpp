@@ -121,11 +121,28 @@ unsigned long styleRun(WYStylizedTextBody* run, const WYRTCursor& a, const WYRTC
     return status ? status : restyle(asRun(run->Next()), style, mask, journal);
 }
 
-// Every child of the container that the range [a, b) reaches, up to the last object.
+// The child of the container where a walk over the range starts: the one that holds the range's
+// first object (with the empty runs right before it, which a range end may stand on), else the
+// first child. Children before it lie wholly before the range, so that an edit costs what it
+// touches, not what precedes it.
+WYRTObjectBody* startChild(WYRTBaseContainerBody* container, WYRTObjectBody* first) {
+    WYRTObjectBody* child = first;
+    while (child && child->Parent() != container) child = child->Parent();
+    if (!child) return container->FirstChild();
+    while (WYRTObjectBody* before = child->Previous()) {
+        WYStylizedTextBody* run = asRun(before);
+        if (!run || run->GetCharacterCount() != 0) break;
+        child = before;
+    }
+    return child;
+}
+
+// Every child of the container that the range [a, b) reaches, from the one that holds the
+// range's first object up to the last object.
 unsigned long styleChildren(WYRTBaseContainerBody* container, const WYRTCursor& a, const WYRTCursor& b,
-                            const WYRTObject& last, const WYFontStyle& style, unsigned long mask,
-                            wy::EditJournal& journal) {
-    for (WYRTObjectBody* child = container->FirstChild(); child;) {
+                            WYRTObjectBody* first, const WYRTObject& last, const WYFontStyle& style,
+                            unsigned long mask, wy::EditJournal& journal) {
+    for (WYRTObjectBody* child = startChild(container, first); child;) {
         // Runs that a split puts after this one are done with it: the walk goes on after them.
         WYRTObjectBody* next = child->Next();
         if (last.IsLeftOf(RTAccess::Handle(child))) return 0;
@@ -136,7 +153,8 @@ unsigned long styleChildren(WYRTBaseContainerBody* container, const WYRTCursor& 
             // A field keeps its own style.
             status = child->SetFontStyle(a, b, style, mask);
         } else if (child->IsType(WYRTTYPE_BASE_CONTAINER) && !child->IsType(WYRTTYPE_COMPOSITE_DATA)) {
-            status = styleChildren(static_cast<WYRTBaseContainerBody*>(child), a, b, last, style, mask, journal);
+            status = styleChildren(static_cast<WYRTBaseContainerBody*>(child), a, b, first, last, style, mask,
+                                   journal);
         } else {
             status = child->SetFontStyle(a, b, style, mask);
         }
@@ -189,7 +207,7 @@ unsigned long WYRTContainerBody::SetFontStyle(const WYRTCursor& a, const WYRTCur
         // A range before or after this container leaves it alone.
         if (last.IsLeftOf(self) || self.IsLeftOf(first)) return 0;
         status = wy::Journaled(nullptr, [&](wy::EditJournal& journal) {
-            return styleChildren(this, a, b, last, style, mask, journal);
+            return styleChildren(this, a, b, RTAccess::Body(first), last, style, mask, journal);
         });
         return status ? wy::Report(status) : 0;
     } catch (unsigned long status) {

@@ -5,7 +5,8 @@
 // imported file is inserted behind a default paragraph definition, a reference to it and a
 // paragraph mark, its objects moved in (not copied) with the block they read their records
 // from; a file without text brings an empty run into a rich text that has no position. An
-// exported range takes its faces above the standard ones as face 1.
+// exported range takes its faces above the standard ones as face 1. A configuration without any
+// entry of a kind gets the installed filters for the standard extensions (.HTM, .HTML, .TXT).
 #include "rtitems.h"
 #include "privatefolder.h"
 
@@ -52,14 +53,25 @@ std::string extensionOf(const WYString& file, const WYString& fileType) {
     return std::string(upper.GetBuf(), upper.GetBufLength());
 }
 
+// The entries a configuration without any EDITIMP or EDITEXP entry gets: the installed filters.
+const char* const kStandardEntries[] = {"HTML,HTML,wyfilter_html.so,,.HTM,.HTML,", "Text,Text,wyfilter_text.so,,.TXT,"};
+
 // The library and argument of the first entry that lists the extension; throws 0xC0000019 for
-// an entry of fewer than four commas.
-bool findFilter(const char* prefix, const std::string& extension, std::string* library, std::string* argument) {
+// an entry of fewer than four commas. Not found, the status `missing` is given a detail that
+// names the extension and the entry that would serve it.
+bool findFilter(const char* prefix, const std::string& extension, std::string* library, std::string* argument,
+                unsigned long missing) {
+    std::vector<std::string> entries;
     for (int n = 1; n <= 99; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, "%s%d", prefix, n);
         char value[256] = {};
-        if (!EngEnvGetString(name, value, sizeof value)) continue;
+        if (EngEnvGetString(name, value, sizeof value) && value[0]) entries.emplace_back(value);
+    }
+    const bool standard = entries.empty();
+    if (standard) entries.assign(std::begin(kStandardEntries), std::end(kStandardEntries));
+    for (const std::string& entry : entries) {
+        const char* value = entry.c_str();
         std::vector<std::string> fields;
         std::string current;
         for (const char* p = value; *p; ++p) {
@@ -80,6 +92,11 @@ bool findFilter(const char* prefix, const std::string& extension, std::string* l
             }
         }
     }
+    const std::string shown = extension.empty() ? "(none)" : "\"" + extension + "\"";
+    wy::SetStatusDetail(missing, "the file's extension " + shown + " is listed by no " + prefix + "<n> entry of the " +
+                                     (standard ? "installed filters (the configuration names none)" : "configuration") +
+                                     "; add a line " + prefix + "<n>=Name,Name,LIBRARY.so,," +
+                                     (extension.empty() ? ".EXT" : extension) + ",");
     return false;
 }
 
@@ -116,7 +133,7 @@ unsigned long runFilter(const WYString& library, unsigned char* block, const WYS
 unsigned long WYRichTextBody::Import(const WYString& file, WYRTCursor* cursor, const WYString& fileType) {
     if (isNullOrEmpty(file)) return WYCheckStatus(WYERR_IMPORT_FILE_MISSING);
     std::string library, argument;
-    if (!findFilter("EDITIMP", extensionOf(file, fileType), &library, &argument))
+    if (!findFilter("EDITIMP", extensionOf(file, fileType), &library, &argument, WYERR_NO_IMPORT_FILTER))
         return WYCheckStatus(WYERR_NO_IMPORT_FILTER);
     return Import(file, wy::EngineString(library.data(), library.size()), cursor,
                   wy::EngineString(argument.data(), argument.size()));
@@ -125,7 +142,10 @@ unsigned long WYRichTextBody::Import(const WYString& file, WYRTCursor* cursor, c
 unsigned long WYRichTextBody::Import(const WYString& file, const WYString& library, WYRTCursor* cursor,
                                      const WYString& argument) {
     if (isNullOrEmpty(file)) return WYCheckStatus(WYERR_IMPORT_FILE_MISSING);
-    if (isNullOrEmpty(library)) return WYCheckStatus(WYERR_NO_IMPORT_FILTER);
+    if (isNullOrEmpty(library)) {
+        wy::SetStatusDetail(WYERR_NO_IMPORT_FILTER, "no filter library was named");
+        return WYCheckStatus(WYERR_NO_IMPORT_FILTER);
+    }
     unsigned long status = Ready(true);
     if (status) return status;
     const wy::PrivateFolder folder(kExchangeFolder, kMaxExchangePath - sizeof kExchangeFile);
@@ -239,7 +259,7 @@ unsigned long WYRichTextBody::Export(const WYString& file, const WYRTCursor& sta
                                      const WYString& fileType) {
     if (isNullOrEmpty(file)) return WYCheckStatus(WYERR_EXPORT_FILE_MISSING);
     std::string library, argument;
-    if (!findFilter("EDITEXP", extensionOf(file, fileType), &library, &argument))
+    if (!findFilter("EDITEXP", extensionOf(file, fileType), &library, &argument, WYERR_NO_EXPORT_FILTER))
         return WYCheckStatus(WYERR_NO_EXPORT_FILTER);
     return Export(file, wy::EngineString(library.data(), library.size()), start, end,
                   wy::EngineString(argument.data(), argument.size()));
@@ -248,7 +268,10 @@ unsigned long WYRichTextBody::Export(const WYString& file, const WYRTCursor& sta
 unsigned long WYRichTextBody::Export(const WYString& file, const WYString& library, const WYRTCursor& start,
                                      const WYRTCursor& end, const WYString& argument) {
     if (isNullOrEmpty(file)) return WYCheckStatus(WYERR_EXPORT_FILE_MISSING);
-    if (isNullOrEmpty(library)) return WYCheckStatus(WYERR_NO_EXPORT_FILTER);
+    if (isNullOrEmpty(library)) {
+        wy::SetStatusDetail(WYERR_NO_EXPORT_FILTER, "no filter library was named");
+        return WYCheckStatus(WYERR_NO_EXPORT_FILTER);
+    }
     unsigned long status = Ready(true);
     if (status) return status;
     const wy::PrivateFolder folder(kExchangeFolder, kMaxExchangePath - sizeof kExchangeFile);

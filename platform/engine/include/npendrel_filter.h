@@ -21,10 +21,11 @@ typedef DWORD (*ENG_FILTER_PROC)(void* block, WORD command, WORD flags, const ch
 #define FILTER_SIGNAL_ANSWER 295
 
 /* EngMiscLoadLibrary loads the library of that plain file name (no directory part, no "..")
- * from the FilterDirectory (a relative one is taken from the configuration file's folder);
+ * from the FilterDirectory (a relative one is taken from the configuration file's folder; with
+ * none configured, the installed filters' folder wyapi20/filters beside libnpendrel.so);
  * flags must be 0. On success *module and *entry are set.
  * ERR_BAD_PARAM: a name with a directory part or no name; ERR_NOEXIST: no FilterDirectory
- * or no such library; ERR_NOT_SUPPORTED: a file that is no library this process loads, or
+ * and no installed filters, or no such library; ERR_NOT_SUPPORTED: a file that is no library this process loads, or
  * one without FilterEntry. EngMiscGetLastError names the library with the folder looked in.
  * EngMiscFreeLibrary unloads it (ERR_BAD_HANDLE for an unknown module); it keeps the failure
  * that the filter told (EngMiscFilterFailure), so its caller still learns the file. */

@@ -1,5 +1,5 @@
 // The Sync Manager stand-in: the calls a conduit makes on the handheld during a HotSync, over a
-// simulated handheld that is a folder of handheld database files (pdbfile.h; docs/hotsync.md).
+// simulated handheld that is a folder of handheld database files (pdbfile.h; docs/handheld.md).
 // Every call answers a 32-bit status: 0 on success, SYNCERR_FILE_NOT_FOUND (exactly 0x4003)
 // where a database or record is not there, another SYNCERR_ value on any other failure.
 //

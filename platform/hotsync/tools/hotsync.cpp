@@ -1,7 +1,10 @@
 // hotsync: the HotSync Manager driver. Loads a conduit, runs one HotSync (or asks the conduit
 // its name or to configure itself) with the handheld folder, user and script given, and prints
-// the HotSync log, one entry per line as "<activity>\t<text>".
+// the HotSync log, one entry per line as "<activity>\t<text>". Without --conduit it loads the
+// mail conduit installed beside the platform libraries. A HotSync checks the three variables
+// the mail conduit and its libraries need before it starts, naming each one that is missing.
 #include "hotsyncdriver.h"
+#include "win32module.h"
 
 #include <sys/stat.h>
 
@@ -19,10 +22,12 @@
 namespace {
 
 const char kUsage[] =
-    "usage: hotsync --conduit FILE --handheld DIR --user NAME --folder DIR [options]\n"
-    "       hotsync --conduit FILE --name | --version\n"
-    "       hotsync --conduit FILE --configure [--user NAME] [--type TYPE] [--script FILE]\n"
+    "usage: hotsync [--conduit FILE] --handheld DIR --user NAME --folder DIR [options]\n"
+    "       hotsync [--conduit FILE] --name | --version\n"
+    "       hotsync [--conduit FILE] --configure [--user NAME] [--type TYPE] [--script FILE]\n"
     "options:\n"
+    "  --conduit FILE      the conduit (default: the mail conduit PendrelMailConduit.so installed\n"
+    "                      beside the HotSync's libraries)\n"
     "  --type TYPE         fast, slow, hh-to-pc, pc-to-hh, install, backup, nothing, or a number\n"
     "  --first-sync        mark the handheld as synchronised for the first time\n"
     "  --create-folder     make the user's folder (and the folders above it) when it does not\n"
@@ -31,7 +36,49 @@ const char kUsage[] =
     "  --script FILE       answers for dialogs and message boxes\n"
     "  --command-line TEXT the command line the conduit sees (e.g. -v)\n"
     "  --earlier-line TEXT a log line that another conduit wrote before (may repeat)\n"
-    "The registry is the file named by PENDREL_REGISTRY (a HotSync needs it; in memory when unset).\n";
+    "A HotSync needs PENDREL_INI (the mail engine's configuration file), PENDREL_REGISTRY (the\n"
+    "registry file with the conduit's settings) and QSFNOTIF_DIR (the folder where the same-device\n"
+    "flag is kept); --name, --version and --configure run without them (a registry in memory).\n";
+
+// What each variable a HotSync needs holds, and what to set it to.
+struct Needed {
+    const char* name;
+    bool folder;  // a folder, else a file that need not exist yet (the registry) or must
+    bool mustExist;
+    const char* what;
+};
+const Needed kNeeded[] = {
+    {"PENDREL_INI", false, true, "set it to the mail engine's configuration file PENDREL.INI (docs/hotsync.md, step 1)"},
+    {"PENDREL_REGISTRY", false, false,
+     "set it to the registry file that holds the conduit's settings (docs/hotsync.md, step 6)"},
+    {"QSFNOTIF_DIR", true, true,
+     "set it to the folder where the notification library keeps the same-device flag (docs/hotsync.md, step 6)"},
+};
+
+// Every variable that is missing or names nothing usable, one line each; true when all are there.
+bool variablesSet() {
+    bool ok = true;
+    for (const Needed& n : kNeeded) {
+        const char* value = std::getenv(n.name);
+        struct stat sb {};
+        if (!value || !*value) {
+            std::cerr << "hotsync: " << n.name << " is not set: " << n.what << "\n";
+            ok = false;
+        } else if (n.mustExist && (::stat(value, &sb) != 0 || S_ISDIR(sb.st_mode) != n.folder)) {
+            std::cerr << "hotsync: " << n.name << " names " << value << ", which is no "
+                      << (n.folder ? "folder" : "file") << ": " << n.what << "\n";
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// The mail conduit installed beside the platform libraries ("" when there is none).
+std::string installedConduit() {
+    char path[4096] = {};
+    const DWORD length = WyModuleResolve("PendrelMailConduit.dll", path, sizeof path);
+    return length > 0 && length < sizeof path ? std::string(path, length) : std::string();
+}
 
 bool syncType(const std::string& text, std::uint32_t* type) {
     static const struct {
@@ -109,15 +156,11 @@ int main(int argc, char** argv) try {
             throw std::invalid_argument("unknown argument " + arg);
         }
     }
+    if (conduit.empty()) conduit = installedConduit();
     if (conduit.empty())
-        throw std::invalid_argument("--conduit is needed");
+        throw std::invalid_argument("no mail conduit is installed beside the HotSync's libraries: name one with --conduit");
     // A registry in memory holds no conduit settings: a HotSync could only ask for a reinstall.
-    const char* registry = std::getenv("PENDREL_REGISTRY");
-    if (!name && !version && !configure && (!registry || !*registry)) {
-        std::cerr << "hotsync: PENDREL_REGISTRY is not set: it names the registry file that holds the conduit's "
-                     "settings\n";
-        return 2;
-    }
+    if (!name && !version && !configure && !variablesSet()) return 2;
     wy::hotsync::Driver driver;
     std::string error;
     if (!driver.Load(conduit, &error)) {

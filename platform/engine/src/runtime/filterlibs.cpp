@@ -1,6 +1,7 @@
 // Filter libraries: loaded with dlopen by plain file name from the configured directory only
 // (relative to the configuration file's folder; a name with a directory part never reaches the
-// loader), and their entry point. A library
+// loader), and their entry point. A configuration that names no FilterDirectory gets the filters
+// installed with the engine: the folder wyapi20/filters beside libnpendrel.so. A library
 // that cannot be loaded is named with the folder looked in; a filter names the file its own
 // failure concerns, and unloading it keeps that for the caller.
 #include "engine.h"
@@ -19,6 +20,15 @@ std::mutex g_lock;
 std::map<DHANDLE, void*> g_modules;
 DHANDLE g_nextModule = 1;
 
+// The installed filters' folder: wyapi20/filters beside this library's own file.
+std::string installedFilterFolder() {
+    Dl_info info {};
+    if (dladdr(reinterpret_cast<void*>(&EngMiscLoadLibrary), &info) == 0 || !info.dli_fname) return std::string();
+    const std::string self = info.dli_fname;
+    const std::size_t slash = self.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/wyapi20/filters";
+}
+
 bool plainName(const char* name) {
     const std::string n = name ? name : "";
     return !n.empty() && n.find('/') == std::string::npos && n.find('\\') == std::string::npos && n != "." &&
@@ -34,12 +44,20 @@ STATUS EngMiscLoadLibrary(const char* name, DWORD flags, DHANDLE* module, ENG_FI
     ENG_ENTRY("EngMiscLoadLibrary");
     if (flags != 0 || !module || !entry || !eng::plainName(name)) return ERR_BAD_PARAM;
     char directory[1024] = {};
-    if (!EngEnvGetString("FilterDirectory", directory, sizeof directory) || !directory[0]) {
-        eng::recordFailure(ERR_NOEXIST, std::string(name) + " (the configuration names no FilterDirectory)");
-        return ERR_NOEXIST;
+    std::string folder;
+    if (EngEnvGetString("FilterDirectory", directory, sizeof directory) && directory[0]) {
+        // A relative folder is taken from the configuration file's folder, as the data directory is.
+        folder = eng::configuredPath(directory);
+    } else {
+        folder = eng::installedFilterFolder();
+        struct stat info {};
+        if (folder.empty() || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            eng::recordFailure(ERR_NOEXIST, std::string(name) + " (the configuration names no FilterDirectory, and no "
+                                                                "filters are installed in " + folder + ")");
+            return ERR_NOEXIST;
+        }
     }
-    // A relative folder is taken from the configuration file's folder, as the data directory is.
-    const std::string path = eng::configuredPath(directory) + "/" + name;
+    const std::string path = folder + "/" + name;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         // A file that is there but no library this process can load is not a filter library.

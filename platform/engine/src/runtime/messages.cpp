@@ -2,6 +2,7 @@
 // detail of the calling thread's last failure, naming the file it concerns.
 #include "engine.h"
 #include "npendrel_agent.h"
+#include "npendrel_lookup.h"
 
 #include <algorithm>
 #include <cstring>
@@ -63,7 +64,9 @@ constexpr Text kTexts[] = {
     {ERR_AGENT_NESTING, "Agents run each other too deeply"},
     {ERR_AGENT_ACTION, "The agent holds an action this engine cannot carry out"},
     {ERR_NOT_A_DATABASE, "File is not a database"},
+    {ERR_NAME_NO_DIRECTORY, "No address book to look names up in"},
     {ERR_COLLECTION_NOT_BUILT, "Collection index has not been built"},
+    {ERR_NAME_NO_MORE_VALUES, "No more values in the item"},
     {ERR_TOO_MANY_KEYS, "More search keys than sorted columns"},
     {ERR_VIEW_DESIGN, "View or folder design is invalid"},
     {ERR_NOT_FOLDER, "View is not a folder"},

@@ -177,7 +177,9 @@ int64_t localToUtc(int64_t local, const Zone& zone, int dstHint) {
     if (standardFits && daylightFits) return dstHint == 0 ? standard : daylight;
     if (standardFits) return standard;
     if (daylightFits) return daylight;
-    return dstHint == 1 ? daylight : standard;
+    // A time the clocks skip is read as standard time on every road (fields, text, formulas,
+    // adjustments): it moves forward by the change (02:30 on a spring day becomes 03:30).
+    return standard;
 }
 
 int32_t machineZoneNumber() {

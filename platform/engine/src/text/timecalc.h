@@ -42,7 +42,8 @@ bool zoneFromMark(uint8_t mark, Zone* zone);
 bool dstInEffect(const Zone& zone, int64_t utc);
 int64_t offsetAt(const Zone& zone, int64_t utc);  // hundredths east of UTC, daylight saving included
 // The instant of a local wall-clock time. dstHint picks the reading of a time that the clocks
-// repeat (0 standard, otherwise daylight) or skip (1 daylight, otherwise standard).
+// repeat (0 standard, otherwise daylight); a time they skip is read as standard time, so it
+// moves forward by the change.
 int64_t localToUtc(int64_t local, const Zone& zone, int dstHint);
 
 // The machine's zone: the test control, else the "TimeZone" entry, else UTC.

@@ -105,6 +105,10 @@ Result Store::writeFold(const std::uint8_t* entry, std::size_t size, std::uint64
         return Fail(Error::Io, path_ + ": a damaged fold entry");
     eng::fs::File out, journal;
     int error = out.open(path_, O_WRONLY | O_CLOEXEC);
+    // A file another tool left readable by others is the owner's alone once a HotSync writes it:
+    // it holds the user's mail in the clear.
+    if (!error)
+        error = out.setMode(0600);
     if (!error && fold.copied)
         error = journal.open(JournalPath(path_), O_RDONLY | O_CLOEXEC);
     for (std::size_t i = 0; !error && i < fold.pieces.size(); ++i) {

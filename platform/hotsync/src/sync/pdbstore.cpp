@@ -507,7 +507,9 @@ Result Store::append(const std::vector<std::uint8_t>& entry) {
     int error = file.open(journalPath, fresh ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_WRONLY | O_CLOEXEC, 0600);
     if (error)
         return ioFailure("cannot open", journalPath, error);
-    if (!(error = file.writeAt(bytes.data(), bytes.size(), journalEnd_)) && !(error = file.dataSync()))
+    if (fresh)
+        error = file.setMode(0600);
+    if (!error && !(error = file.writeAt(bytes.data(), bytes.size(), journalEnd_)) && !(error = file.dataSync()))
         error = file.close();
     if (error) {
         // Taken back, so that the change that failed never comes back when the journal is read.

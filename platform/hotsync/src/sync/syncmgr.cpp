@@ -1,7 +1,7 @@
 // The Sync Manager over the simulated handheld: a folder holding one handheld database file per
 // database ("<name>.pdb"). An open database is held in memory; every change is on disk when the
 // call returns (its file's journal, pdbstore.h), and a change that cannot be written is not made
-// and answered with SYNCERR_REMOTE_SYS. docs/hotsync.md says what each call does to the records.
+// and answered with SYNCERR_REMOTE_SYS. docs/sync-manager.md says what each call does to the records.
 #include "syncmgr.h"
 #include "win32sync.h"
 #include "handheld.h"

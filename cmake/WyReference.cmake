@@ -1,0 +1,26 @@
+# The API reference: Doxygen over the installed public headers (each entry's text is its header
+# comment, through tools/doxygen-filter), with the table of status codes (docs/status-codes.md).
+# Made where Doxygen is installed (Debian: doxygen; tools/install-deps installs it), as part of
+# the build, into build/<preset>/reference/html, and installed with the package in
+# share/doc/wyapi20/reference beside the status table. WY_BUILD_REFERENCE OFF leaves it out.
+find_program(WY_DOXYGEN doxygen)
+option(WY_BUILD_REFERENCE "Make the API reference with Doxygen (when it is installed)" ON)
+set(WY_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/wyapi20)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/status-codes.md DESTINATION ${WY_INSTALL_DOCDIR})
+if(WY_DOXYGEN AND WY_BUILD_REFERENCE)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(WY_REFERENCE_DIR ${CMAKE_BINARY_DIR}/reference)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/reference/Doxyfile.in ${WY_REFERENCE_DIR}/Doxyfile @ONLY)
+  file(GLOB WY_REFERENCE_INPUTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/library/include/*.h
+       ${PROJECT_SOURCE_DIR}/platform/engine/include/*.h)
+  add_custom_command(OUTPUT ${WY_REFERENCE_DIR}/html/index.html
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${WY_REFERENCE_DIR}/html
+    COMMAND ${WY_DOXYGEN} ${WY_REFERENCE_DIR}/Doxyfile
+    DEPENDS ${WY_REFERENCE_INPUTS} ${WY_REFERENCE_DIR}/Doxyfile ${PROJECT_SOURCE_DIR}/tools/doxygen-filter
+            ${PROJECT_SOURCE_DIR}/docs/reference/mainpage.md ${PROJECT_SOURCE_DIR}/docs/status-codes.md
+    COMMENT "Making the API reference (Doxygen)" VERBATIM)
+  add_custom_target(reference ALL DEPENDS ${WY_REFERENCE_DIR}/html/index.html)
+  install(DIRECTORY ${WY_REFERENCE_DIR}/html/ DESTINATION ${WY_INSTALL_DOCDIR}/reference)
+else()
+  message(STATUS "API reference: not made (${WY_DOXYGEN}; WY_BUILD_REFERENCE=${WY_BUILD_REFERENCE})")
+endif()
