@@ -34,6 +34,15 @@ grep -q "^ready for the HotSync: the folders" out.txt
 "$bin/wymaildemo" show PENDREL.INI > show.txt
 for folder in '($Inbox)' '($Drafts)' '($Trash)'; do grep -qF "$folder" show.txt; done
 # The sample program leaves mail of its own in the database: the demo's goes beside it, and says so.
+# It sends mail, which needs the server's "mail.box": made by the server.
+cat > SERVER.INI <<INI
+[Pendrel]
+Directory=data
+ServersDirectory=servers
+UserName=CN=Mail1/O=Acme
+MailServer=CN=Mail1/O=Acme
+INI
+"$bin/wymaildemo" serve SERVER.INI > /dev/null
 "$bin/wydemo" PENDREL.INI > /dev/null
 "$bin/wymaildemo" make PENDREL.INI --messages 3 > out.txt
 grep -q "documents that are not the demo's: they are kept, and the demo's mail is added beside them" out.txt
