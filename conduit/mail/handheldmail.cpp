@@ -814,6 +814,19 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 }
                 break;
             case MAILCAT_DRAFT: {
+                // No "?" the handheld holds for a desktop character becomes the document's: a
+                // list whose names cannot be told stays as the document has it.
+                const std::uint32_t unknown = RestoreLostCharacters(
+                    mail, Mail(desktop),
+                    (HasDifference(desktop, FIELD_SUBJECT) ? std::uint32_t{FIELD_SUBJECT} : 0u) |
+                        (HasDifference(desktop, FIELD_TO) ? std::uint32_t{FIELD_TO} : 0u) |
+                        (HasDifference(desktop, FIELD_CC) ? std::uint32_t{FIELD_CC} : 0u) |
+                        (HasDifference(desktop, FIELD_BCC) ? std::uint32_t{FIELD_BCC} : 0u) |
+                        (HasDifference(desktop, FIELD_BODY) ? std::uint32_t{FIELD_BODY} : 0u));
+                if (unknown)
+                    LogLine(ResourceFormat(res::kNamesCannotBeTold, mail->m_Subject ? mail->m_Subject
+                                                                                   : ResourceText(4070)),
+                            22);
                 ApplyDeliveryOptions(handheld, desktop, document);
                 if (HasDifference(desktop, FIELD_SUBJECT))
                     message.SetSubject(WYString(mail->m_Subject ? mail->m_Subject : ""));
@@ -825,7 +838,7 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                                   {FIELD_CC, &mail->m_Cc, &CPendrelMailConduit::SetCopyToFromRecord},
                                   {FIELD_BCC, &mail->m_Bcc, &CPendrelMailConduit::SetBlindCopyToFromRecord}};
                 for (const auto& r : recipients) {
-                    if (!HasDifference(desktop, r.bit))
+                    if (!HasDifference(desktop, r.bit) || (unknown & r.bit))
                         continue;
                     char empty[1] = {0};
                     const bool wasNull = *r.text == nullptr;

@@ -516,12 +516,14 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
         CBriscaRecord* dt = *desktop;
         const bool outbox = hh->m_CategoryIndex == MAILCAT_OUTBOX;
         if (outbox) {
-            // Outgoing mail that met a change is not sent: it waits in the Draft category.
+            // Outgoing mail that met a change is not sent: it waits in the Draft category, marked
+            // changed until the HotSync ends, so that one broken before the paired document took
+            // the handheld's version compares the draft again.
             hh->m_MailCategory = MAILCAT_DRAFT;
             hh->m_CategoryIndex = MAILCAT_DRAFT;
             ownRaw->m_FileHandle = m_PalmDbHandle;
             AllocateRawRecordMemory(ownRaw, m_RawRecordSize);
-            PilotUpdate(hh, ownRaw, *mapDocument);
+            PilotUpdate(hh, ownRaw, *mapDocument, true);
         }
         bool truncated = false;
         // The notice that both versions are kept, given once the paired document took the

@@ -149,7 +149,9 @@ public:
     std::int32_t ReadNextModifiedRec(RawRecord* record);
 
     // ---- Desktop documents to the handheld ----
-    void PilotUpdate(CBriscaRecord* image, RawRecord* raw, WYDocument* mapDocument);
+    // With `keepChanged`, the record is written marked changed: a HotSync broken before the desktop
+    // took its change compares it again.
+    void PilotUpdate(CBriscaRecord* image, RawRecord* raw, WYDocument* mapDocument, bool keepChanged = false);
     void PilotDelete(CBriscaRecord* image, RawRecord* raw);
     // A desktop document without a mapping document: a new handheld record and its mapping.
     void SyncNewPendrelDocument(WYDocument* document);

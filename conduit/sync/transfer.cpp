@@ -122,11 +122,13 @@ void CPendrelConduit::PilotAdd(CBriscaRecord* image, RawRecord* raw, WYDocument*
     }
 }
 
-void CPendrelConduit::PilotUpdate(CBriscaRecord* image, RawRecord* raw, WYDocument* mapDocument)
+void CPendrelConduit::PilotUpdate(CBriscaRecord* image, RawRecord* raw, WYDocument* mapDocument, bool keepChanged)
 {
     try {
         Pack(m_Link, image, raw, m_CategoryNames, m_RawRecordSize);
         raw->m_Attribs &= RECATTR_PRIVATE;
+        if (keepChanged)
+            raw->m_Attribs |= RECATTR_DIRTY;
         // A record the handheld holds as it would be written is left alone (and not counted):
         // a HotSync that pairs a handheld in step again writes nothing.
         if (!SameOnHandheld(&m_SyncManagerLock, m_PalmDbHandle, m_RawRecordSize, *raw)) {

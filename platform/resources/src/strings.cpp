@@ -234,6 +234,9 @@ const Entry kStrings[] = {
            "desktop keeps the message as it is and writes it to the handheld again."},  // %s subject
     {4196, "A message in the handheld's category \"%s\" is damaged (its texts do not end inside its record) and "
            "is left out: \"%s\". Delete it on the handheld."},  // %s category, %s what its subject reads
+    {4210, "The handheld holds names of the message \"%s\" with \"?\" for characters it cannot show, changed there so "
+           "that whom they name cannot be told: the desktop keeps the recipients it had, and the message is not sent "
+           "until it is addressed again on the handheld."},  // %s subject
 };
 
 }  // namespace
