@@ -225,6 +225,8 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
         if (ownRaw.m_TotalBytes > 0)
             FreeRawRecordMemory(&ownRaw);
     };
+    // A record a broken HotSync held back is taken again here like any other.
+    ReleaseHeldBack(raw->m_RecId);
     try {
         try {
             handheld = new CBriscaMailRecord(*raw, m_CategoryNames);

@@ -48,6 +48,8 @@ constexpr char kDepositOfPairedDocument = 'P';
 // pairs the records again (both taken back when it finishes), and the one that remembers the
 // note ID of the mapping database's document of what the last Inbox pass saw.
 constexpr const char* kSyncUnderWayValue = "SyncUnderWay";
+// The handheld records a broken HotSync held back, their IDs in decimal joined with ",".
+constexpr const char* kHeldBackValue = "HeldBackRecords";
 constexpr const char* kPairingsLostValue = "PairingsLost";
 constexpr const char* kInboxStateNoteValue = "InboxStateNote";
 
@@ -313,6 +315,7 @@ private:
     // it cannot be written).
     std::string UserName() const;
     bool SetUserValue(const char* name, std::uint32_t value);
+    void KeepHeldBack(const std::vector<std::uint32_t>& ids) override;
     void SendDuplicateNow(WYDocument* copy);
     // The conflict copy a broken HotSync left named on the pairing, opened into *copy; whether
     // it reached the handheld already. False when there is none (or it is gone).

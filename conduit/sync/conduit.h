@@ -373,6 +373,14 @@ public:
     bool IsHeldBack(std::uint32_t recordId) const;
     void MarkHeldBackChanged();
     std::vector<std::uint32_t> m_HeldBack;
+    // The set is kept (KeepHeldBack) from before the handheld's marks are cleared until they are
+    // set again, so that a HotSync broken in between leaves it to the next one, which starts with
+    // it (TakeOverHeldBack): those records are not written over until a walk takes them again
+    // (ReleaseHeldBack), and are marked changed again at its end. An empty set takes it back.
+    virtual void KeepHeldBack(const std::vector<std::uint32_t>&) {}
+    void TakeOverHeldBack(const std::vector<std::uint32_t>& ids);
+    void ReleaseHeldBack(std::uint32_t recordId);
+    std::vector<std::uint32_t> m_HeldBackTakenOver;
 
 private:
     void RestoreLocation();

@@ -657,3 +657,47 @@ TEST_F(UnholdableTextTest, RefusedSendOfGarbledNamesEndsAsTheUnbrokenOneAtEveryK
         EXPECT_EQ(State(false), unbroken) << Difference(unbroken, State(false));
     });
 }
+
+// A draft edited on the handheld beyond what the desktop takes is held back while the desktop
+// changes the same draft: a HotSync killed at any point, then an ordinary one, leave the record as
+// the user left it (never written over with the desktop's version) and both sides as the unbroken
+// HotSync does.
+TEST_F(UnholdableTextTest, DraftHeldBackStaysHeldAfterAKillAnywhere)
+{
+    MakeDesktop();
+    AddDraft("Held", "Cid Ray", "", "", "Held body.");
+    Run();
+    std::string quoted;
+    for (int i = 0; i < 5000; ++i)
+        quoted += "\xE2\x80\x9C" "a\xE2\x80\x9D";  // three handheld bytes, seven in UTF-8
+    const std::string longSubject = HandheldRoundTrip(quoted.c_str());
+    ChangeRecord("Held body.", MAILCAT_DRAFT,
+                 [&](CBriscaMailRecord& image) { image.SetText(&image.m_Subject, quoted.c_str()); });
+    ChangeMailDocument("Held", [](WYDatabase&, WYDocument& doc) {
+        WYText to;
+        to << WYString("Ann Lee");
+        doc.CreateItem(WYString("SendTo"), to, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+        ASSERT_EQ(doc.Save(0), 0UL);
+    });
+    Save();
+    auto userEditKept = [&] {
+        std::size_t kept = 0;
+        for (auto& r : Handheld("MailDB").records) {
+            const auto image = UnpackRecord(r);
+            kept += image->m_Subject && longSubject == image->m_Subject;
+        }
+        EXPECT_EQ(kept, 1u);
+    };
+    Restore();
+    Run();
+    userEditKept();
+    const auto unbroken = State(false);
+    Run();
+    ASSERT_EQ(State(false), unbroken) << "held back HotSync after HotSync";
+    // (The state the HotSync after a kill leaves is the state every later one leaves.)
+    ForEachKill({KillPoint::SyncCall}, nullptr, [&] {
+        Run();
+        userEditKept();
+        EXPECT_EQ(State(false), unbroken) << Difference(unbroken, State(false));
+    });
+}
