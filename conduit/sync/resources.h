@@ -110,6 +110,8 @@ enum : UINT {
     kDamagedRecordPaired = 4195,
     kDamagedRecordNew = 4196,
     kNamesCannotBeTold = 4210,
+    kAdviceSettingsMissing = 4211,
+    kAdviceSettingsUnreadable = 4212,
 };
 }  // namespace res
 

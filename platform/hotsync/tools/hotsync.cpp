@@ -141,8 +141,11 @@ int main(int argc, char** argv) try {
             long result = driver.Name(&text);
             std::cout << (result == 0 ? text : std::string("(no name)")) << "\n";
         }
-        if (version)
-            std::cout << "0x" << std::hex << driver.Version() << std::dec << "\n";
+        if (version) {
+            // The conduit's version word: the major version in its high byte, the minor in its low.
+            const std::uint32_t word = driver.Version();
+            std::cout << "version " << (word >> 8) << "." << (word & 0xFF) << "\n";
+        }
         return 0;
     }
     if (configure) {
