@@ -507,7 +507,7 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
                     if (keep)
                         m_MailDatabase->DeleteDocument(&message);
                     DeletePairing(made);
-                });
+                }, keep);
                 DeletePairing(made);
             } else if (mail->m_MailCategory == MAILCAT_DRAFT) {
                 // A draft is kept in the Drafts folder: without one the mail database has nowhere
@@ -549,7 +549,7 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
 
 void CPendrelMailConduit::SendFromRecord(WYDocument* message, CBriscaRecord* handheld, WYDocument* pairing,
                                          const std::string& context1, const char* method, std::uint32_t failureText,
-                                         const std::function<void()>& takeBack)
+                                         const std::function<void()>& takeBack, bool kept)
 {
     try {
         message->Send(0);
@@ -569,6 +569,15 @@ void CPendrelMailConduit::SendFromRecord(WYDocument* message, CBriscaRecord* han
         throw failure;
     }
     m_SentCount++;
+    // The copy kept shows who sent it and when, as the message that went does ("From",
+    // "PostedDate"): the send stamped them into it after it was saved. The message went: a copy
+    // that cannot be saved again stays as it was saved.
+    if (kept) {
+        try {
+            message->Save(0);
+        } catch (unsigned long) {
+        }
+    }
     LeaveDrafts(m_MailDatabase, message);
     AlmSetPendingRemoval(pairing, kPendingDropPairing);
     DeleteHandheldRecord(this, handheld, context1, method, 3);
@@ -778,7 +787,7 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                                    // The pairing keeps its deposit mark.
                                    if (keep)
                                        TakeBackUnsentCopy(m_MailDatabase, mapDocument, document);
-                               });
+                               }, keep);
                 if (dropDraft)
                     m_MailDatabase->DeleteDocument(document);
                 DeletePairing(mapDocument);

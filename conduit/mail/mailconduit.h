@@ -260,9 +260,11 @@ public:
     // record and one broken before sends the message, never twice. A message that cannot be put
     // into "mail.box" leaves the record where it is: `takeBack` undoes what the caller did for the
     // send, and the failure passes on as a fatal conduit exception with the resource text
-    // `failureText`, naming "mail.box".
+    // `failureText`, naming "mail.box". A message kept as a copy (`kept`, saved before the send)
+    // is saved again once sent, with the sender and the time the send stamped into it.
     void SendFromRecord(WYDocument* message, CBriscaRecord* handheld, WYDocument* pairing, const std::string& context1,
-                        const char* method, std::uint32_t failureText, const std::function<void()>& takeBack);
+                        const char* method, std::uint32_t failureText, const std::function<void()>& takeBack,
+                        bool kept);
     // Whether "mail.box" holds a message whose text item `item` is `key` (by default the deposit
     // key).
     bool FoundInMailBox(const std::string& key, const char* item = "PdaDeposit");
