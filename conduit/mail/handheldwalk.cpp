@@ -528,9 +528,10 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
             PilotUpdate(hh, ownRaw, *mapDocument, true);
         }
         bool truncated = false;
-        // The notice that both versions are kept, given once the paired document took the
-        // handheld's: a handheld version the desktop cannot take (the record is held back, and
-        // named in the log) keeps nothing but the copy, which stays for the HotSync that takes it.
+        // The notice that both versions are kept, given when the copy is made, before the paired
+        // document takes the handheld's version: also where the desktop cannot take that version
+        // (the record is held back, and named in the log), the copy is there, and stays for the
+        // HotSync that takes it, which says nothing more of it.
         std::function<void()> notice = [] {};
         if (hh->m_Attributes & RECATTR_ARCHIVED) {
             LogArchivedOnHandheldNotice(hh);
@@ -559,6 +560,7 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
             };
         }
         WYDocument copy;
+        bool madeNow = false;
         if (*document) {
             // The pairing names the copy until the paired document takes the handheld's version
             // (AlmSetCurrent), so that a HotSync broken in between goes on with the same copy.
@@ -569,6 +571,7 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
                 m_MailDatabase->CreateDocument(**document, &copy);
                 AlmSetConflictCopy(*mapDocument, &copy);
                 copy.Save(0);
+                madeNow = true;
             }
             // A copy is a draft, where the user looks for one.
             PutInMailFolder(m_MailDatabase, "($Drafts)", &copy);
@@ -583,13 +586,13 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
             if (!onHandheld)
                 SendDuplicateNow(&copy);
         }
+        if (!*document || madeNow)
+            notice();
         hh->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
         if (*document) {
             RemoveDeliveryDates(*document, 1);
             PendrelUpdate(hh, dt, *mapDocument, *document, 0);
         }
-        if (!(*document && IsHeldBack(hh->m_RecordId)))
-            notice();
         if ((hh->m_Attributes & RECATTR_DIRTY) && reread && *reread)
             **reread = 1;
         if (*document) {

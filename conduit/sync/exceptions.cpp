@@ -342,7 +342,10 @@ void CRegistryError::ReportToLog()
     case ERROR_CANTREAD: advice = ResourceText(res::kAdviceSettingsUnreadable); break;
     case ERROR_CANTWRITE:
     case ERROR_ACCESS_DENIED: advice = ResourceText(res::kAdviceWriteAccess); break;
-    default: advice = ResourceText(res::kAdviceTryAgain); break;
+    default:
+        // A value of the wrong type or size: the setting named is to be checked.
+        advice = m_Name.empty() ? ResourceText(res::kAdviceTryAgain) : ResourceFormat(res::kAdviceSetting, m_Name);
+        break;
     }
     WriteLogEntry(ResourceText(res::kSettingsError) + (m_Name.empty() ? std::string() : ResourceText(res::kSettingLabel) + m_Name),
                   advice);

@@ -479,8 +479,9 @@ TEST_F(UnholdableTextTest, DraftsWrittenOnTheHandheldStayOneMessage)
 // the handheld's version cannot be taken, so the record stays on the handheld as the user left it
 // (never written over with the desktop's version) and the log names it each HotSync, nothing else;
 // the desktop keeps its message, and the copy of it that keeps its whole text beside the
-// handheld's version is made once. Given a new ID by another tool meanwhile, the record stays the
-// same way; with its subject shortened, the desktop takes it and says so, and nothing more follows.
+// handheld's version is made once, and the log says so when it is made. Given a new ID by another
+// tool meanwhile, the record stays the same way; with its subject shortened, the desktop takes it,
+// and nothing more follows.
 TEST_F(UnholdableTextTest, DraftEditedBeyondWhatTheDesktopTakesStaysOnTheHandheld)
 {
     const std::string body = std::string(kGreeting) + " \xF0\x9F\x98\x80 Caf\xC3\xA9";
@@ -497,8 +498,17 @@ TEST_F(UnholdableTextTest, DraftEditedBeyondWhatTheDesktopTakesStaysOnTheHandhel
         edited = HandheldRoundTrip(quoted.c_str());
     });
     const std::string original = std::string(kSubject) + "|" + kRussian + "|" + kJapanese + "||" + body;
+    // The HotSync that makes the copy says so, before it names the message held back; no later
+    // one speaks of the copy again.
+    bool first = true;
     auto heldBack = [&] {
-        const auto said = Said(Run());
+        auto said = Said(Run());
+        if (first) {
+            ASSERT_FALSE(said.empty());
+            EXPECT_EQ(said[0], "0|A message changed on the handheld has parts that the handheld cannot show:");
+            said.erase(said.begin());
+            first = false;
+        }
         ASSERT_EQ(said.size(), 2u) << Difference({}, said);
         EXPECT_EQ(said[0].rfind("22|Mail library error: Field is too large to be a summary field.", 0), 0u) << said[0];
         EXPECT_EQ(said[1], "20|Pendrel Mail");
@@ -537,7 +547,7 @@ TEST_F(UnholdableTextTest, DraftEditedBeyondWhatTheDesktopTakesStaysOnTheHandhel
         }
     }
     ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), db));
-    EXPECT_TRUE(Says(Run(), "has parts that the handheld cannot show"));
+    EXPECT_EQ(Said(Run()), std::vector<std::string>{"20|Pendrel Mail"});
     const auto taken = Messages("mail.qsf");
     EXPECT_EQ(std::count(taken.begin(), taken.end(), original), 1) << Difference({}, taken);
     const std::string shortened = "Short again|" + std::string(kRussian) + "|" + kJapanese + "||" + body;
