@@ -221,7 +221,7 @@ namespace {
     const char* subject = Mail(handheld)->m_Subject;
     const UINT textId = kept ? (signing ? 4072u : 4071u)
                              : static_cast<UINT>(signing ? res::kNotSignedNoDrafts : res::kNotPreparedNoDrafts);
-    const std::string text = ResourceFormat(textId, subject ? subject : ResourceText(4070));
+    const std::string text = ResourceFormat(textId, subject ? LogQuote(subject) : ResourceText(4070));
     if (kept) {
         WYDocument* pairing = conduit->m_OutboxPairing;
         WYDocument* made = nullptr;
@@ -515,9 +515,11 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
                 // HotSync) and the log names the folder.
                 if (const unsigned long drafts = MailFolderStatus(m_MailDatabase, "($Drafts)")) {
                     HoldBack(handheld->m_RecordId);
-                    throw MailFolderFailure(IsNotFoundStatus(drafts) ? 0 : 1, "CPendrelMailConduit::PendrelAdd", 20,
-                                            drafts, "($Drafts)", DescribeDatabase(m_MailDatabase),
-                                            ResourceText(4009));
+                    CPendrelOBJKITException failure =
+                        MailFolderFailure(IsNotFoundStatus(drafts) ? 0 : 1, "CPendrelMailConduit::PendrelAdd", 20,
+                                          drafts, "($Drafts)", DescribeDatabase(m_MailDatabase), ResourceText(4009));
+                    failure.m_Context2 = handheld->GetDescription();  // the message held back
+                    throw failure;
                 }
                 // The pairing comes first, marked until the draft is in its folder: a HotSync
                 // broken before the save finds the pairing without its document and takes the
@@ -803,9 +805,11 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                         // record is held back for the next HotSync: only this move waits for the
                         // folder.
                         HoldBack(handheld->m_RecordId);
-                        throw MailFolderFailure(IsNotFoundStatus(status) ? 0 : 1, "CPendrelMailConduit::PendrelUpdate",
-                                                10, status, "($Trash)", DescribeDatabase(m_MailDatabase),
-                                                ResourceText(4013));
+                        CPendrelOBJKITException failure = MailFolderFailure(
+                            IsNotFoundStatus(status) ? 0 : 1, "CPendrelMailConduit::PendrelUpdate", 10, status,
+                            "($Trash)", DescribeDatabase(m_MailDatabase), ResourceText(4013));
+                        failure.m_Context2 = handheld->GetDescription();  // the message held back
+                        throw failure;
                     }
                     trash.Open(0);
                     trash.Refresh();
@@ -833,8 +837,8 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                         (HasDifference(desktop, FIELD_BCC) ? std::uint32_t{FIELD_BCC} : 0u) |
                         (HasDifference(desktop, FIELD_BODY) ? std::uint32_t{FIELD_BODY} : 0u));
                 if (unknown)
-                    LogLine(ResourceFormat(res::kNamesCannotBeTold, mail->m_Subject ? mail->m_Subject
-                                                                                   : ResourceText(4070)),
+                    LogLine(ResourceFormat(res::kNamesCannotBeTold,
+                                           mail->m_Subject ? LogQuote(mail->m_Subject) : ResourceText(4070)),
                             22);
                 ApplyDeliveryOptions(handheld, desktop, document);
                 if (HasDifference(desktop, FIELD_SUBJECT))

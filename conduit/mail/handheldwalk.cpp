@@ -383,7 +383,7 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                         }
                         if (!(hh & RECATTR_DELETED)) {
                             auto* mail = static_cast<CBriscaMailRecord*>(handheld);
-                            LogLine(ResourceFormat(4019, mail->m_Subject ? mail->m_Subject : "") + ResourceText(4020),
+                            LogLine(ResourceFormat(4019, mail->m_Subject ? LogQuote(mail->m_Subject) : "") + ResourceText(4020),
                                     22);
                         }
                     } else if (hh & RECATTR_DELETED) {

@@ -196,7 +196,7 @@ std::string CPendrelMailConduit::GetDocumentDescription(WYDocument* document)
     };
     std::string value;
     if (first("Subject", &value))
-        text += ResourceText(4119) + value;
+        text += ResourceText(4119) + LogQuote(value);
     else
         text += ResourceText(4070);
     if (first("From", &value)) {
@@ -208,7 +208,7 @@ std::string CPendrelMailConduit::GetDocumentDescription(WYDocument* document)
         } catch (unsigned long) {
             // No hierarchical name: shown as written.
         }
-        text += ResourceText(4137) + shown;
+        text += ResourceText(4137) + LogQuote(shown);
     } else {
         text += ResourceText(4138);
     }

@@ -153,7 +153,8 @@ TEST_F(OneMessageTest, MessageAddressedByCopiesAloneIsSent)
 
 // A handheld message of 65,000 bytes whose curly quotes take three bytes each in UTF-8 arrives
 // whole (sent, and as a draft); one whose subject no item can hold stays on the handheld with a
-// line naming it, HotSync after HotSync, while the rest of the mail goes.
+// line naming it (by what the log quotes of its subject), HotSync after HotSync, while the rest of
+// the mail goes.
 TEST_F(OneMessageTest, LongHandheldTextArrivesWholeOrStaysNamed)
 {
     std::string quoted;
@@ -175,8 +176,11 @@ TEST_F(OneMessageTest, LongHandheldTextArrivesWholeOrStaysNamed)
             << errors[0];
         const auto line =
             std::find_if(log.begin(), log.end(), [](const wy::hslog::Entry& e) { return e.activity == 22; });
-        EXPECT_NE(line->text.find("Subject: " + longSubject + ". The message stays on the handheld"),
-                  std::string::npos);
+        // The log quotes the subject's first 200 bytes (cut between characters) alone.
+        EXPECT_NE(line->text.find("Subject: " + longSubject.substr(0, 200) + "... The message stays on the handheld"),
+                  std::string::npos)
+            << line->text.substr(0, 400);
+        EXPECT_LT(line->text.size(), 1000u);
     }
     std::map<std::string, std::size_t> bodies;
     for (const char* path : {"mail.box", "mail.qsf"})
