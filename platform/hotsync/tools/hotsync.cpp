@@ -2,8 +2,10 @@
 // its name or to configure itself) with the handheld folder, user and script given, and prints
 // the HotSync log, one entry per line as "<activity>\t<text>".
 #include "hotsyncdriver.h"
+#include "win32script.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -68,6 +70,13 @@ std::uint32_t fourCC(const std::string& text) {
     for (size_t i = 0; i < 4; ++i)
         value = (value << 8) | static_cast<std::uint8_t>(i < text.size() ? text[i] : ' ');
     return value;
+}
+
+// One caption a window of the conduit was given, on a line of its own.
+void ShowCaption(int, const char* caption)
+{
+    if (caption && *caption)
+        std::cout << "... " << caption << std::endl;
 }
 
 }  // namespace
@@ -178,7 +187,12 @@ int main(int argc, char** argv) try {
     driver.SetHandheld(handheld);
     driver.SetCommandLine(commandLine);
     driver.SetEarlierLog(earlier);
+    // A user at a terminal sees what the run is doing as it goes (the captions of the conduit's
+    // progress windows): a HotSync of many messages takes a while before its log is printed.
+    if (isatty(STDOUT_FILENO))
+        wy::ui::SetCaptionObserver(&ShowCaption);
     long result = driver.Sync(settings);
+    wy::ui::SetCaptionObserver(nullptr);
     if (result == wy::hotsync::Driver::kSyncNotRun) {
         std::cerr << "hotsync: " << driver.Error() << "\n";
         return 1;
