@@ -165,7 +165,10 @@ public:
     void UpdateSyncDB();
 
     // ---- Mapping database ----
-    void CleanUpPdaMapFile();
+    // Empties the mapping database; with `keepArchived`, the pairings of messages deleted on the
+    // handheld with a copy kept on the desktop stay (nothing else tells that they are not to go
+    // to the handheld again).
+    void CleanUpPdaMapFile(bool keepArchived = false);
     void RefreshPdamapViews();
     WYDocument* GetSyncRecFromPalmRecordID(const char* recordId);
     WYDocument* GetSyncRecFromPendrelDocumentID(WYDocument* document);

@@ -228,11 +228,14 @@ void CPendrelConduit::OpenSections()
             // A handheld synchronised afresh may still hold the mail of earlier HotSyncs: its
             // records are paired again by their content in a slow HotSync, as after a lost
             // mapping database, so that nothing goes to it twice.
-            if (GetSyncType() != kSyncDesktopOverwrites) {
+            // A message the user deleted on the handheld with a copy kept stays off it: its
+            // pairing, which names no record any more, is kept.
+            const bool pairAgain = GetSyncType() != kSyncDesktopOverwrites;
+            if (pairAgain) {
                 MarkPairingsLost();
                 SetSyncType(kSyncSlow);
             }
-            CleanUpPdaMapFile();
+            CleanUpPdaMapFile(pairAgain);
         } else if (m_PairingsLost) {
             // A HotSync that was pairing the records again broke before its end: this one goes on
             // with it, pairing what is still unpaired.
@@ -258,13 +261,26 @@ WYViewFolder* CPendrelConduit::NoteMapView()
     return m_NoteMapView;
 }
 
-void CPendrelConduit::CleanUpPdaMapFile()
+void CPendrelConduit::CleanUpPdaMapFile(bool keepArchived)
 {
     try {
         WYDocumentArray documents;
         m_MapDatabase->GetDocuments(&documents);
-        if (documents.GetCount() != 0)
+        if (keepArchived) {
+            WYNoteArray gone(*m_MapDatabase);
+            for (unsigned long i = 0; i < documents.GetCount(); ++i) {
+                WYDocument pairing = documents[i];
+                pairing.Open(0);
+                const bool archived = pairing.HasItem(WYString("PdaRecordBackup")) != 0;
+                pairing.Close();
+                if (!archived)
+                    gone.Add(pairing.GetNoteID());
+            }
+            if (gone.GetCount() != 0)
+                m_MapDatabase->DeletePendrel(gone);
+        } else if (documents.GetCount() != 0) {
             m_MapDatabase->DeletePendrel(documents);
+        }
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::CleanUpPdaMapFile", 10, status, std::string(),
                                       std::string(), std::string(), DescribeDatabase(m_MapDatabase), std::string(),
