@@ -311,6 +311,10 @@ public:
     // pairs them again by content, as after lost pairings. True when the pairing can be used.
     bool PairingReadable(WYDocument* mapDocument);
     void DropUnreadablePairing(WYDocument* mapDocument, const std::string& lookedUpKey, bool byRecord);
+    // A pairing met otherwise than through the views (the mapping database's changes): one whose
+    // "PdaRecordId" is no text is in neither view, so that its document would look unpaired; one
+    // that cannot be read is dropped as above. True when it was dropped.
+    bool DropIfUnreadable(WYDocument* mapDocument);
     // Whether a dropped pairing named the record, or the document (by its note map key).
     bool RecordWaitsForPairing(std::uint32_t recordId) const;
     bool DocumentWaitsForPairing(WYDocument* document) const;

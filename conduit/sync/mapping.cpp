@@ -344,6 +344,30 @@ WYDocument* CPendrelConduit::FindMapDocument(WYViewFolder* view, const std::stri
     return document;
 }
 
+namespace {
+
+// The pairing's record ID as the conduit writes it, the decimal text of a text item; empty for
+// one missing, of another type, or not a number.
+std::string RecordIdText(WYDocument* mapDocument)
+{
+    WYItem item;
+    mapDocument->GetItem(WYString("PdaRecordId"), &item);
+    if (item.GetType() != WYITEMTYPE_TEXT)
+        return std::string();
+    const std::string recordId = FirstText(mapDocument, "PdaRecordId");
+    return recordId.find_first_not_of("0123456789") == std::string::npos ? recordId : std::string();
+}
+
+}  // namespace
+
+bool CPendrelConduit::DropIfUnreadable(WYDocument* mapDocument)
+{
+    if (PairingReadable(mapDocument))
+        return false;
+    DropUnreadablePairing(mapDocument, std::string(), false);
+    return true;
+}
+
 bool CPendrelConduit::PairingReadable(WYDocument* mapDocument)
 {
     // The document of what the Inbox pass saw lives among the pairings and is none.
@@ -351,9 +375,10 @@ bool CPendrelConduit::PairingReadable(WYDocument* mapDocument)
         return true;
     UNIVERSALNOTEID unid;
     try {
-        // Which record and which document it pairs, read as the passes read them.
-        const std::string recordId = FirstText(mapDocument, "PdaRecordId");
-        if (recordId.empty() || recordId.find_first_not_of("0123456789") != std::string::npos)
+        // Which record and which document it pairs, read as the passes read them: the record's
+        // ID is the decimal text the conduit writes (a number item names no record of its own,
+        // whatever value it holds).
+        if (RecordIdText(mapDocument).empty())
             return false;
         unid = PairedUniversalId(mapDocument);
     } catch (unsigned long) {
@@ -413,12 +438,12 @@ void CPendrelConduit::DropUnreadablePairing(WYDocument* mapDocument, const std::
 {
     if (byRecord)
         m_RecordsToPair.insert(static_cast<std::uint32_t>(std::strtoul(lookedUpKey.c_str(), nullptr, 10)));
-    else
+    else if (!lookedUpKey.empty())
         m_DocumentsToPair.insert(lookedUpKey);
     // What the pairing still names waits as well.
     try {
-        const std::string recordId = FirstText(mapDocument, "PdaRecordId");
-        if (!recordId.empty() && recordId.find_first_not_of("0123456789") == std::string::npos)
+        const std::string recordId = RecordIdText(mapDocument);
+        if (!recordId.empty())
             m_RecordsToPair.insert(static_cast<std::uint32_t>(std::strtoul(recordId.c_str(), nullptr, 10)));
     } catch (unsigned long) {
     }

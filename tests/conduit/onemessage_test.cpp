@@ -302,7 +302,8 @@ TEST_F(OneMessageTest, DamagedDesktopMessageIsPassedOverInEveryPass)
 
 // A pairing whose sequence item is missing, or of another type (as another tool may leave it),
 // is made again where a pass meets it, and the HotSync goes on: the desktop's and the handheld's
-// changes meanwhile arrive. One that does not name its record is dropped and made again by
+// changes meanwhile arrive. One that does not name its record (its ID no number, or stored as a
+// number, which leaves it out of the mapping database's views) is dropped and made again by
 // content at the next HotSync. Nothing goes to either side twice.
 TEST_F(OneMessageTest, PairingThatCannotBeReadIsMadeAgain)
 {
@@ -323,6 +324,14 @@ TEST_F(OneMessageTest, PairingThatCannotBeReadIsMadeAgain)
          {"Draft desk moved", "Draft two", "Inbox seven"}},
         {"a sequence of text", text("PdaNoteSequence", "12"), {"Draft desk moved", "Draft two", "Inbox seven"}},
         {"a record ID that is no number", text("PdaRecordId", "seven"), {"Inbox seven", "Draft three"}},
+        {"a record ID stored as a number",
+         [](WYDocument& pairing) {
+             WYNumbers number;
+             number << WYNumber(7.0);
+             ASSERT_EQ(pairing.CreateItem(WYString("PdaRecordId"), number, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr),
+                       0UL);
+         },
+         {"Inbox seven", "Draft three"}},
     };
     MakeDesktop();
     Run();
