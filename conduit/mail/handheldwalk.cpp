@@ -527,6 +527,14 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
             AllocateRawRecordMemory(ownRaw, m_RawRecordSize);
             PilotUpdate(hh, ownRaw, *mapDocument, true);
         }
+        // Names the handheld holds with "?" that cannot be told stay as the document has them
+        // (PendrelUpdate): where the handheld's version differs in nothing else, the document
+        // keeps its whole message, and there is nothing to keep a copy of.
+        std::uint32_t unknown = 0;
+        if (*document && !(hh->m_Attributes & RECATTR_ARCHIVED))
+            unknown = RestoreLostCharacters(hh, static_cast<CBriscaMailRecord*>(dt),
+                                            dt->m_DifferenceMask & (FIELD_TO | FIELD_CC | FIELD_BCC));
+        const bool copyNeeded = !unknown || (dt->m_DifferenceMask & ~(unknown | FIELD_MAIL_CATEGORY)) != 0;
         bool truncated = false;
         // The notice that both versions are kept, given when the copy is made, before the paired
         // document takes the handheld's version: also where the desktop cannot take that version
@@ -559,9 +567,14 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
                 }
             };
         }
+        if (!copyNeeded)
+            notice = [&] {
+                if (outbox)
+                    LogOutboxDuplicateC(hh);
+            };
         WYDocument copy;
         bool madeNow = false;
-        if (*document) {
+        if (*document && copyNeeded) {
             // The pairing names the copy until the paired document takes the handheld's version
             // (AlmSetCurrent), so that a HotSync broken in between goes on with the same copy.
             bool onHandheld = false;
@@ -586,7 +599,7 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
             if (!onHandheld)
                 SendDuplicateNow(&copy);
         }
-        if (!*document || madeNow)
+        if (!*document || madeNow || !copyNeeded)
             notice();
         hh->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
         if (*document) {
@@ -595,7 +608,7 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
         }
         if ((hh->m_Attributes & RECATTR_DIRTY) && reread && *reread)
             **reread = 1;
-        if (*document) {
+        if (*document && copyNeeded) {
             m_DuplicateNoteIds->Add(copy.GetNoteID());
             copy.Close();
         }

@@ -560,8 +560,8 @@ TEST_F(UnholdableTextTest, DraftEditedBeyondWhatTheDesktopTakesStaysOnTheHandhel
 // back: a draft edited on the handheld (a name removed there) and sent afterwards, a send refused
 // for such a change and sent again, a draft changed on both sides. The document keeps each name as
 // the desktop writes it, and the message goes to exactly the names the user kept; where the names
-// the user kept cannot be told apart, the document keeps its own, the log says so, and the message
-// is not sent.
+// the user kept cannot be told apart, the document keeps its own (and is its whole message: no copy
+// is made), the log says so, and the message is not sent.
 TEST_F(UnholdableTextTest, NamesTheHandheldGarbledNeverBecomeTheDesktops)
 {
     MakeDesktop();
@@ -635,6 +635,10 @@ TEST_F(UnholdableTextTest, NamesTheHandheldGarbledNeverBecomeTheDesktops)
     messages = Messages("mail.qsf");
     for (const std::string& m : messages)
         EXPECT_EQ(m.find('?'), std::string::npos) << m;
+    // The draft whose names cannot be told is kept whole as it was, once: no copy of it is made,
+    // for there is nothing of the handheld's to keep it beside.
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Alike names|" + pyotr + "," + ivan + "|||Alike names."), 1)
+        << Difference({}, messages);
 }
 
 // A send refused because the handheld changed names it holds with "?" (a name removed while the
