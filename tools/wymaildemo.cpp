@@ -29,6 +29,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -261,13 +263,9 @@ bool sameName(const WYString& a, const WYString& b) {
     return strcasecmp(ca, cb) == 0;
 }
 
-bool verify(WYPendrelSession& session, const std::string& sent, const std::string& kept, const std::string& gone,
-            const std::string& read) {
-    bool ok = true;
-    auto report = [&](bool passed, const std::string& what) {
-        std::printf("  %s %s\n", passed ? "ok    " : "FAILED", what.c_str());
-        ok = ok && passed;
-    };
+// The checks, each given to `report` with whether it passed and what it checks.
+void verifyAll(WYPendrelSession& session, const std::string& sent, const std::string& kept, const std::string& gone,
+               const std::string& read, const std::function<void(bool, const std::string&)>& report) {
     const WYString server = session.GetMailServer();
     {
         WYDatabase box;
@@ -283,7 +281,7 @@ bool verify(WYPendrelSession& session, const std::string& sent, const std::strin
     }
     // The mail server reads what reached its "mail.box" (no one else may); it has no mail
     // database of its own.
-    if (sameName(session.GetUserName(), server)) return ok;
+    if (sameName(session.GetUserName(), server)) return;
     WYDatabase mail;
     check("GetMailDatabase", session.GetMailDatabase(&mail));
     check("Open mail database", mail.Open());
@@ -308,7 +306,30 @@ bool verify(WYPendrelSession& session, const std::string& sent, const std::strin
         report(it != documents.end() && !unread.Contains(it->second), "\"" + read + "\" is marked read");
     }
     mail.Close();
-    return ok;
+}
+
+// Runs the checks; each that fails is named again at the end on standard error, and so are the
+// checks a failing library step kept from being made.
+bool verify(WYPendrelSession& session, const std::string& sent, const std::string& kept, const std::string& gone,
+            const std::string& read) {
+    std::vector<std::string> failed;
+    std::size_t made = 0;
+    auto report = [&](bool passed, const std::string& what) {
+        std::printf("  %s %s\n", passed ? "ok    " : "FAILED", what.c_str());
+        ++made;
+        if (!passed) failed.push_back(what);
+    };
+    try {
+        verifyAll(session, sent, kept, gone, read, report);
+    } catch (unsigned long) {
+        // The step that failed is on standard error already; this names the checks not made.
+        std::fprintf(stderr, "wymaildemo check: stopped after %zu checks: the databases could not be read\n", made);
+        throw;
+    }
+    for (const std::string& what : failed) std::fprintf(stderr, "wymaildemo check: failed: %s\n", what.c_str());
+    if (!failed.empty())
+        std::fprintf(stderr, "wymaildemo check: %zu of %zu checks failed\n", failed.size(), made);
+    return failed.empty();
 }
 
 const char kUsage[] =

@@ -221,7 +221,7 @@ namespace {
     const char* subject = Mail(handheld)->m_Subject;
     const UINT textId = kept ? (signing ? 4072u : 4071u)
                              : static_cast<UINT>(signing ? res::kNotSignedNoDrafts : res::kNotPreparedNoDrafts);
-    const std::string text = ResourceFormat(textId, subject ? subject : ResourceText(4070));
+    const std::string text = ResourceFormat(textId, subject ? LogQuote(subject) : ResourceText(4070));
     if (kept) {
         WYDocument* pairing = conduit->m_OutboxPairing;
         WYDocument* made = nullptr;
@@ -507,7 +507,7 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
                     if (keep)
                         m_MailDatabase->DeleteDocument(&message);
                     DeletePairing(made);
-                });
+                }, keep);
                 DeletePairing(made);
             } else if (mail->m_MailCategory == MAILCAT_DRAFT) {
                 // A draft is kept in the Drafts folder: without one the mail database has nowhere
@@ -515,9 +515,11 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
                 // HotSync) and the log names the folder.
                 if (const unsigned long drafts = MailFolderStatus(m_MailDatabase, "($Drafts)")) {
                     HoldBack(handheld->m_RecordId);
-                    throw MailFolderFailure(IsNotFoundStatus(drafts) ? 0 : 1, "CPendrelMailConduit::PendrelAdd", 20,
-                                            drafts, "($Drafts)", DescribeDatabase(m_MailDatabase),
-                                            ResourceText(4009));
+                    CPendrelOBJKITException failure =
+                        MailFolderFailure(IsNotFoundStatus(drafts) ? 0 : 1, "CPendrelMailConduit::PendrelAdd", 20,
+                                          drafts, "($Drafts)", DescribeDatabase(m_MailDatabase), ResourceText(4009));
+                    failure.m_Context2 = handheld->GetDescription();  // the message held back
+                    throw failure;
                 }
                 // The pairing comes first, marked until the draft is in its folder: a HotSync
                 // broken before the save finds the pairing without its document and takes the
@@ -549,7 +551,7 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
 
 void CPendrelMailConduit::SendFromRecord(WYDocument* message, CBriscaRecord* handheld, WYDocument* pairing,
                                          const std::string& context1, const char* method, std::uint32_t failureText,
-                                         const std::function<void()>& takeBack)
+                                         const std::function<void()>& takeBack, bool kept)
 {
     try {
         message->Send(0);
@@ -569,6 +571,15 @@ void CPendrelMailConduit::SendFromRecord(WYDocument* message, CBriscaRecord* han
         throw failure;
     }
     m_SentCount++;
+    // The copy kept shows who sent it and when, as the message that went does ("From",
+    // "PostedDate"): the send stamped them into it after it was saved. The message went: a copy
+    // that cannot be saved again stays as it was saved.
+    if (kept) {
+        try {
+            message->Save(0);
+        } catch (unsigned long) {
+        }
+    }
     LeaveDrafts(m_MailDatabase, message);
     AlmSetPendingRemoval(pairing, kPendingDropPairing);
     DeleteHandheldRecord(this, handheld, context1, method, 3);
@@ -778,7 +789,7 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                                    // The pairing keeps its deposit mark.
                                    if (keep)
                                        TakeBackUnsentCopy(m_MailDatabase, mapDocument, document);
-                               });
+                               }, keep);
                 if (dropDraft)
                     m_MailDatabase->DeleteDocument(document);
                 DeletePairing(mapDocument);
@@ -794,9 +805,11 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                         // record is held back for the next HotSync: only this move waits for the
                         // folder.
                         HoldBack(handheld->m_RecordId);
-                        throw MailFolderFailure(IsNotFoundStatus(status) ? 0 : 1, "CPendrelMailConduit::PendrelUpdate",
-                                                10, status, "($Trash)", DescribeDatabase(m_MailDatabase),
-                                                ResourceText(4013));
+                        CPendrelOBJKITException failure = MailFolderFailure(
+                            IsNotFoundStatus(status) ? 0 : 1, "CPendrelMailConduit::PendrelUpdate", 10, status,
+                            "($Trash)", DescribeDatabase(m_MailDatabase), ResourceText(4013));
+                        failure.m_Context2 = handheld->GetDescription();  // the message held back
+                        throw failure;
                     }
                     trash.Open(0);
                     trash.Refresh();
@@ -814,6 +827,19 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 }
                 break;
             case MAILCAT_DRAFT: {
+                // No "?" the handheld holds for a desktop character becomes the document's: a
+                // list whose names cannot be told stays as the document has it.
+                const std::uint32_t unknown = RestoreLostCharacters(
+                    mail, Mail(desktop),
+                    (HasDifference(desktop, FIELD_SUBJECT) ? std::uint32_t{FIELD_SUBJECT} : 0u) |
+                        (HasDifference(desktop, FIELD_TO) ? std::uint32_t{FIELD_TO} : 0u) |
+                        (HasDifference(desktop, FIELD_CC) ? std::uint32_t{FIELD_CC} : 0u) |
+                        (HasDifference(desktop, FIELD_BCC) ? std::uint32_t{FIELD_BCC} : 0u) |
+                        (HasDifference(desktop, FIELD_BODY) ? std::uint32_t{FIELD_BODY} : 0u));
+                if (unknown)
+                    LogLine(ResourceFormat(res::kNamesCannotBeTold,
+                                           mail->m_Subject ? LogQuote(mail->m_Subject) : ResourceText(4070)),
+                            22);
                 ApplyDeliveryOptions(handheld, desktop, document);
                 if (HasDifference(desktop, FIELD_SUBJECT))
                     message.SetSubject(WYString(mail->m_Subject ? mail->m_Subject : ""));
@@ -825,7 +851,7 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                                   {FIELD_CC, &mail->m_Cc, &CPendrelMailConduit::SetCopyToFromRecord},
                                   {FIELD_BCC, &mail->m_Bcc, &CPendrelMailConduit::SetBlindCopyToFromRecord}};
                 for (const auto& r : recipients) {
-                    if (!HasDifference(desktop, r.bit))
+                    if (!HasDifference(desktop, r.bit) || (unknown & r.bit))
                         continue;
                     char empty[1] = {0};
                     const bool wasNull = *r.text == nullptr;

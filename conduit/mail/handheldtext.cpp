@@ -141,3 +141,16 @@ std::string HandheldRoundTrip(const char* text)
     const std::string handheld = PlatformToHandheld(text, std::strlen(text));
     return HandheldToPlatform(handheld.data(), handheld.size());
 }
+
+std::vector<std::string> PlatformCharacters(const char* text)
+{
+    std::vector<std::string> characters;
+    const std::size_t length = std::strlen(text);
+    const bool utf8 = PlatformIsUtf8();
+    for (std::size_t at = 0; at < length;) {
+        const std::size_t n = utf8 ? SkipUtf8Character(text + at, length - at) : 1;
+        characters.emplace_back(text + at, n);
+        at += n;
+    }
+    return characters;
+}

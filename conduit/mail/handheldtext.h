@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The platform text of `size` handheld bytes. A byte that Windows-1252 leaves undefined becomes
 // U+FFFD (a "?" on a Latin-1 platform).
@@ -13,3 +14,6 @@ std::string HandheldToPlatform(const char* bytes, std::size_t size);
 std::string PlatformToHandheld(const char* text, std::size_t size, bool* replaced = nullptr);
 // The platform text as it comes back from the handheld: PlatformToHandheld, then back.
 std::string HandheldRoundTrip(const char* text);
+// The platform text cut into its characters, as PlatformToHandheld takes them: each is one byte
+// on the handheld.
+std::vector<std::string> PlatformCharacters(const char* text);

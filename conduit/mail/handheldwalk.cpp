@@ -225,6 +225,8 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
         if (ownRaw.m_TotalBytes > 0)
             FreeRawRecordMemory(&ownRaw);
     };
+    // A record a broken HotSync held back is taken again here like any other.
+    ReleaseHeldBack(raw->m_RecId);
     try {
         try {
             handheld = new CBriscaMailRecord(*raw, m_CategoryNames);
@@ -381,7 +383,7 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                         }
                         if (!(hh & RECATTR_DELETED)) {
                             auto* mail = static_cast<CBriscaMailRecord*>(handheld);
-                            LogLine(ResourceFormat(4019, mail->m_Subject ? mail->m_Subject : "") + ResourceText(4020),
+                            LogLine(ResourceFormat(4019, mail->m_Subject ? LogQuote(mail->m_Subject) : "") + ResourceText(4020),
                                     22);
                         }
                     } else if (hh & RECATTR_DELETED) {
@@ -516,17 +518,28 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
         CBriscaRecord* dt = *desktop;
         const bool outbox = hh->m_CategoryIndex == MAILCAT_OUTBOX;
         if (outbox) {
-            // Outgoing mail that met a change is not sent: it waits in the Draft category.
+            // Outgoing mail that met a change is not sent: it waits in the Draft category, marked
+            // changed until the HotSync ends, so that one broken before the paired document took
+            // the handheld's version compares the draft again.
             hh->m_MailCategory = MAILCAT_DRAFT;
             hh->m_CategoryIndex = MAILCAT_DRAFT;
             ownRaw->m_FileHandle = m_PalmDbHandle;
             AllocateRawRecordMemory(ownRaw, m_RawRecordSize);
-            PilotUpdate(hh, ownRaw, *mapDocument);
+            PilotUpdate(hh, ownRaw, *mapDocument, true);
         }
+        // Names the handheld holds with "?" that cannot be told stay as the document has them
+        // (PendrelUpdate): where the handheld's version differs in nothing else, the document
+        // keeps its whole message, and there is nothing to keep a copy of.
+        std::uint32_t unknown = 0;
+        if (*document && !(hh->m_Attributes & RECATTR_ARCHIVED))
+            unknown = RestoreLostCharacters(hh, static_cast<CBriscaMailRecord*>(dt),
+                                            dt->m_DifferenceMask & (FIELD_TO | FIELD_CC | FIELD_BCC));
+        const bool copyNeeded = !unknown || (dt->m_DifferenceMask & ~(unknown | FIELD_MAIL_CATEGORY)) != 0;
         bool truncated = false;
-        // The notice that both versions are kept, given once the paired document took the
-        // handheld's: a handheld version the desktop cannot take (the record is held back, and
-        // named in the log) keeps nothing but the copy, which stays for the HotSync that takes it.
+        // The notice that both versions are kept, given when the copy is made, before the paired
+        // document takes the handheld's version: also where the desktop cannot take that version
+        // (the record is held back, and named in the log), the copy is there, and stays for the
+        // HotSync that takes it, which says nothing more of it.
         std::function<void()> notice = [] {};
         if (hh->m_Attributes & RECATTR_ARCHIVED) {
             LogArchivedOnHandheldNotice(hh);
@@ -554,8 +567,14 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
                 }
             };
         }
+        if (!copyNeeded)
+            notice = [&] {
+                if (outbox)
+                    LogOutboxDuplicateC(hh);
+            };
         WYDocument copy;
-        if (*document) {
+        bool madeNow = false;
+        if (*document && copyNeeded) {
             // The pairing names the copy until the paired document takes the handheld's version
             // (AlmSetCurrent), so that a HotSync broken in between goes on with the same copy.
             bool onHandheld = false;
@@ -565,6 +584,7 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
                 m_MailDatabase->CreateDocument(**document, &copy);
                 AlmSetConflictCopy(*mapDocument, &copy);
                 copy.Save(0);
+                madeNow = true;
             }
             // A copy is a draft, where the user looks for one.
             PutInMailFolder(m_MailDatabase, "($Drafts)", &copy);
@@ -579,16 +599,16 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
             if (!onHandheld)
                 SendDuplicateNow(&copy);
         }
+        if (!*document || madeNow || !copyNeeded)
+            notice();
         hh->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
         if (*document) {
             RemoveDeliveryDates(*document, 1);
             PendrelUpdate(hh, dt, *mapDocument, *document, 0);
         }
-        if (!(*document && IsHeldBack(hh->m_RecordId)))
-            notice();
         if ((hh->m_Attributes & RECATTR_DIRTY) && reread && *reread)
             **reread = 1;
-        if (*document) {
+        if (*document && copyNeeded) {
             m_DuplicateNoteIds->Add(copy.GetNoteID());
             copy.Close();
         }

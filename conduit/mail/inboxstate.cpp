@@ -328,6 +328,13 @@ bool CPendrelMailConduit::CollectInboxChanges(const std::vector<unsigned long>& 
             continue;
         }
         pairing.Open(0);
+        // A pairing another tool damaged may be in neither view: dropped here, its document and
+        // record wait for the next HotSync, which pairs them again, instead of its document
+        // going to the handheld a second time.
+        if (DropIfUnreadable(&pairing)) {
+            pairing.Close();
+            continue;
+        }
         if (pairing.HasItem(WYString("PdaNoteRepeatElement")) || !AddPairedDocument(&pairing, changed))
             return false;
         pairing.Close();

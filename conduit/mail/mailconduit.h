@@ -48,6 +48,8 @@ constexpr char kDepositOfPairedDocument = 'P';
 // pairs the records again (both taken back when it finishes), and the one that remembers the
 // note ID of the mapping database's document of what the last Inbox pass saw.
 constexpr const char* kSyncUnderWayValue = "SyncUnderWay";
+// The handheld records a broken HotSync held back, their IDs in decimal joined with ",".
+constexpr const char* kHeldBackValue = "HeldBackRecords";
 constexpr const char* kPairingsLostValue = "PairingsLost";
 constexpr const char* kInboxStateNoteValue = "InboxStateNote";
 
@@ -258,9 +260,11 @@ public:
     // record and one broken before sends the message, never twice. A message that cannot be put
     // into "mail.box" leaves the record where it is: `takeBack` undoes what the caller did for the
     // send, and the failure passes on as a fatal conduit exception with the resource text
-    // `failureText`, naming "mail.box".
+    // `failureText`, naming "mail.box". A message kept as a copy (`kept`, saved before the send)
+    // is saved again once sent, with the sender and the time the send stamped into it.
     void SendFromRecord(WYDocument* message, CBriscaRecord* handheld, WYDocument* pairing, const std::string& context1,
-                        const char* method, std::uint32_t failureText, const std::function<void()>& takeBack);
+                        const char* method, std::uint32_t failureText, const std::function<void()>& takeBack,
+                        bool kept);
     // Whether "mail.box" holds a message whose text item `item` is `key` (by default the deposit
     // key).
     bool FoundInMailBox(const std::string& key, const char* item = "PdaDeposit");
@@ -313,6 +317,7 @@ private:
     // it cannot be written).
     std::string UserName() const;
     bool SetUserValue(const char* name, std::uint32_t value);
+    void KeepHeldBack(const std::vector<std::uint32_t>& ids) override;
     void SendDuplicateNow(WYDocument* copy);
     // The conflict copy a broken HotSync left named on the pairing, opened into *copy; whether
     // it reached the handheld already. False when there is none (or it is gone).

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <ctime>
 
 namespace {
@@ -175,8 +176,22 @@ void FieldBlock(WYDocument* document, int trace, const char* message, Body body,
     }
 }
 
+// Whether an abbreviated recipient is the session's user (by the abbreviated name, or the common
+// name alone): mail to the user is the user's own, whatever domain its sender wrote from.
+bool IsOwnName(const std::string& address)
+{
+    if (!CurrentSession || address.empty())
+        return false;
+    WYString own = CurrentSession->GetUserName();
+    CPendrelMailLink::AbbreviateInPlace(&own);
+    const std::string abbreviated = TextOf(own);
+    const std::string common = abbreviated.substr(0, abbreviated.find('/'));
+    return strcasecmp(address.c_str(), abbreviated.c_str()) == 0 || strcasecmp(address.c_str(), common.c_str()) == 0;
+}
+
 // The recipients of one kind joined with ",", each abbreviated and given the sender's domain
-// when it has none; the "Enter..." item replaces the stored list. An empty list is empty.
+// when it has none (the user's own name aside); the "Enter..." item replaces the stored list. An
+// empty list is empty.
 std::string JoinRecipients(WYDocument* document, WYRECIPIENTTYPE type, const char* override,
                            const std::string& domain, bool* empty)
 {
@@ -198,7 +213,8 @@ std::string JoinRecipients(WYDocument* document, WYRECIPIENTTYPE type, const cha
     for (unsigned long i = 0; i < count; ++i) {
         WYString address = list[i];
         CPendrelMailLink::AbbreviateInPlace(&address);
-        CPendrelMailLink::AppendDomainIfMissing(&address, WYString(domain.c_str()));
+        if (!domain.empty() && !IsOwnName(TextOf(address)))
+            CPendrelMailLink::AppendDomainIfMissing(&address, WYString(domain.c_str()));
         joined += TextOf(address);
         if (i + 1 < count)
             joined += ",";

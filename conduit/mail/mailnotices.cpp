@@ -17,7 +17,7 @@ constexpr std::size_t kCaptionSubject = 255;
 std::string SubjectOf(CBriscaRecord* image)
 {
     const char* subject = static_cast<CBriscaMailRecord*>(image)->m_Subject;
-    return subject ? subject : ResourceText(4070);
+    return subject ? LogQuote(subject) : ResourceText(4070);
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ void CPendrelMailConduit::LogOutboxWithoutRecipients(CBriscaRecord* image)
 void CPendrelMailConduit::LogDamagedRecord(CBriscaRecord* image, WYDocument* document)
 {
     if (document) {
-        LogLine(ResourceFormat(res::kDamagedRecordPaired, FirstTextElement(document, "Subject")), 22);
+        LogLine(ResourceFormat(res::kDamagedRecordPaired, LogQuote(FirstTextElement(document, "Subject"))), 22);
         return;
     }
     const std::int16_t index = image->m_CategoryIndex;

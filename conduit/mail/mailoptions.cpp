@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -86,6 +89,27 @@ void CPendrelMailConduit::ReadMailOptions()
         user.QueryValue(&lost, kPairingsLostValue);
         m_PairingsLost = lost != 0;
     }
+    // The records a broken HotSync held back stay held until a walk takes them again.
+    if (user.ValueExists(kHeldBackValue)) {
+        std::vector<char> text(1u << 20);
+        try {
+            user.QueryValue(text.data(), kHeldBackValue, static_cast<DWORD>(text.size()));
+        } catch (CRegistryError&) {
+            text[0] = '\0';  // unreadable: those records are taken as the handheld marks them
+        }
+        text.back() = '\0';
+        std::vector<std::uint32_t> ids;
+        for (const char* p = text.data(); *p;) {
+            char* end = nullptr;
+            const unsigned long id = std::strtoul(p, &end, 10);
+            if (end == p)
+                break;
+            if (id > 0 && id <= 0xFFFFFF)
+                ids.push_back(static_cast<std::uint32_t>(id));
+            p = *end == ',' ? end + 1 : end;
+        }
+        TakeOverHeldBack(ids);
+    }
     if (user.ValueExists(kInboxStateNoteValue)) {
         DWORD note = 0;
         user.QueryValue(&note, kInboxStateNoteValue);
@@ -101,6 +125,20 @@ bool CPendrelMailConduit::SetUserValue(const char* name, std::uint32_t value)
         return true;
     } catch (CRegistryError&) {
         return false;
+    }
+}
+
+void CPendrelMailConduit::KeepHeldBack(const std::vector<std::uint32_t>& ids)
+{
+    std::string text;
+    for (const std::uint32_t id : ids)
+        text += (text.empty() ? "" : ",") + std::to_string(id);
+    try {
+        CUserKey user(UserName().c_str(), nullptr);
+        user.SetValue(text.c_str(), kHeldBackValue);
+    } catch (CRegistryError&) {
+        // Not kept: a HotSync broken before the marks are set again leaves those records to be
+        // taken as the handheld marks them.
     }
 }
 
@@ -158,7 +196,7 @@ std::string CPendrelMailConduit::GetDocumentDescription(WYDocument* document)
     };
     std::string value;
     if (first("Subject", &value))
-        text += ResourceText(4119) + value;
+        text += ResourceText(4119) + LogQuote(value);
     else
         text += ResourceText(4070);
     if (first("From", &value)) {
@@ -170,7 +208,7 @@ std::string CPendrelMailConduit::GetDocumentDescription(WYDocument* document)
         } catch (unsigned long) {
             // No hierarchical name: shown as written.
         }
-        text += ResourceText(4137) + shown;
+        text += ResourceText(4137) + LogQuote(shown);
     } else {
         text += ResourceText(4138);
     }

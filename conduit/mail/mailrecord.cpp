@@ -163,9 +163,9 @@ std::string CBriscaMailRecord::GetDescription()
 {
     std::string text;
     if (m_Subject)
-        text += std::string("Subject: ") + m_Subject;
+        text += "Subject: " + LogQuote(m_Subject);
     if (m_From)
-        text += std::string("\nFrom: ") + m_From;
+        text += "\nFrom: " + LogQuote(m_From);
     return text;
 }
 

@@ -89,6 +89,14 @@ bool MailRecordDamaged(const RawRecord& raw);
 // handheld's version, as for a text the handheld holds cut.
 void MarkTextsTheHandheldCannotHold(CBriscaMailRecord* image);
 
+// Before the desktop takes the handheld's version of the fields given (subject, To, Cc, Bcc,
+// body), gives back the desktop's characters that the handheld holds as "?" (lostcharacters.cpp):
+// a text keeps them where the user left it as it was, and a name of a list that reads as one of
+// the desktop image's names becomes that name. Answers the list fields that hold a name with "?"
+// that is none of the desktop's, or one of several the handheld shows alike: whom the user meant
+// there cannot be known, and the caller keeps the desktop's list.
+std::uint32_t RestoreLostCharacters(CBriscaMailRecord* handheld, const CBriscaMailRecord* desktop, std::uint32_t fields);
+
 // Packs the image into the raw record's buffer (of m_TotalBytes bytes) and answers the number
 // of bytes written. Texts are written in the handheld's set (see handheldtext.h). Texts that do not fit are cut at a character boundary, the later texts
 // giving way first (body, then sent-to, ... back to the subject); each cut sets the field's bit

@@ -188,12 +188,17 @@ void CPendrelConduit::EngageStandard()
                     throw;
                 e.ReportToLog();
             }
+            const bool heldBackKept = !m_HeldBack.empty() || !m_HeldBackTakenOver.empty();
+            if (!m_HeldBack.empty())
+                KeepHeldBack(m_HeldBack);
             const SYNC_STATUS reset =
                 CallLocked(&m_SyncManagerLock, [&] { return SyncResetSyncFlags(m_PalmDbHandle); });
             if (reset != 0)
                 throw CSyncManagerAPIException(1, std::string(), "CPendrelConduit::ResetSyncFlags", 1, reset,
                                                "SyncResetSyncFlags");
             MarkHeldBackChanged();
+            if (heldBackKept)
+                KeepHeldBack({});
             ClosePalmDatabase(m_PalmDbHandle, GetPalmDBName());
             UpdateSyncDB();
             m_HotSyncFinished = 1;
@@ -249,6 +254,23 @@ void CPendrelConduit::HoldBack(std::uint32_t recordId)
 bool CPendrelConduit::IsHeldBack(std::uint32_t recordId) const
 {
     return std::find(m_HeldBack.begin(), m_HeldBack.end(), recordId) != m_HeldBack.end();
+}
+
+void CPendrelConduit::TakeOverHeldBack(const std::vector<std::uint32_t>& ids)
+{
+    for (const std::uint32_t id : ids) {
+        HoldBack(id);
+        m_HeldBackTakenOver.push_back(id);
+    }
+}
+
+void CPendrelConduit::ReleaseHeldBack(std::uint32_t recordId)
+{
+    const auto taken = std::find(m_HeldBackTakenOver.begin(), m_HeldBackTakenOver.end(), recordId);
+    if (taken == m_HeldBackTakenOver.end())
+        return;
+    m_HeldBackTakenOver.erase(taken);
+    m_HeldBack.erase(std::remove(m_HeldBack.begin(), m_HeldBack.end(), recordId), m_HeldBack.end());
 }
 
 void CPendrelConduit::MarkHeldBackChanged()

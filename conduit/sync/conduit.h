@@ -149,7 +149,9 @@ public:
     std::int32_t ReadNextModifiedRec(RawRecord* record);
 
     // ---- Desktop documents to the handheld ----
-    void PilotUpdate(CBriscaRecord* image, RawRecord* raw, WYDocument* mapDocument);
+    // With `keepChanged`, the record is written marked changed: a HotSync broken before the desktop
+    // took its change compares it again.
+    void PilotUpdate(CBriscaRecord* image, RawRecord* raw, WYDocument* mapDocument, bool keepChanged = false);
     void PilotDelete(CBriscaRecord* image, RawRecord* raw);
     // A desktop document without a mapping document: a new handheld record and its mapping.
     void SyncNewPendrelDocument(WYDocument* document);
@@ -163,7 +165,10 @@ public:
     void UpdateSyncDB();
 
     // ---- Mapping database ----
-    void CleanUpPdaMapFile();
+    // Empties the mapping database; with `keepArchived`, the pairings of messages deleted on the
+    // handheld with a copy kept on the desktop stay (nothing else tells that they are not to go
+    // to the handheld again).
+    void CleanUpPdaMapFile(bool keepArchived = false);
     void RefreshPdamapViews();
     WYDocument* GetSyncRecFromPalmRecordID(const char* recordId);
     WYDocument* GetSyncRecFromPendrelDocumentID(WYDocument* document);
@@ -306,6 +311,10 @@ public:
     // pairs them again by content, as after lost pairings. True when the pairing can be used.
     bool PairingReadable(WYDocument* mapDocument);
     void DropUnreadablePairing(WYDocument* mapDocument, const std::string& lookedUpKey, bool byRecord);
+    // A pairing met otherwise than through the views (the mapping database's changes): one whose
+    // "PdaRecordId" is no text is in neither view, so that its document would look unpaired; one
+    // that cannot be read is dropped as above. True when it was dropped.
+    bool DropIfUnreadable(WYDocument* mapDocument);
     // Whether a dropped pairing named the record, or the document (by its note map key).
     bool RecordWaitsForPairing(std::uint32_t recordId) const;
     bool DocumentWaitsForPairing(WYDocument* document) const;
@@ -371,6 +380,14 @@ public:
     bool IsHeldBack(std::uint32_t recordId) const;
     void MarkHeldBackChanged();
     std::vector<std::uint32_t> m_HeldBack;
+    // The set is kept (KeepHeldBack) from before the handheld's marks are cleared until they are
+    // set again, so that a HotSync broken in between leaves it to the next one, which starts with
+    // it (TakeOverHeldBack): those records are not written over until a walk takes them again
+    // (ReleaseHeldBack), and are marked changed again at its end. An empty set takes it back.
+    virtual void KeepHeldBack(const std::vector<std::uint32_t>&) {}
+    void TakeOverHeldBack(const std::vector<std::uint32_t>& ids);
+    void ReleaseHeldBack(std::uint32_t recordId);
+    std::vector<std::uint32_t> m_HeldBackTakenOver;
 
 private:
     void RestoreLocation();

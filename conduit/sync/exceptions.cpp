@@ -335,5 +335,18 @@ CRegistryError::CRegistryError(const char* name, const char* method, int positio
 void CRegistryError::ReportToLog()
 {
     m_ShowTrace = 0;
-    WriteLogEntry(ResourceText(res::kSettingsError) + (m_Name.empty() ? std::string() : ResourceText(res::kSettingLabel) + m_Name));
+    // What to do by what the registry answered: settings never set up are set up, not reinstalled.
+    std::string advice;
+    switch (m_Status) {
+    case ERROR_FILE_NOT_FOUND: advice = ResourceText(res::kAdviceSettingsMissing); break;
+    case ERROR_CANTREAD: advice = ResourceText(res::kAdviceSettingsUnreadable); break;
+    case ERROR_CANTWRITE:
+    case ERROR_ACCESS_DENIED: advice = ResourceText(res::kAdviceWriteAccess); break;
+    default:
+        // A value of the wrong type or size: the setting named is to be checked.
+        advice = m_Name.empty() ? ResourceText(res::kAdviceTryAgain) : ResourceFormat(res::kAdviceSetting, m_Name);
+        break;
+    }
+    WriteLogEntry(ResourceText(res::kSettingsError) + (m_Name.empty() ? std::string() : ResourceText(res::kSettingLabel) + m_Name),
+                  advice);
 }

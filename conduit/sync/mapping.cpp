@@ -228,11 +228,14 @@ void CPendrelConduit::OpenSections()
             // A handheld synchronised afresh may still hold the mail of earlier HotSyncs: its
             // records are paired again by their content in a slow HotSync, as after a lost
             // mapping database, so that nothing goes to it twice.
-            if (GetSyncType() != kSyncDesktopOverwrites) {
+            // A message the user deleted on the handheld with a copy kept stays off it: its
+            // pairing, which names no record any more, is kept.
+            const bool pairAgain = GetSyncType() != kSyncDesktopOverwrites;
+            if (pairAgain) {
                 MarkPairingsLost();
                 SetSyncType(kSyncSlow);
             }
-            CleanUpPdaMapFile();
+            CleanUpPdaMapFile(pairAgain);
         } else if (m_PairingsLost) {
             // A HotSync that was pairing the records again broke before its end: this one goes on
             // with it, pairing what is still unpaired.
@@ -258,13 +261,26 @@ WYViewFolder* CPendrelConduit::NoteMapView()
     return m_NoteMapView;
 }
 
-void CPendrelConduit::CleanUpPdaMapFile()
+void CPendrelConduit::CleanUpPdaMapFile(bool keepArchived)
 {
     try {
         WYDocumentArray documents;
         m_MapDatabase->GetDocuments(&documents);
-        if (documents.GetCount() != 0)
+        if (keepArchived) {
+            WYNoteArray gone(*m_MapDatabase);
+            for (unsigned long i = 0; i < documents.GetCount(); ++i) {
+                WYDocument pairing = documents[i];
+                pairing.Open(0);
+                const bool archived = pairing.HasItem(WYString("PdaRecordBackup")) != 0;
+                pairing.Close();
+                if (!archived)
+                    gone.Add(pairing.GetNoteID());
+            }
+            if (gone.GetCount() != 0)
+                m_MapDatabase->DeletePendrel(gone);
+        } else if (documents.GetCount() != 0) {
             m_MapDatabase->DeletePendrel(documents);
+        }
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::CleanUpPdaMapFile", 10, status, std::string(),
                                       std::string(), std::string(), DescribeDatabase(m_MapDatabase), std::string(),
@@ -328,6 +344,30 @@ WYDocument* CPendrelConduit::FindMapDocument(WYViewFolder* view, const std::stri
     return document;
 }
 
+namespace {
+
+// The pairing's record ID as the conduit writes it, the decimal text of a text item; empty for
+// one missing, of another type, or not a number.
+std::string RecordIdText(WYDocument* mapDocument)
+{
+    WYItem item;
+    mapDocument->GetItem(WYString("PdaRecordId"), &item);
+    if (item.GetType() != WYITEMTYPE_TEXT)
+        return std::string();
+    const std::string recordId = FirstText(mapDocument, "PdaRecordId");
+    return recordId.find_first_not_of("0123456789") == std::string::npos ? recordId : std::string();
+}
+
+}  // namespace
+
+bool CPendrelConduit::DropIfUnreadable(WYDocument* mapDocument)
+{
+    if (PairingReadable(mapDocument))
+        return false;
+    DropUnreadablePairing(mapDocument, std::string(), false);
+    return true;
+}
+
 bool CPendrelConduit::PairingReadable(WYDocument* mapDocument)
 {
     // The document of what the Inbox pass saw lives among the pairings and is none.
@@ -335,9 +375,10 @@ bool CPendrelConduit::PairingReadable(WYDocument* mapDocument)
         return true;
     UNIVERSALNOTEID unid;
     try {
-        // Which record and which document it pairs, read as the passes read them.
-        const std::string recordId = FirstText(mapDocument, "PdaRecordId");
-        if (recordId.empty() || recordId.find_first_not_of("0123456789") != std::string::npos)
+        // Which record and which document it pairs, read as the passes read them: the record's
+        // ID is the decimal text the conduit writes (a number item names no record of its own,
+        // whatever value it holds).
+        if (RecordIdText(mapDocument).empty())
             return false;
         unid = PairedUniversalId(mapDocument);
     } catch (unsigned long) {
@@ -397,12 +438,12 @@ void CPendrelConduit::DropUnreadablePairing(WYDocument* mapDocument, const std::
 {
     if (byRecord)
         m_RecordsToPair.insert(static_cast<std::uint32_t>(std::strtoul(lookedUpKey.c_str(), nullptr, 10)));
-    else
+    else if (!lookedUpKey.empty())
         m_DocumentsToPair.insert(lookedUpKey);
     // What the pairing still names waits as well.
     try {
-        const std::string recordId = FirstText(mapDocument, "PdaRecordId");
-        if (!recordId.empty() && recordId.find_first_not_of("0123456789") == std::string::npos)
+        const std::string recordId = RecordIdText(mapDocument);
+        if (!recordId.empty())
             m_RecordsToPair.insert(static_cast<std::uint32_t>(std::strtoul(recordId.c_str(), nullptr, 10)));
     } catch (unsigned long) {
     }

@@ -93,6 +93,14 @@ std::size_t CharacterBoundary(const char* text, std::size_t length, std::size_t 
     return cut;
 }
 
+std::string LogQuote(const std::string& text)
+{
+    constexpr std::size_t kQuoted = 200;
+    if (text.size() <= kQuoted)
+        return text;
+    return text.substr(0, CharacterBoundary(text.c_str(), text.size(), kQuoted)) + "...";
+}
+
 bool TruncateText(char* text, std::size_t maximum)
 {
     if (!text)

@@ -81,3 +81,6 @@ bool TruncateText(char* text, std::size_t maximum);
 // The length of the longest prefix of the text of at most `maximum` bytes that ends on a
 // character boundary.
 std::size_t CharacterBoundary(const char* text, std::size_t length, std::size_t maximum);
+// What the HotSync log quotes of a message's text (a subject, a sender): its first 200 bytes at
+// most, cut at a character boundary and followed by "..." when longer.
+std::string LogQuote(const std::string& text);

@@ -109,6 +109,9 @@ enum : UINT {
     kAdviceMapTemplate = 4193,
     kDamagedRecordPaired = 4195,
     kDamagedRecordNew = 4196,
+    kNamesCannotBeTold = 4210,
+    kAdviceSettingsMissing = 4211,
+    kAdviceSettingsUnreadable = 4212,
 };
 }  // namespace res
 

@@ -122,11 +122,13 @@ void CPendrelConduit::PilotAdd(CBriscaRecord* image, RawRecord* raw, WYDocument*
     }
 }
 
-void CPendrelConduit::PilotUpdate(CBriscaRecord* image, RawRecord* raw, WYDocument* mapDocument)
+void CPendrelConduit::PilotUpdate(CBriscaRecord* image, RawRecord* raw, WYDocument* mapDocument, bool keepChanged)
 {
     try {
         Pack(m_Link, image, raw, m_CategoryNames, m_RawRecordSize);
         raw->m_Attribs &= RECATTR_PRIVATE;
+        if (keepChanged)
+            raw->m_Attribs |= RECATTR_DIRTY;
         // A record the handheld holds as it would be written is left alone (and not counted):
         // a HotSync that pairs a handheld in step again writes nothing.
         if (!SameOnHandheld(&m_SyncManagerLock, m_PalmDbHandle, m_RawRecordSize, *raw)) {
@@ -332,9 +334,15 @@ void CPendrelConduit::SyncPendrelDocument(WYDocument* mapDocument, WYDocument* d
     *mapDeleted = 0;
     WYDocument* second = nullptr;
     try {
+        // A first HotSync writes every paired document, unless its pairings were made again
+        // from a handheld that still holds the mail (synchronised afresh): those keep what the
+        // last HotSync left, and each side's changes go as with the pairings (a message filed
+        // on the handheld stays filed).
+        const bool writeEvery = ReadProperty32(m_SyncProperties, kPropFirstSync) == 2 &&
+                                !(m_PairingsLost && !m_PalmDbCreated);
         // A document that is unchanged on both sides has nothing to move: it is not converted,
         // so a HotSync does not read every body of a large folder again.
-        if (document && ReadProperty32(m_SyncProperties, kPropFirstSync) != 2 &&
+        if (document && !writeEvery &&
             !mapDocument->HasItem(WYString("PdaNoteRepeatElement")) &&
             !m_HandheldChangedMapDocs.Contains(*mapDocument) && !DocumentChangedSinceSync(mapDocument, document))
             return;
@@ -353,7 +361,6 @@ void CPendrelConduit::SyncPendrelDocument(WYDocument* mapDocument, WYDocument* d
                 throw CBriscaInternalException(0, "No error", nullptr, 0, 0);
         }
 
-        const std::uint32_t firstSync = ReadProperty32(m_SyncProperties, kPropFirstSync);
         if (image->m_SyncFlags & SYNCFLAG_REPEAT_ELEMENT) {
             if (dirty && !backup) {
                 second = GetSyncRecFromPendrelDocumentID(document);
@@ -371,7 +378,7 @@ void CPendrelConduit::SyncPendrelDocument(WYDocument* mapDocument, WYDocument* d
                 AlmAPISyncSetDelete(mapDocument);
                 *mapDeleted = 1;
             }
-        } else if (firstSync == 2) {
+        } else if (writeEvery) {
             if (deleted) {
                 if (!document) {
                     AlmAPISyncSetDelete(mapDocument);

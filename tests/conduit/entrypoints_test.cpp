@@ -2,8 +2,13 @@
 // sync type.
 #include "conduit_fixture.h"
 
+#include "build_paths.h"
+
 #include "mail/mailconduit.h"
 #include "sync/resources.h"
+
+#include <cstdio>
+#include <string>
 
 using namespace conduittest;
 
@@ -17,6 +22,21 @@ TEST(ConduitEntryPoints, VersionIs0x101AndEveryLibraryStartAndStopSucceeds)
     for (std::uint32_t reason : {wy::hotsync::kDllProcessAttach, wy::hotsync::kDllThreadAttach,
                                  wy::hotsync::kDllThreadDetach, wy::hotsync::kDllProcessDetach})
         EXPECT_EQ(ConduitDllMain(nullptr, reason, nullptr), 1);
+}
+
+// `hotsync --version` prints the conduit's version as a version reads, not its version word.
+TEST(ConduitEntryPoints, TheHotSyncProgramPrintsTheConduitsVersion)
+{
+    const std::string command = std::string("'") + wytest::build::hotsyncProgram + "' --conduit '" +
+                                wytest::build::conduitModule + "' --version";
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string printed;
+    char line[256];
+    while (std::fgets(line, sizeof line, out))
+        printed += line;
+    EXPECT_EQ(pclose(out), 0);
+    EXPECT_EQ(printed, "version 1.1\n");
 }
 
 class ConduitRoadTest : public ConduitTest {};

@@ -79,6 +79,13 @@ TEST_F(ErrorLogTest, EachFailureIsOneLineInTheUsersWords)
          {"Unable to find the configuration file PENDREL.INI", "Could not start the mail engine.",
           "Name the mail engine's configuration file PENDREL.INI in the variable PENDREL_INI"},
          true},
+        {"no conduit settings on this desktop", [](ErrorLogTest* t) {
+             std::remove(t->DataPath("registry").c_str());
+             WyRegistryReset();
+         }, nullptr, 0,
+         {"The mail conduit's settings could not be read or written.", "Setting: ",
+          "set up the mail conduit for this user"},
+         true},
         {"a custom folder that cannot be opened",
          [](ErrorLogTest*) { SetRegString(std::string(kUsers) + "\\Ann Walker\\Mail", "ViewFolderName", "Nowhere"); },
          nullptr, 0,
@@ -111,7 +118,7 @@ TEST_F(ErrorLogTest, EachFailureIsOneLineInTheUsersWords)
             if (found != std::string::npos)
                 at = found;
         }
-        for (const char* developers : {"\n", "Trace", "SYNCERR", "::", "SyncOpenDB", "SyncWriteRec", "SyncReadNextModifiedRec", "Function:", "Call:"})
+        for (const char* developers : {"\n", "Trace", "SYNCERR", "::", "SyncOpenDB", "SyncWriteRec", "SyncReadNextModifiedRec", "Function:", "Call:", "reinstall"})
             EXPECT_EQ(line.find(developers), std::string::npos) << developers << " in: " << line;
     }
 }

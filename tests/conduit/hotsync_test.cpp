@@ -390,8 +390,11 @@ TEST_F(HotSyncTest, RegistryFailuresAreLoggedAndStopTheHotSync)
     // never a cut path.
     SetRegString(kUsers, "PalmDevice", user_);
     SetRegString(kCore, "Path", std::string(250, 'p'));
-    const std::string path = R(4002) + " " + R(4167).substr(1) + "Path.";  // names the value at fault
-    EXPECT_EQ(Lines(HotSync(Settings(kFastSync))), (std::vector<std::string>{Entry(22, path), failed_}));
+    // Names the value at fault, and what to do about it: a value to check, or settings to set up.
+    const std::string path = R(4002) + " " + R(4167).substr(1) + "Path.";
+    EXPECT_EQ(Lines(HotSync(Settings(kFastSync))),
+              (std::vector<std::string>{Entry(22, path + " Check Path in the mail conduit's settings, then HotSync again."),
+                                        failed_}));
     SetRegString(kCore, "Path", wytest::build::moduleDir);
 
     // The handheld desktop's key without its "Path": a registry error.
@@ -399,7 +402,7 @@ TEST_F(HotSyncTest, RegistryFailuresAreLoggedAndStopTheHotSync)
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kCore, 0, KEY_ALL_ACCESS, &core), 0);
     ASSERT_EQ(RegDeleteValue(core, "Path"), 0);
     RegCloseKey(core);
-    EXPECT_EQ(Lines(HotSync(Settings(kFastSync))), (std::vector<std::string>{Entry(22, path), failed_}));
+    EXPECT_EQ(Lines(HotSync(Settings(kFastSync))), (std::vector<std::string>{Entry(22, path + " " + R(4211)), failed_}));
     SetRegString(kCore, "Path", wytest::build::moduleDir);
 
     // No users key at all: a registry error, nothing synchronised.
@@ -410,7 +413,7 @@ TEST_F(HotSyncTest, RegistryFailuresAreLoggedAndStopTheHotSync)
     RegCloseKey(product);
     EXPECT_EQ(Lines(HotSync(Settings(kFastSync))),
               (std::vector<std::string>{
-                  Entry(22, R(4002) + " " + R(4167).substr(1) + "Software\\Mivora\\Brisca for PalmPilot\\Users."),
+                  Entry(22, R(4002) + " " + R(4167).substr(1) + "Software\\Mivora\\Brisca for PalmPilot\\Users. " + R(4211)),
                   failed_}));
     EXPECT_EQ(WySyncCalls("SyncRegisterConduit"), 0u);
 }

@@ -90,11 +90,11 @@ TEST_F(LogTextTest, EachKindWritesOneLineWithoutItsTrace)
     }
     {
         // A registry error shows neither the function nor the status.
-        // It names the key or value at fault.
+        // It names the key or value at fault, and what to do: a key that is missing is set up.
         CRegistryError e("Mail", "CRegistryKey::Open", 1, "RegOpenKeyEx", 2);
         e.AddTrace("OpenConduit", 10);
         e.ReportToLog();
-        EXPECT_EQ(Written().text, R(4002) + " " + R(4167).substr(1) + "Mail.");
+        EXPECT_EQ(Written().text, R(4002) + " " + R(4167).substr(1) + "Mail. " + R(4211));
     }
     {
         // A class-library error: its message, what the conduit was doing (text 6), the message,

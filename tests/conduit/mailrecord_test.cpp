@@ -288,6 +288,56 @@ TEST(MailRecord, Descriptions)
     EXPECT_EQ(image.GetDescription(), "Subject: Hi\nFrom: A B");
 }
 
+// The desktop's characters given back to what the handheld sends back of a text it holds with "?":
+// the parts the user left as they were take them again; a name that reads as one of the desktop's
+// is that name; a name with "?" that is none of them, or one of several alike of which the user
+// kept only some, cannot be told.
+TEST(MailRecord, LostCharactersComeBackWhereTheUserLeftTheText)
+{
+    const std::string privet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // six Cyrillic letters
+    const std::string pyotr = "\xD0\x9F\xD1\x91\xD1\x82\xD1\x80/Acme";                // four
+    const std::string ivan = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD/Acme";                 // four
+    const struct {
+        const char* name;
+        bool list;
+        std::string desktop;
+        std::string handheld;
+        std::string restored;  // empty: cannot be told
+    } cases[] = {
+        {"text added at the end", false, privet + " Bob", "?????? Bobby", privet + " Bobby"},
+        {"text added in the middle", false, privet + " Bob", "??????, dear Bob", privet + ", dear Bob"},
+        {"a lost word replaced", false, privet + " Bob", "Hi Bob", "Hi Bob"},
+        {"a question mark typed", false, privet + "?", "???????!", privet + "?!"},
+        {"a name removed", true, pyotr + ",Bob Stone", "????/Acme", pyotr},
+        {"a name added", true, pyotr, "????/Acme,Ann Lee", pyotr + ",Ann Lee"},
+        {"names alike, all kept", true, pyotr + "," + ivan, "????/Acme,????/Acme,Ann Lee",
+         pyotr + "," + ivan + ",Ann Lee"},
+        {"names alike, one removed", true, pyotr + "," + ivan, "????/Acme", ""},
+        {"a lost name changed", true, pyotr, "???/Acme", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBriscaMailRecord desktop;
+        CBriscaMailRecord handheld;
+        char** mine = c.list ? &desktop.m_To : &desktop.m_Subject;
+        char** theirs = c.list ? &handheld.m_To : &handheld.m_Subject;
+        desktop.SetText(mine, c.desktop.c_str());
+        handheld.SetText(theirs, c.handheld.c_str());
+        MarkTextsTheHandheldCannotHold(&desktop);
+        const std::uint32_t field = c.list ? FIELD_TO : FIELD_SUBJECT;
+        const std::uint32_t unknown = RestoreLostCharacters(&handheld, &desktop, field);
+        EXPECT_EQ(unknown, c.restored.empty() ? field : 0u);
+        EXPECT_EQ(std::string(*theirs), c.restored.empty() ? c.handheld : c.restored);
+    }
+    // A field the desktop holds whole on the handheld is the handheld's as it stands.
+    CBriscaMailRecord desktop;
+    CBriscaMailRecord handheld;
+    desktop.SetText(&desktop.m_Subject, "Plain words");
+    handheld.SetText(&handheld.m_Subject, "Plain words?");
+    EXPECT_EQ(RestoreLostCharacters(&handheld, &desktop, FIELD_SUBJECT), 0u);
+    EXPECT_STREQ(handheld.m_Subject, "Plain words?");
+}
+
 TEST(RecordImage, NewCategoryTakesFreeSlotAndSmallestUnusedId)
 {
     CAlmLink link;

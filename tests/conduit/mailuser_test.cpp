@@ -186,3 +186,46 @@ TEST_F(MailUserTest, DeliveryDatesBefore1970AreCarried)
         EXPECT_EQ(time, (c.delivered[3] << 8) | c.delivered[4]);
     }
 }
+
+// The copy kept of mail sent from the handheld's Outbox, written there or a desktop draft, shows
+// who sent it and when ("From", "PostedDate"), as the message that went does.
+TEST_F(MailUserTest, KeptCopiesOfSentMailShowTheSenderAndTheTime)
+{
+    MakeMailRouting(true);
+    MakeFolders({"($Inbox)", "($Drafts)", "($Trash)", "($Sent)"});
+    Memo("($Drafts)", "Desk draft");
+    HotSync(Settings(kFastSync));
+    SetRegDword(MailKey(), "SentSaveOption", 0);
+    ASSERT_TRUE(wy::handheld::MoveRecord(handheld_, "MailDB", Records()["Desk draft"].uniqueId, MAILCAT_OUTBOX));
+    {
+        wy::pdb::Database db = Handheld("MailDB");
+        wy::pdb::Record record;
+        record.uniqueId = wy::pdb::NewUniqueId(&db);
+        record.category = MAILCAT_OUTBOX;
+        record.flags = wy::pdb::kRecDirty;
+        record.data = PackMail(MAILCAT_OUTBOX, "Road note", "Bob Stone", "Written on the road.");
+        db.records.push_back(record);
+        ASSERT_TRUE(wy::pdb::Write(env_.dir() + "/handheld/MailDB.pdb", db));
+    }
+    EXPECT_EQ(Outcome(HotSync(Settings(kFastSync))), std::vector<std::string>{"20|Pendrel Mail"});
+    std::map<std::string, std::pair<std::string, bool>> kept;
+    EachDocumentOf("mail.qsf", [&](WYDatabase&, WYDocument& doc) {
+        WYText subject;
+        if (doc.GetItem(WYString("Subject"), &subject) != 0 || subject.GetCount() == 0)
+            return;
+        std::string from;
+        if (doc.HasItem(WYString("From"))) {
+            WYText text;
+            doc.GetItem(WYString("From"), &text);
+            from = static_cast<const char*>(WYString(text[0]));
+        }
+        kept[static_cast<const char*>(WYString(subject[0]))] = {from, doc.HasItem(WYString("PostedDate")) != 0};
+    });
+    for (const char* subject : {"Desk draft", "Road note"}) {
+        SCOPED_TRACE(subject);
+        ASSERT_EQ(kept.count(subject), 1u);
+        EXPECT_EQ(kept[subject].first, "CN=Ann Walker/O=Acme");
+        EXPECT_TRUE(kept[subject].second);
+        EXPECT_EQ(Count(env_.dir() + "/mail.box", subject), 1);
+    }
+}

@@ -153,7 +153,8 @@ TEST_F(OneMessageTest, MessageAddressedByCopiesAloneIsSent)
 
 // A handheld message of 65,000 bytes whose curly quotes take three bytes each in UTF-8 arrives
 // whole (sent, and as a draft); one whose subject no item can hold stays on the handheld with a
-// line naming it, HotSync after HotSync, while the rest of the mail goes.
+// line naming it (by what the log quotes of its subject), HotSync after HotSync, while the rest of
+// the mail goes.
 TEST_F(OneMessageTest, LongHandheldTextArrivesWholeOrStaysNamed)
 {
     std::string quoted;
@@ -175,8 +176,11 @@ TEST_F(OneMessageTest, LongHandheldTextArrivesWholeOrStaysNamed)
             << errors[0];
         const auto line =
             std::find_if(log.begin(), log.end(), [](const wy::hslog::Entry& e) { return e.activity == 22; });
-        EXPECT_NE(line->text.find("Subject: " + longSubject + ". The message stays on the handheld"),
-                  std::string::npos);
+        // The log quotes the subject's first 200 bytes (cut between characters) alone.
+        EXPECT_NE(line->text.find("Subject: " + longSubject.substr(0, 200) + "... The message stays on the handheld"),
+                  std::string::npos)
+            << line->text.substr(0, 400);
+        EXPECT_LT(line->text.size(), 1000u);
     }
     std::map<std::string, std::size_t> bodies;
     for (const char* path : {"mail.box", "mail.qsf"})
@@ -298,7 +302,8 @@ TEST_F(OneMessageTest, DamagedDesktopMessageIsPassedOverInEveryPass)
 
 // A pairing whose sequence item is missing, or of another type (as another tool may leave it),
 // is made again where a pass meets it, and the HotSync goes on: the desktop's and the handheld's
-// changes meanwhile arrive. One that does not name its record is dropped and made again by
+// changes meanwhile arrive. One that does not name its record (its ID no number, or stored as a
+// number, which leaves it out of the mapping database's views) is dropped and made again by
 // content at the next HotSync. Nothing goes to either side twice.
 TEST_F(OneMessageTest, PairingThatCannotBeReadIsMadeAgain)
 {
@@ -319,6 +324,14 @@ TEST_F(OneMessageTest, PairingThatCannotBeReadIsMadeAgain)
          {"Draft desk moved", "Draft two", "Inbox seven"}},
         {"a sequence of text", text("PdaNoteSequence", "12"), {"Draft desk moved", "Draft two", "Inbox seven"}},
         {"a record ID that is no number", text("PdaRecordId", "seven"), {"Inbox seven", "Draft three"}},
+        {"a record ID stored as a number",
+         [](WYDocument& pairing) {
+             WYNumbers number;
+             number << WYNumber(7.0);
+             ASSERT_EQ(pairing.CreateItem(WYString("PdaRecordId"), number, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr),
+                       0UL);
+         },
+         {"Inbox seven", "Draft three"}},
     };
     MakeDesktop();
     Run();

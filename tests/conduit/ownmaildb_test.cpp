@@ -200,9 +200,11 @@ TEST_F(OwnMailDatabaseTest, WithoutDraftsFolderTheMessageStaysOnTheHandheld)
     MakeMailDatabase({"($Inbox)", "($Trash)"}, false);
     SetRegDword(std::string(kDefaultUser) + "\\Mail", "EnablePendrelDraftsOption", 0);
     HotSync(Settings(kFastSync));
+    // A subject longer than the log quotes is cut there.
+    const std::string longSubject(300, 'L');
     const struct {
         std::int32_t category;
-        const char* subject;
+        std::string subject;
         std::string line;
     } cases[] = {
         {MAILCAT_OUTBOX, "Lunch",
@@ -212,12 +214,16 @@ TEST_F(OwnMailDatabaseTest, WithoutDraftsFolderTheMessageStaysOnTheHandheld)
          "HotSync again."},
         {MAILCAT_DRAFT, "Plan",
          "22|Mail library error: The mail database has no folder \"($Drafts)\". Could not add handheld mail to the "
-         "desktop. Database: Ann's mail, file: mail.qsf. Add the folder \"($Drafts)\" to the mail database, then "
-         "HotSync again."},
+         "desktop. Database: Ann's mail, file: mail.qsf. Message: Subject: Plan. Add the folder \"($Drafts)\" to the "
+         "mail database, then HotSync again."},
+        {MAILCAT_DRAFT, longSubject,
+         "22|Mail library error: The mail database has no folder \"($Drafts)\". Could not add handheld mail to the "
+         "desktop. Database: Ann's mail, file: mail.qsf. Message: Subject: " + longSubject.substr(0, 200) +
+             "... Add the folder \"($Drafts)\" to the mail database, then HotSync again."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.subject);
-        const std::uint32_t id = AddOutboxRecord(c.category, c.subject);
+        const std::uint32_t id = AddOutboxRecord(c.category, c.subject.c_str());
         for (int run = 0; run < 2; ++run) {
             EXPECT_EQ(Outcome(HotSync(Settings(kFastSync))), (std::vector<std::string>{c.line, "20|Pendrel Mail"}));
             EXPECT_EQ(CategoryOf(c.subject), c.category);

@@ -3,6 +3,8 @@
 // the handheld again.
 #include "reliability_fixture.h"
 
+#include "handheld.h"
+
 #include <algorithm>
 
 using namespace conduittest;
@@ -79,4 +81,31 @@ TEST_F(SummaryCountsTest, HotSyncWithNothingChangedWritesNothing)
         EXPECT_EQ(WySyncCalls("SyncWriteRec"), 2u) << "the sync-state records alone";
         EXPECT_EQ(Handheld("MailDB").modificationNumber, before.modificationNumber);
     }
+}
+
+// A handheld synchronised afresh (`--first-sync`) that is in step with the desktop after the user
+// filed messages there and deleted some with a copy kept: the HotSync writes no mail record, the
+// messages filed stay filed and those deleted stay deleted on the handheld, the desktop as it was.
+TEST_F(SummaryCountsTest, HandheldSynchronisedAfreshKeepsItsFilingsAndDeletions)
+{
+    MakeDesktop();
+    Run();
+    std::vector<std::uint32_t> inbox;
+    for (const auto& r : Handheld("MailDB").records)
+        if (r.category == MAILCAT_INBOX && !(r.flags & wy::pdb::kRecDeleted))
+            inbox.push_back(r.uniqueId);
+    ASSERT_GE(inbox.size(), 4u);
+    ASSERT_TRUE(!!wy::handheld::MoveRecord(handheld_, "MailDB", inbox[0], MAILCAT_FILED));
+    ASSERT_TRUE(!!wy::handheld::MoveRecord(handheld_, "MailDB", inbox[1], MAILCAT_FILED));
+    ASSERT_TRUE(!!wy::handheld::DeleteRecord(handheld_, "MailDB", inbox[2], true));
+    Run();
+    Run();
+    const auto before = State();
+    firstSync_ = true;
+    Run();
+    firstSync_ = false;
+    EXPECT_EQ(WySyncCalls("SyncWriteRec"), 2u) << "the sync-state records alone";
+    EXPECT_EQ(State(), before) << Difference(before, State());
+    Run();
+    EXPECT_EQ(State(), before) << Difference(before, State());
 }

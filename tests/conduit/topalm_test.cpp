@@ -531,7 +531,7 @@ TEST_F(ToHandheldTest, SpecialFormsBecomeReadableTextAndAddressesTakeTheSendersD
                                       {"PhoneNumber", "555-0100"}, {"FAXNumber", "555-0101"}});
     edit(phone, "PhoneReason", {"T", "R"});
     const unsigned long domains = Mail("($Inbox)", "Domains", "Hi.", {{"FromDomain", "acme.com"}});
-    edit(domains, "SendTo", {"Ann Walker", "carl@other.org", "Dee Fox <dee@x.org>"});
+    edit(domains, "SendTo", {"Ann Walker", "CN=Ann Walker/O=Acme", "Carl Ray", "carl@other.org", "Dee Fox <dee@x.org>"});
 
     {
         WYDocument bare;
@@ -559,7 +559,9 @@ TEST_F(ToHandheldTest, SpecialFormsBecomeReadableTextAndAddressesTakeTheSendersD
         {"Call", "Bob Stone", "Ann Walker,Carl Ray",
          "Phone message\nCaller: Eve Lang\nCompany: Initech\nPhone: 555-0100\nFax: 555-0101\n"
          "Message: Telephoned ,Returned your call\n\nCall back today."},
-        {"Domains", "Bob Stone@acme.com", "Ann Walker@acme.com,carl@other.org,Dee Fox <dee@x.org>", "Hi."},
+        // The user's own name (alone, or whole) is no address of the sender's domain.
+        {"Domains", "Bob Stone@acme.com", "Ann Walker,Ann Walker/Acme,Carl Ray@acme.com,carl@other.org,Dee Fox <dee@x.org>",
+         "Hi."},
         {"No body", nullptr, nullptr, "[The body of this message cannot be shown on the handheld.]"},
     };
     for (const auto& e : expected) {

@@ -161,8 +161,9 @@ protected:
 }  // namespace
 
 // A draft edited on the handheld: a field the handheld held with "?" for lost characters, sent
-// back changed, leaves the desktop's whole message as a document of its own (the user's text is
-// never replaced by the "?"s alone), and the log says so; a field sent back as the handheld holds
+// back changed, leaves the desktop's whole message as a document of its own, and the log says so;
+// the paired document takes the edit with the desktop's characters where the user left the text
+// as it was (no "?" of the handheld's becomes its text); a field sent back as the handheld holds
 // it keeps the desktop's text. A body the conduit cannot read (the handheld holds a placeholder)
 // is kept the same way. Where the desktop changed the draft too, its whole version is kept beside
 // the handheld's, and the paired document keeps the desktop's text in a field that neither side
@@ -236,8 +237,9 @@ TEST_F(UnholdableTextTest, EditedDraftKeepsTheDesktopsWholeText)
         const bool deskBody = c.desk && c.editBody;
         const std::string desktopVersion =
             c.subject + (deskSubject ? desk : "") + "|Cid Ray|||" + c.body + (deskBody ? desk : "");
-        const std::string handheldVersion = (c.editBody ? c.subject : HandheldRoundTrip(c.subject.c_str()) + road) +
-                                            "|Cid Ray|||" + (c.editBody ? held + road : c.body);
+        // The handheld's edit with the desktop's characters where it holds them as "?".
+        const std::string handheldVersion = (c.editBody ? c.subject : c.subject + road) + "|Cid Ray|||" +
+                                            (c.editBody ? (c.body.empty() ? held : c.body) + road : c.body);
         EXPECT_EQ(std::count(messages.begin(), messages.end(), desktopVersion), c.notice ? 1 : 0)
             << Difference({}, messages);
         EXPECT_EQ(std::count(messages.begin(), messages.end(), handheldVersion), 1) << Difference({}, messages);
@@ -477,8 +479,9 @@ TEST_F(UnholdableTextTest, DraftsWrittenOnTheHandheldStayOneMessage)
 // the handheld's version cannot be taken, so the record stays on the handheld as the user left it
 // (never written over with the desktop's version) and the log names it each HotSync, nothing else;
 // the desktop keeps its message, and the copy of it that keeps its whole text beside the
-// handheld's version is made once. Given a new ID by another tool meanwhile, the record stays the
-// same way; with its subject shortened, the desktop takes it and says so, and nothing more follows.
+// handheld's version is made once, and the log says so when it is made. Given a new ID by another
+// tool meanwhile, the record stays the same way; with its subject shortened, the desktop takes it,
+// and nothing more follows.
 TEST_F(UnholdableTextTest, DraftEditedBeyondWhatTheDesktopTakesStaysOnTheHandheld)
 {
     const std::string body = std::string(kGreeting) + " \xF0\x9F\x98\x80 Caf\xC3\xA9";
@@ -495,8 +498,17 @@ TEST_F(UnholdableTextTest, DraftEditedBeyondWhatTheDesktopTakesStaysOnTheHandhel
         edited = HandheldRoundTrip(quoted.c_str());
     });
     const std::string original = std::string(kSubject) + "|" + kRussian + "|" + kJapanese + "||" + body;
+    // The HotSync that makes the copy says so, before it names the message held back; no later
+    // one speaks of the copy again.
+    bool first = true;
     auto heldBack = [&] {
-        const auto said = Said(Run());
+        auto said = Said(Run());
+        if (first) {
+            ASSERT_FALSE(said.empty());
+            EXPECT_EQ(said[0], "0|A message changed on the handheld has parts that the handheld cannot show:");
+            said.erase(said.begin());
+            first = false;
+        }
         ASSERT_EQ(said.size(), 2u) << Difference({}, said);
         EXPECT_EQ(said[0].rfind("22|Mail library error: Field is too large to be a summary field.", 0), 0u) << said[0];
         EXPECT_EQ(said[1], "20|Pendrel Mail");
@@ -535,11 +547,171 @@ TEST_F(UnholdableTextTest, DraftEditedBeyondWhatTheDesktopTakesStaysOnTheHandhel
         }
     }
     ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), db));
-    EXPECT_TRUE(Says(Run(), "has parts that the handheld cannot show"));
+    EXPECT_EQ(Said(Run()), std::vector<std::string>{"20|Pendrel Mail"});
     const auto taken = Messages("mail.qsf");
     EXPECT_EQ(std::count(taken.begin(), taken.end(), original), 1) << Difference({}, taken);
     const std::string shortened = "Short again|" + std::string(kRussian) + "|" + kJapanese + "||" + body;
     EXPECT_EQ(std::count(taken.begin(), taken.end(), shortened), 1) << Difference({}, taken);
     EXPECT_EQ(Said(Run()), std::vector<std::string>{"20|Pendrel Mail"});
     EXPECT_EQ(Messages("mail.qsf"), taken);
+}
+
+// Names the handheld holds with "?" never become the desktop's by any road a record's text takes
+// back: a draft edited on the handheld (a name removed there) and sent afterwards, a send refused
+// for such a change and sent again, a draft changed on both sides. The document keeps each name as
+// the desktop writes it, and the message goes to exactly the names the user kept; where the names
+// the user kept cannot be told apart, the document keeps its own (and is its whole message: no copy
+// is made), the log says so, and the message is not sent.
+TEST_F(UnholdableTextTest, NamesTheHandheldGarbledNeverBecomeTheDesktops)
+{
+    MakeDesktop();
+    const std::string bob = "Bob Stone/Sales/Acme";
+    const std::string pyotr = "\xD0\x9F\xD1\x91\xD1\x82\xD1\x80 \xD0\xA1\xD0\xB8\xD0\xB4\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB2";
+    const std::string ivan = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xD0\xA1\xD0\xB8\xD0\xB4\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB2";
+    AddDraft("Edited first", std::string(kJapanese) + "," + bob, "", "", "Edited first.");
+    AddDraft("Refused first", std::string(kJapanese) + "," + bob, "", "", "Refused first.");
+    AddDraft("Both sides", pyotr, "", "", std::string("Both sides ") + kGreeting);
+    AddDraft("Alike names", pyotr + "," + ivan, "", "", "Alike names.");
+    Run();
+    auto dropLast = [](CBriscaMailRecord& image) {
+        std::string to = image.m_To;
+        image.SetText(&image.m_To, to.substr(0, to.rfind(',')).c_str());
+    };
+    ChangeRecord("Edited first.", MAILCAT_DRAFT, dropLast);
+    ChangeRecord("Refused first.", MAILCAT_OUTBOX, dropLast);
+    ChangeRecord("Alike names.", MAILCAT_DRAFT, dropLast);
+    ChangeRecord(HandheldRoundTrip((std::string("Both sides ") + kGreeting).c_str()), MAILCAT_DRAFT,
+                 [](CBriscaMailRecord& image) {
+                     image.SetText(&image.m_Body, (std::string(image.m_Body) + " On the road.").c_str());
+                 });
+    ChangeMailDocument("Both sides", [&](WYDatabase&, WYDocument& doc) {
+        WYText to;
+        to << WYString(pyotr.c_str()) << WYString("Ann Lee");
+        doc.CreateItem(WYString("SendTo"), to, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+        ASSERT_EQ(doc.Save(0), 0UL);
+    });
+    auto log = Run();
+    EXPECT_TRUE(Ended(log));
+    EXPECT_TRUE(Says(log, "The outgoing message \"Refused first\" was changed on the handheld"));
+    EXPECT_TRUE(Says(log, "The handheld holds names of the message \"Alike names\""));
+    EXPECT_EQ(Subjects(DataPath("mail.box")), std::vector<std::string>{});
+    auto messages = Messages("mail.qsf");
+    for (const std::string& m : messages)
+        EXPECT_EQ(m.find('?'), std::string::npos) << m;
+    auto has = [&](const std::string& line) {
+        EXPECT_NE(std::find(messages.begin(), messages.end(), line), messages.end())
+            << line << Difference({}, messages);
+    };
+    has(std::string("Edited first|") + kJapanese + "|||Edited first.");
+    has(std::string("Refused first|") + kJapanese + "|||Refused first.");
+    has("Both sides|" + pyotr + "|||Both sides " + kGreeting + " On the road.");
+    has("Alike names|" + pyotr + "," + ivan + "|||Alike names.");
+
+    // Each draft sent as it stands on the handheld (not the copy of the desktop's version, which
+    // went to the handheld's drafts too).
+    {
+        wy::pdb::Database db = Handheld("MailDB");
+        std::size_t moved = 0;
+        for (auto& r : db.records) {
+            const auto image = UnpackRecord(r);
+            if (image->m_To && std::strchr(image->m_To, ',') == nullptr && image->m_Subject &&
+                (std::string(image->m_Subject) == "Edited first" || std::string(image->m_Subject) == "Refused first" ||
+                 std::string(image->m_Subject) == "Alike names")) {
+                r.category = MAILCAT_OUTBOX;
+                r.flags |= wy::pdb::kRecDirty;
+                ++moved;
+            }
+        }
+        ASSERT_EQ(moved, 3u);
+        ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), db));
+    }
+    log = Run();
+    EXPECT_TRUE(Ended(log));
+    EXPECT_TRUE(Says(log, "The outgoing message \"Alike names\" was changed on the handheld"));
+    const auto sent = Messages(DataPath("mail.box"));
+    EXPECT_EQ(sent, (std::vector<std::string>{std::string("Edited first|") + kJapanese + "|||Edited first.",
+                                              std::string("Refused first|") + kJapanese + "|||Refused first."}))
+        << Difference({}, sent);
+    messages = Messages("mail.qsf");
+    for (const std::string& m : messages)
+        EXPECT_EQ(m.find('?'), std::string::npos) << m;
+    // The draft whose names cannot be told is kept whole as it was, once: no copy of it is made,
+    // for there is nothing of the handheld's to keep it beside.
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Alike names|" + pyotr + "," + ivan + "|||Alike names."), 1)
+        << Difference({}, messages);
+}
+
+// A send refused because the handheld changed names it holds with "?" (a name removed while the
+// draft waited in the Outbox), broken by a kill at any point: the HotSync that follows ends as
+// the unbroken one does (the desktop's whole message kept as a draft beside the paired one, which
+// names the desktop's own names the user kept; nothing sent, nothing in no folder), and the draft
+// sent again then goes to exactly those names.
+TEST_F(UnholdableTextTest, RefusedSendOfGarbledNamesEndsAsTheUnbrokenOneAtEveryKill)
+{
+    MakeDesktop();
+    AddDraft("Refused", std::string(kJapanese) + ",Bob Stone/Sales/Acme", "", "", "Refused.");
+    Run();
+    Save();
+    auto outgoing = [&] {
+        ChangeRecord("Refused.", MAILCAT_OUTBOX, [](CBriscaMailRecord& image) {
+            std::string to = image.m_To;
+            image.SetText(&image.m_To, to.substr(0, to.rfind(',')).c_str());
+        });
+    };
+    Restore();
+    outgoing();
+    ASSERT_TRUE(Says(Run(), "The outgoing message \"Refused\" was changed on the handheld"));
+    const auto unbroken = State(false);
+    ASSERT_EQ(std::count_if(unbroken.begin(), unbroken.end(),
+                            [](const std::string& l) { return l.find("Refused") != std::string::npos; }),
+              4)
+        << Difference({}, unbroken);
+    ForEachKill(outgoing, [&] {
+        EXPECT_TRUE(Ended(Run()));
+        EXPECT_EQ(State(false), unbroken) << Difference(unbroken, State(false));
+    });
+}
+
+// A draft edited on the handheld beyond what the desktop takes is held back while the desktop
+// changes the same draft: a HotSync killed at any point, then an ordinary one, leave the record as
+// the user left it (never written over with the desktop's version) and both sides as the unbroken
+// HotSync does.
+TEST_F(UnholdableTextTest, DraftHeldBackStaysHeldAfterAKillAnywhere)
+{
+    MakeDesktop();
+    AddDraft("Held", "Cid Ray", "", "", "Held body.");
+    Run();
+    std::string quoted;
+    for (int i = 0; i < 5000; ++i)
+        quoted += "\xE2\x80\x9C" "a\xE2\x80\x9D";  // three handheld bytes, seven in UTF-8
+    const std::string longSubject = HandheldRoundTrip(quoted.c_str());
+    ChangeRecord("Held body.", MAILCAT_DRAFT,
+                 [&](CBriscaMailRecord& image) { image.SetText(&image.m_Subject, quoted.c_str()); });
+    ChangeMailDocument("Held", [](WYDatabase&, WYDocument& doc) {
+        WYText to;
+        to << WYString("Ann Lee");
+        doc.CreateItem(WYString("SendTo"), to, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+        ASSERT_EQ(doc.Save(0), 0UL);
+    });
+    Save();
+    auto userEditKept = [&] {
+        std::size_t kept = 0;
+        for (auto& r : Handheld("MailDB").records) {
+            const auto image = UnpackRecord(r);
+            kept += image->m_Subject && longSubject == image->m_Subject;
+        }
+        EXPECT_EQ(kept, 1u);
+    };
+    Restore();
+    Run();
+    userEditKept();
+    const auto unbroken = State(false);
+    Run();
+    ASSERT_EQ(State(false), unbroken) << "held back HotSync after HotSync";
+    // (The state the HotSync after a kill leaves is the state every later one leaves.)
+    ForEachKill({KillPoint::SyncCall}, nullptr, [&] {
+        Run();
+        userEditKept();
+        EXPECT_EQ(State(false), unbroken) << Difference(unbroken, State(false));
+    });
 }

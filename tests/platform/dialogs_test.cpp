@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -276,4 +277,30 @@ TEST(Cursor, SetCursorAnswersThePreviousOneAndIsRecorded) {
     EXPECT_EQ(wy::ui::CursorsSet(), (std::vector<HCURSOR>{wait, nullptr}));
     WyUiReset();
     EXPECT_TRUE(wy::ui::CursorsSet().empty());
+}
+
+// A driver can follow the titles dialogs are given, as they are given: a window left open
+// (a progress window) and a modal dialog alike, until it stops.
+namespace {
+std::vector<std::string> observedCaptions;
+void observeCaption(int templateId, const char* caption) {
+    observedCaptions.push_back(std::to_string(templateId) + "|" + caption);
+}
+}  // namespace
+
+TEST_F(Dialogs, ADriverFollowsTheTitlesDialogsAreGivenAsTheyAreGiven) {
+    observedCaptions.clear();
+    wy::ui::SetCaptionObserver(&observeCaption);
+    HWND progress = CreateDialogParam(resources, 3530, nullptr, &plainDialog, 0);
+    ASSERT_NE(progress, nullptr);
+    SetWindowText(progress, "Sending Inbox to the handheld");
+    EXPECT_EQ(observedCaptions, std::vector<std::string>{"3530|Sending Inbox to the handheld"});
+    SetWindowText(progress, "Sending Drafts to the handheld");
+    DestroyWindow(progress);
+    wy::ui::SetCaptionObserver(nullptr);
+    HWND quiet = CreateDialogParam(resources, 3530, nullptr, &plainDialog, 0);
+    SetWindowText(quiet, "Not followed");
+    DestroyWindow(quiet);
+    EXPECT_EQ(observedCaptions, (std::vector<std::string>{"3530|Sending Inbox to the handheld",
+                                                          "3530|Sending Drafts to the handheld"}));
 }

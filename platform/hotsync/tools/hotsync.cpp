@@ -5,8 +5,10 @@
 // the mail conduit and its libraries need before it starts, naming each one that is missing.
 #include "hotsyncdriver.h"
 #include "win32module.h"
+#include "win32script.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -117,6 +119,13 @@ std::uint32_t fourCC(const std::string& text) {
     return value;
 }
 
+// One caption a window of the conduit was given, on a line of its own.
+void ShowCaption(int, const char* caption)
+{
+    if (caption && *caption)
+        std::cout << "... " << caption << std::endl;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -184,8 +193,11 @@ int main(int argc, char** argv) try {
             long result = driver.Name(&text);
             std::cout << (result == 0 ? text : std::string("(no name)")) << "\n";
         }
-        if (version)
-            std::cout << "0x" << std::hex << driver.Version() << std::dec << "\n";
+        if (version) {
+            // The conduit's version word: the major version in its high byte, the minor in its low.
+            const std::uint32_t word = driver.Version();
+            std::cout << "version " << (word >> 8) << "." << (word & 0xFF) << "\n";
+        }
         return 0;
     }
     if (configure) {
@@ -218,7 +230,12 @@ int main(int argc, char** argv) try {
     driver.SetHandheld(handheld);
     driver.SetCommandLine(commandLine);
     driver.SetEarlierLog(earlier);
+    // A user at a terminal sees what the run is doing as it goes (the captions of the conduit's
+    // progress windows): a HotSync of many messages takes a while before its log is printed.
+    if (isatty(STDOUT_FILENO))
+        wy::ui::SetCaptionObserver(&ShowCaption);
     long result = driver.Sync(settings);
+    wy::ui::SetCaptionObserver(nullptr);
     if (result == wy::hotsync::Driver::kSyncNotRun) {
         std::cerr << "hotsync: " << driver.Error() << "\n";
         return 1;

@@ -62,8 +62,7 @@ const Entry kStrings[] = {
     {3545, "The HotSync was stopped: %s"},                                  // %s: detail
     {3548, "the message is sent as it is. "},
     {4000, "Pendrel Mail"},
-    {4002, "The mail conduit's settings could not be read or written. "
-           "Please reinstall the mail conduit."},
+    {4002, "The mail conduit's settings could not be read or written."},
     {4003, "Save a copy of sent mail?"},
     {4004, "Could not open the folder "},
     {4005, "Failed while synchronising the custom folder."},
@@ -234,6 +233,13 @@ const Entry kStrings[] = {
            "desktop keeps the message as it is and writes it to the handheld again."},  // %s subject
     {4196, "A message in the handheld's category \"%s\" is damaged (its texts do not end inside its record) and "
            "is left out: \"%s\". Delete it on the handheld."},  // %s category, %s what its subject reads
+    {4210, "The handheld holds names of the message \"%s\" with \"?\" for characters it cannot show, changed there so "
+           "that whom they name cannot be told: the desktop keeps the recipients it had, and the message is not sent "
+           "until it is addressed again on the handheld."},  // %s subject
+    {4211, "The settings are missing for this desktop or HotSync user: set up the mail conduit for this user "
+           "(its settings, or its options dialog), then HotSync again."},
+    {4212, "The settings cannot be read: restore the settings from a backup, or set up the mail conduit again, "
+           "then HotSync again."},
 };
 
 }  // namespace

@@ -72,6 +72,9 @@ std::vector<Shown> ShownSoFar();
 std::vector<std::string> HelpRequests();
 // Every cursor set with SetCursor since the last reset, in order.
 std::vector<HCURSOR> CursorsSet();
+// Calls `observer` with each title a dialog is given, as it is given (a driver shows the progress
+// of a run so); null stops it. Kept across resets.
+void SetCaptionObserver(void (*observer)(int templateId, const char* caption));
 
 }  // namespace ui
 }  // namespace wy

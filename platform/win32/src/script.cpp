@@ -176,6 +176,11 @@ size_t UnusedScriptEntries() {
     return count;
 }
 
+void SetCaptionObserver(void (*observer)(int templateId, const char* caption)) {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    CaptionObserver() = observer;
+}
+
 std::vector<Shown> ShownSoFar() {
     std::lock_guard<std::recursive_mutex> lock(Lock());
     return GetState().shown;

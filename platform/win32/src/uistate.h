@@ -88,6 +88,8 @@ struct State {
 
 std::recursive_mutex& Lock();
 State& GetState();
+// The observer of dialog titles (wy::ui::SetCaptionObserver), outside the state a reset clears.
+void (*&CaptionObserver())(int templateId, const char* caption);
 bool Valid(HWND window);
 // Equal but for ASCII letter case (class names).
 bool SameNoCase(const std::string& a, const std::string& b);

@@ -19,6 +19,11 @@ State& GetState() {
     return state;
 }
 
+void (*&CaptionObserver())(int, const char*) {
+    static void (*observer)(int, const char*) = nullptr;
+    return observer;
+}
+
 bool SameNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -304,6 +309,8 @@ LRESULT wy::ui::DefaultHandling(HWND window, UINT message, WPARAM wParam, LPARAM
             auto& shown = GetState().shown;
             if (window->shownIndex < shown.size())
                 shown[window->shownIndex].captions.push_back(window->text);
+            if (CaptionObserver())
+                CaptionObserver()(window->templateId, window->text.c_str());
         }
         return TRUE;
     case WM_GETTEXT:
