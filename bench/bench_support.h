@@ -1,5 +1,6 @@
-// Helpers shared by the benchmark programs: the wall clock and processor time, rounds that take a
-// figure and its baseline in turn with the report of a target, the median of rounds and a verdict,
+// Helpers shared by the benchmark programs: the wall clock and processor time, the mark of a
+// measured phase for a profiler, rounds that take a figure and its baseline in turn with the
+// report of a target, the median of rounds and a verdict,
 // the check of a raw SQLite result, a checkpoint of a database file's write-ahead log, the
 // process's memory figures, the temporary folder a program works in, the copy of a database and
 // the read that puts one in the file cache.
@@ -37,6 +38,11 @@ inline double cpuSeconds() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
+
+// Called at the start and at the end of each measured phase: a function of its own, never
+// inlined, so that a profiler can cut its profile there (callgrind:
+// --dump-before='bench::phaseMark*' writes one part per phase and one per stretch between).
+[[gnu::noinline]] inline void phaseMark() { asm volatile(""); }
 
 // The processor seconds that f takes.
 template <class F>
