@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -147,15 +148,21 @@ struct Rounds {
     }
 };
 
-// Runs `rounds` rounds of figure() then baseline(), each giving its measure (seconds, bytes ...).
-template <class F, class B>
-Rounds inTurn(int rounds, F&& figure, B&& baseline) {
-    Rounds out;
+// Runs `rounds` rounds of figure() then baseline(), each round's two measures added to an Out
+// (Rounds: seconds, bytes ...; Growth: Costs).
+template <class Out, class F, class B>
+Out takenInTurn(int rounds, F&& figure, B&& baseline) {
+    Out out;
     for (int r = 0; r < rounds; ++r) {
-        const double f = figure();
+        const auto f = figure();
         out.add(f, baseline());
     }
     return out;
+}
+
+template <class F, class B>
+Rounds inTurn(int rounds, F&& figure, B&& baseline) {
+    return takenInTurn<Rounds>(rounds, std::forward<F>(figure), std::forward<B>(baseline));
 }
 
 // Prints a target judged on rounds taken in turn: the figure and the baseline (their medians,
@@ -186,12 +193,7 @@ struct Growth {
 // Runs `rounds` rounds of figure() then baseline(), each giving its Cost.
 template <class F, class B>
 Growth growthInTurn(int rounds, F&& figure, B&& baseline) {
-    Growth out;
-    for (int r = 0; r < rounds; ++r) {
-        const Cost f = figure();
-        out.add(f, baseline());
-    }
-    return out;
+    return takenInTurn<Growth>(rounds, std::forward<F>(figure), std::forward<B>(baseline));
 }
 
 // Prints a growth target and gives whether it is met: judged on the instructions where they

@@ -82,23 +82,31 @@ namespace {
 constexpr const char* kLiveDocument = "deleted = 0 AND (class & 32767) = 1";
 bool isLiveDocument(int64_t deleted, int64_t noteClass) { return deleted == 0 && (noteClass & 32767) == 1; }
 
+// Calls visit(id, added, live) for every note changed after the stamp (through the index of
+// modified times): its first-save stamp and whether it is a live document now.
+template <class Visit>
+STATUS visitChanged(DbFile& file, int64_t after, Visit visit) {
+    Stmt q(file, "SELECT id, added, deleted, class FROM notes WHERE modified > ?1");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, after);
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW)
+        visit(static_cast<DWORD>(q.integer(0)), q.integer(1), isLiveDocument(q.integer(2), q.integer(3)));
+    return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+}
+
 // Brings the kept documents up to date with the notes changed after their stamp: a document
 // saved is put in (or stays), anything else (a deletion stub, a note of another class) goes.
 STATUS takeChanges(DbFile& file, LiveDocuments* cache) {
     std::vector<std::pair<DWORD, int64_t>> live;
     Ids gone;
-    Stmt q(file, "SELECT id, added, deleted, class FROM notes WHERE modified > ?1");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, cache->latest);
-    int rc;
-    while ((rc = q.step()) == SQLITE_ROW) {
-        const auto id = static_cast<DWORD>(q.integer(0));
-        if (isLiveDocument(q.integer(2), q.integer(3)))
-            live.emplace_back(id, q.integer(1));
-        else
-            gone.push_back(id);
-    }
-    if (rc != SQLITE_DONE) return sqlStatus(rc);
+    if (STATUS st = visitChanged(file, cache->latest, [&](DWORD id, int64_t added, bool isLive) {
+            if (isLive)
+                live.emplace_back(id, added);
+            else
+                gone.push_back(id);
+        }))
+        return st;
     std::sort(live.begin(), live.end());
     std::sort(gone.begin(), gone.end());
     std::vector<std::pair<DWORD, int64_t>> merged;
@@ -191,18 +199,14 @@ STATUS changesSince(DbFile& file, Stored* now, Documents* docs) {
     int64_t latest;
     if (STATUS st = Stmt(file, "SELECT max(modified) FROM notes").integerRow(-1, &latest)) return st;
     Ids gone, added;
-    Stmt q(file, "SELECT id, added, deleted, class FROM notes WHERE modified >= ?1");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, now->seen);
-    int rc;
-    while ((rc = q.step()) == SQLITE_ROW) {
-        const auto id = static_cast<DWORD>(q.integer(0));
-        if (!isLiveDocument(q.integer(2), q.integer(3)))
-            gone.push_back(id);
-        else if (q.integer(1) >= now->seen)
-            added.push_back(id);
-    }
-    if (rc != SQLITE_DONE) return sqlStatus(rc);
+    const int64_t seen = now->seen, after = seen == INT64_MIN ? seen : seen - 1;
+    if (STATUS st = visitChanged(file, after, [&](DWORD id, int64_t firstSaved, bool isLive) {
+            if (!isLive)
+                gone.push_back(id);
+            else if (firstSaved >= seen)
+                added.push_back(id);
+        }))
+        return st;
     std::sort(gone.begin(), gone.end());
     std::sort(added.begin(), added.end());
     now->ids = unite(subtract(now->ids, gone), added);
