@@ -1,5 +1,7 @@
-// Helpers shared by the benchmark programs: the wall clock and processor time, rounds that take a
-// figure and its baseline in turn with the report of a target, the median of rounds and a verdict,
+// Helpers shared by the benchmark programs: the wall clock and processor time, the mark of a
+// measured phase for a profiler, the instructions a call runs where the processor counts them,
+// rounds that take a figure and its baseline in turn with the report of a target (and of a cost
+// that grows with a size), the median of rounds and a verdict,
 // the check of a raw SQLite result, a checkpoint of a database file's write-ahead log, the
 // process's memory figures, the temporary folder a program works in, the copy of a database and
 // the read that puts one in the file cache.
@@ -7,12 +9,16 @@
 
 #include <sqlite3.h>
 
+#include <linux/perf_event.h>
 #include <malloc.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -38,6 +45,11 @@ inline double cpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+// Called at the start and at the end of each measured phase: a function of its own, never
+// inlined, so that a profiler can cut its profile there (callgrind:
+// --dump-before='bench::phaseMark*' writes one part per phase and one per stretch between).
+[[gnu::noinline]] inline void phaseMark() { asm volatile(""); }
+
 // The processor seconds that f takes.
 template <class F>
 double cpuTimeOf(F&& f) {
@@ -53,6 +65,62 @@ double wallTimeOf(F&& f) {
     f();
     return secondsSince(start);
 }
+
+// The instructions the process's thread (and the threads it starts) runs in user space, counted
+// by the processor (perf_event_open): a load on other cores or on the same one does not change
+// them. Unavailable where the system refuses the counter (under valgrind, in some containers):
+// count() then gives -1.
+class InstructionCounter {
+public:
+    InstructionCounter() {
+        perf_event_attr attr{};
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.size = sizeof attr;
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        attr.inherit = 1;
+        fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+    }
+    ~InstructionCounter() {
+        if (fd_ >= 0) close(fd_);
+    }
+    InstructionCounter(const InstructionCounter&) = delete;
+    InstructionCounter& operator=(const InstructionCounter&) = delete;
+    double count() const {
+        uint64_t value = 0;
+        if (fd_ < 0 || ::read(fd_, &value, sizeof value) != static_cast<ssize_t>(sizeof value)) return -1;
+        return static_cast<double>(value);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+inline const InstructionCounter& instructions() {
+    static const InstructionCounter counter;
+    return counter;
+}
+
+// What a call cost: its processor seconds and its instructions (-1 when they cannot be counted).
+struct Cost {
+    double cpu = 0;
+    double instructions = -1;
+};
+
+template <class F>
+Cost costOf(F&& f) {
+    const double before = instructions().count();
+    const double start = cpuSeconds();
+    f();
+    Cost cost;
+    cost.cpu = cpuSeconds() - start;
+    const double after = instructions().count();
+    if (before >= 0 && after >= 0) cost.instructions = after - before;
+    return cost;
+}
+
+inline std::string verdict(bool met) { return met ? "met" : "NOT met"; }
 
 inline double median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -80,15 +148,21 @@ struct Rounds {
     }
 };
 
-// Runs `rounds` rounds of figure() then baseline(), each giving its measure (seconds, bytes ...).
-template <class F, class B>
-Rounds inTurn(int rounds, F&& figure, B&& baseline) {
-    Rounds out;
+// Runs `rounds` rounds of figure() then baseline(), each round's two measures added to an Out
+// (Rounds: seconds, bytes ...; Growth: Costs).
+template <class Out, class F, class B>
+Out takenInTurn(int rounds, F&& figure, B&& baseline) {
+    Out out;
     for (int r = 0; r < rounds; ++r) {
-        const double f = figure();
+        const auto f = figure();
         out.add(f, baseline());
     }
     return out;
+}
+
+template <class F, class B>
+Rounds inTurn(int rounds, F&& figure, B&& baseline) {
+    return takenInTurn<Rounds>(rounds, std::forward<F>(figure), std::forward<B>(baseline));
 }
 
 // Prints a target judged on rounds taken in turn: the figure and the baseline (their medians,
@@ -101,6 +175,48 @@ inline bool reportTarget(const char* what, const char* baselineName, const Round
                 " -> %s\n",
                 what, r.figureMedian() * scale, unit, baselineName, r.baselineMedian() * scale, unit,
                 r.figure.size(), ratio, limit, met ? "met" : "NOT met");
+    return met;
+}
+
+// A cost that grows with a size, measured against the same at a smaller size in rounds taken in
+// turn: the processor time and, where the processor counts them, the instructions.
+struct Growth {
+    Rounds cpu, instructions;
+    bool counted = true;
+    void add(const Cost& f, const Cost& b) {
+        cpu.add(f.cpu, b.cpu);
+        instructions.add(f.instructions, b.instructions);
+        counted = counted && f.instructions >= 0 && b.instructions >= 0;
+    }
+};
+
+// Runs `rounds` rounds of figure() then baseline(), each giving its Cost.
+template <class F, class B>
+Growth growthInTurn(int rounds, F&& figure, B&& baseline) {
+    return takenInTurn<Growth>(rounds, std::forward<F>(figure), std::forward<B>(baseline));
+}
+
+// Prints a growth target and gives whether it is met: judged on the instructions where they
+// were counted (the median ratio of the rounds), else on the least processor time of the
+// figure's rounds against the least of the baseline's. Neither is decided by a busy machine:
+// the instructions do not change with the load, and a load on the core only adds to a round's
+// time (the caches it takes, the switches), so the fastest round of each is the one it touched
+// least. The median ratio of the rounds' processor times is printed beside.
+inline bool reportGrowth(const char* what, const char* baselineName, const Growth& g, double limit) {
+    if (g.counted) {
+        const bool met = reportTarget(what, baselineName, g.instructions, limit, 1e-6, "M instructions");
+        std::printf("    processor time: %.3f ms against %.3f ms, median ratio %.2f x (no target)\n",
+                    g.cpu.figureMedian() * 1e3, g.cpu.baselineMedian() * 1e3, g.cpu.ratio());
+        return met;
+    }
+    const double fastest = *std::min_element(g.cpu.figure.begin(), g.cpu.figure.end()),
+                 fastestBaseline = *std::min_element(g.cpu.baseline.begin(), g.cpu.baseline.end());
+    const double ratio = fastestBaseline > 0 ? fastest / fastestBaseline : 0;
+    const bool met = ratio <= limit;
+    std::printf("  %s: %.3f ms (the fastest of %zu rounds, processor time)\n    baseline (%s): %.3f ms\n"
+                "    ratio: %.2f x (target <= %.2f x) -> %s\n    median ratio of the rounds: %.2f x (no target)\n",
+                what, fastest * 1e3, g.cpu.figure.size(), baselineName, fastestBaseline * 1e3, ratio, limit,
+                verdict(met).c_str(), g.cpu.ratio());
     return met;
 }
 
@@ -118,8 +234,6 @@ inline void sqliteCheck(int rc, sqlite3* db, const char* what) {
 inline std::size_t spreadIndex(std::size_t k, std::size_t count, std::size_t n, int round) {
     return (k * (n / count + 1) + static_cast<std::size_t>(round)) % n;
 }
-
-inline std::string verdict(bool met) { return met ? "met" : "NOT met"; }
 
 // Moves what the write-ahead log of a database file holds into the file (a passive checkpoint
 // through a connection of its own, which reads the file first: only then does it know the

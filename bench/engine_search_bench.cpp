@@ -1,8 +1,10 @@
 // Formula search at the engine's interface against raw SQLite doing the same work: a search over
-// N documents (default 100,000) selecting one in ten by three field comparisons, beside SQL with
-// the same predicate scanning a plain table of the same values (target: the search takes at most
-// 3 times the scan). Opening and closing every note is shown as a second baseline. The three are
-// taken in turn over seven rounds (processor time; the median ratio).
+// N documents (default 100,000) selecting one in ten by three field comparisons, beside raw SQLite
+// doing the search's reads on the engine's own file (the floor: each row's summary tested inside
+// the query, each match read with its items; target: the search takes at most 1.3 times the
+// floor). SQL with the same predicate scanning a plain table of the same values, and opening and
+// closing every note, are shown without a target. The four are taken in turn over seven rounds
+// (processor time; the median ratio).
 //   bench_engine_search [documents]
 #include "search_workload.h"
 
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
 
     MEMHANDLE code = compile(kSelection);
     sqlite3* raw = fillSqlite(dir + "/raw.sqlite", documents);
+    sqlite3* floorDb = openFloor(dir + "/search.qsf");
     const bool met = measureAndReport(
         "at the engine", 7, expectedMatches(documents),
         [&] {
@@ -65,6 +68,7 @@ int main(int argc, char** argv) {
                                              nullptr, countMatches, &count, &until));
             return count.matches;
         },
+        [&] { return floorScan(floorDb); },
         [&] { return sqliteScan(raw); },
         [&] {
             for (NOTEID id : ids) {
@@ -75,6 +79,7 @@ int main(int argc, char** argv) {
         },
         "(open and close each note)", documents);
     sqlite3_close(raw);
+    sqlite3_close(floorDb);
     EngMemFree(code);
 
     EngDbClose(db);

@@ -35,8 +35,8 @@
 // - fast: a fast HotSync costs in proportion to its changes: the cost of the changes is the
 //   HotSync's time minus the no-change HotSync's, and 100 changes may cost at most 1.5 x 10 times
 //   what 10 changes cost (baseline: the 10-change HotSync's own extra time);
-// - nochange: a whole `hotsync` process with nothing changed at 20,000 messages costs at most 2x
-//   the same at 2,000;
+// - nochange: a whole `hotsync` process with nothing changed at 20,000 messages costs at most 1.3x
+//   the same at 2,000 (nothing to do: the cost must hardly follow the mailbox);
 // - outgoing: a whole `hotsync` process that sends one message from the handheld and takes one
 //   deletion from each side, at 20,000 messages, costs at most 2x the same at 2,000;
 // - first: a whole first `hotsync` process at 50,000 messages costs at most 12x the same at
@@ -508,7 +508,7 @@ bool runNoChange(const char* self, int large, int small) {
     removeFolder(big);
     removeFolder(little);
     return roundsVerdict("no-change hotsync process at " + std::to_string(large), r, "the same at " + std::to_string(small),
-                         2);
+                         1.3);
 }
 
 // The changes before the round-th HotSync of the mailbox of `dir` that sends one message (in a

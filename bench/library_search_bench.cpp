@@ -1,9 +1,11 @@
 // Formula search through the library against raw SQLite doing the same work: WYDatabase::Search
 // with WYSearchOptions (a begin date and the document class) over N documents (default 100,000)
-// selecting one in ten by three field comparisons, beside SQL with the same predicate scanning a
-// plain table of the same values (target: the search takes at most 3 times the scan). Opening
-// and closing every document as note handles of the array that lists them is shown as a second
-// baseline. The three are taken in turn over seven rounds (processor time; the median ratio).
+// selecting one in ten by three field comparisons, beside raw SQLite doing the search's reads on
+// the engine's own file (the floor: each row's summary tested inside the query, each match read
+// with its items; target: the search takes at most 1.3 times the floor). SQL with the same
+// predicate scanning a plain table of the same values, and opening and closing every document as
+// note handles of the array that lists them, are shown without a target. The four are taken in
+// turn over seven rounds (processor time; the median ratio).
 //   bench_library_search [documents]
 #include "search_workload.h"
 #include "wyapi20.h"
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
         require("SetBeginDate", options.SetBeginDate(WYDatetime(WYDATETIMESPECIAL_MINIMUM)));
         require("SetNoteType", options.SetNoteType(1));
         sqlite3* raw = fillSqlite(dir + "/raw.sqlite", documents);
+        sqlite3* floorDb = openFloor(dir + "/search.qsf");
         met = measureAndReport(
             "through the library", 7, expectedMatches(documents),
             [&] {
@@ -63,6 +66,7 @@ int main(int argc, char** argv) {
                 require("Search", database.Search(formula, &found, &options));
                 return static_cast<int>(found.GetCount());
             },
+            [&] { return floorScan(floorDb); },
             [&] { return sqliteScan(raw); },
             [&] {
                 for (unsigned long i = 0; i < count; ++i) {
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
             },
             "(open and close each note of the array)", documents);
         sqlite3_close(raw);
+        sqlite3_close(floorDb);
         database.Close();
     }
     session->Term(0);

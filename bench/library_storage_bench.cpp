@@ -7,16 +7,15 @@
 // their work in turn, a tenth of the notes a round (the writes, then the reads), so that each
 // round's slices meet the same load; each target is judged on the median of the rounds' ratios
 // per note. The targets: read at most 2.0 times raw SQLite on that plain table (the first
-// baseline), and at most 2.5 times that baseline in processor time; write at most 1.3 times raw
-// SQLite keeping the indexes the engine's notes table needs on the same bytes, a unique universal
-// ID and the modified time (the second baseline: the floor those indexes set under any write of
-// a note), in processor time, which a busy disk does not decide. Without a target: the write
-// against the plain table, and the same raw table also kept with SQLite's incremental
-// auto-vacuum, as the engine's files are: what the engine's file layout alone costs against the
-// plain table. Prints the times,
-// the verdict of each target, the memory in use while the library writes (between the library's
-// slices; the raw sides close their connections after writing), and the cost of a modified-since
-// query at two database sizes.
+// baseline), and at most 2.5 times that baseline in processor time; write at most 1.15 times raw
+// SQLite writing the rows the library's save writes into the engine's schema of notes, taken from
+// a file the engine made (the second baseline: every column and index the save writes, the items
+// and summary in the bytes the engine stores them in), in processor time, which a busy disk does
+// not decide. Without a target: the write against the plain table, and the floor's own write
+// against it (what the engine's schema alone costs raw SQLite). Prints the times, the verdict of
+// each target, the memory in use while the library writes (between the library's slices; the raw
+// sides close their connections after writing), and the cost of a modified-since query at two
+// database sizes.
 //
 // Usage: bench_library_storage [notes [library|sqlite|scale]] | scale   (default 50000, both
 // sides; one side alone is for profiling, in one round, and prints no ratios). With `scale`, the
@@ -45,6 +44,8 @@ namespace {
 
 constexpr int kItems = 10;
 constexpr int kValueBytes = 98;  // ten items of name, type and value: about 1 KB a note
+// The write may cost at most this many times the floor's, in processor time.
+constexpr double kWriteTarget = 1.15;
 
 using bench::Clock;
 using bench::secondsSince;
@@ -159,11 +160,14 @@ struct Slice {
 // Times f: wall-clock and processor seconds.
 template <class F>
 Slice timed(F&& f) {
+    bench::phaseMark();
     const auto start = Clock::now();
     const double cpuStart = cpuSeconds();
     f();
     const double cpu = cpuSeconds() - cpuStart;
-    return {secondsSince(start), cpu};
+    Slice slice{secondsSince(start), cpu};
+    bench::phaseMark();
+    return slice;
 }
 
 double modifiedSince(WYDatabase& db);
@@ -288,28 +292,111 @@ private:
 
 // ---- Raw SQLite ---------------------------------------------------------------------------------
 
-// A raw SQLite table written slice by slice and read back slice by slice.
-// indexed: the table also holds a 16-byte universal ID (unique; made in creation order, as
-// the engine makes them) and a modified time, with an index on each, as the engine's notes.
-// autoVacuum: the file also keeps SQLite's incremental auto-vacuum, as the engine's files do
-// so that freed pages can go back to the file system.
+// The bytes the engine stores for a note of the library side: its items in the engine's stamped
+// form (a DWORD 0xFFFFFFFE and the item count, then per item its WORD flags, WORD name length,
+// DWORD value length, the change stamp as a QWORD, the name and the value: the WORD type and the
+// text) and its summary items in the same form (none: the items are not summary items). Made in
+// buffers used again from note to note, inside the timed loop.
+void makeEngineNote(int n, int64_t stamp, std::string* items, std::string* summary) {
+    static const size_t size = [] {
+        size_t total = 8;
+        for (const char* name : kNames) total += 16 + std::strlen(name) + 2 + kValueBytes;
+        return total;
+    }();
+    items->resize(size);
+    char* at = &(*items)[0];
+    const uint32_t form = 0xFFFFFFFEu, count = kItems;
+    std::memcpy(at, &form, 4);
+    std::memcpy(at + 4, &count, 4);
+    at += 8;
+    for (int i = 0; i < kItems; ++i) {
+        const uint16_t flags = 0, nameLength = static_cast<uint16_t>(std::strlen(kNames[i])), type = TYPE_TEXT;
+        const uint32_t valueLength = 2 + kValueBytes;
+        std::memcpy(at, &flags, 2);
+        std::memcpy(at + 2, &nameLength, 2);
+        std::memcpy(at + 4, &valueLength, 4);
+        std::memcpy(at + 8, &stamp, 8);
+        std::memcpy(at + 16, kNames[i], nameLength);
+        at += 16 + nameLength;
+        std::memcpy(at, &type, 2);
+        char value[kValueBytes + 1];
+        fillValue(n, i, value);
+        std::memcpy(at + 2, value, kValueBytes);
+        at += 2 + kValueBytes;
+    }
+    summary->assign(reinterpret_cast<const char*>(&form), 4);
+    const uint32_t none = 0;
+    summary->append(reinterpret_cast<const char*>(&none), 4);
+}
+
+// The engine's schema of notes, taken from a file the engine made: the statements that make the
+// notes table and every index on it (the table first), and the file's auto-vacuum mode. The note
+// saved there by the library must have been stored in the bytes makeEngineNote makes: the floor
+// writes what the library's save writes.
+struct EngineSchema {
+    std::vector<std::string> statements;
+    int autoVacuum = 0;
+};
+
+EngineSchema engineSchemaOf(const std::string& file) {
+    sqlite3* db = nullptr;
+    sqliteCheck(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open the engine's file");
+    EngineSchema schema;
+    sqlite3_stmt* q = nullptr;
+    sqliteCheck(sqlite3_prepare_v2(db,
+                                   "SELECT sql FROM sqlite_schema WHERE tbl_name = 'notes' AND sql IS NOT NULL"
+                                   " ORDER BY type = 'table' DESC",
+                                   -1, &q, nullptr),
+                db, "schema");
+    while (sqlite3_step(q) == SQLITE_ROW)
+        schema.statements.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+    sqlite3_finalize(q);
+    sqliteCheck(sqlite3_prepare_v2(db, "PRAGMA auto_vacuum", -1, &q, nullptr), db, "auto_vacuum");
+    if (sqlite3_step(q) == SQLITE_ROW) schema.autoVacuum = sqlite3_column_int(q, 0);
+    sqlite3_finalize(q);
+    sqliteCheck(sqlite3_prepare_v2(db, "SELECT length(items), length(summary) FROM notes WHERE class = 1", -1, &q,
+                                   nullptr),
+                db, "note");
+    std::string items, summary;
+    makeEngineNote(1, 0, &items, &summary);
+    if (sqlite3_step(q) != SQLITE_ROW || sqlite3_column_int64(q, 0) != static_cast<int64_t>(items.size()) ||
+        sqlite3_column_int64(q, 1) != static_cast<int64_t>(summary.size())) {
+        std::fprintf(stderr, "the engine stores a note in other bytes than the floor writes\n");
+        std::exit(1);
+    }
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    if (schema.statements.size() < 2) {
+        std::fprintf(stderr, "no schema of notes in %s\n", file.c_str());
+        std::exit(1);
+    }
+    return schema;
+}
+
+// A raw SQLite table written slice by slice and read back slice by slice: a plain table of the
+// note ID and the items (makeRawNote), or the engine's schema of notes (engineSchemaOf) with
+// every column the engine's save writes (the note ID, a 16-byte universal ID made in creation
+// order as the engine makes them, the sequence number and time, the class, the modified and
+// first-save stamps, the stub flag, privileges and flags, the summary and the items as the engine
+// stores them) and so every index that save keeps.
 class RawSide : public Side {
 public:
-    RawSide(std::string path, int notes, bool indexed = false, bool autoVacuum = false)
-        : path_(std::move(path)), notes_(notes), indexed_(indexed) {
+    RawSide(std::string path, int notes, const EngineSchema* engine = nullptr)
+        : path_(std::move(path)), notes_(notes), engine_(engine != nullptr) {
         sqlite3* db = nullptr;
         sqliteCheck(sqlite3_open(path_.c_str(), &db), db, "open");
-        if (autoVacuum)
-            sqliteCheck(sqlite3_exec(db, "PRAGMA auto_vacuum=INCREMENTAL", nullptr, nullptr, nullptr), db, "auto_vacuum");
-        sqliteCheck(sqlite3_exec(db,
-                                 indexed ? "PRAGMA journal_mode=WAL;"
-                                           "CREATE TABLE notes(id INTEGER PRIMARY KEY, unid BLOB NOT NULL UNIQUE,"
-                                           " modified INTEGER NOT NULL, items BLOB NOT NULL);"
-                                           "CREATE INDEX notes_by_modified ON notes(modified)"
-                                         : "PRAGMA journal_mode=WAL;"
-                                           "CREATE TABLE notes(id INTEGER PRIMARY KEY, items BLOB NOT NULL)",
-                                 nullptr, nullptr, nullptr),
-                    db, "schema");
+        if (engine) {
+            const std::string vacuum = "PRAGMA auto_vacuum=" + std::to_string(engine->autoVacuum);
+            sqliteCheck(sqlite3_exec(db, vacuum.c_str(), nullptr, nullptr, nullptr), db, "auto_vacuum");
+        }
+        sqliteCheck(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), db, "journal");
+        if (engine)
+            for (const std::string& statement : engine->statements)
+                sqliteCheck(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), db, "schema");
+        else
+            sqliteCheck(sqlite3_exec(db, "CREATE TABLE notes(id INTEGER PRIMARY KEY, items BLOB NOT NULL)", nullptr,
+                                     nullptr, nullptr),
+                        db, "schema");
         sqlite3_close(db);
     }
     ~RawSide() override {
@@ -328,23 +415,29 @@ public:
                 sqliteCheck(sqlite3_exec(writer_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), writer_,
                             "synchronous");
                 sqliteCheck(sqlite3_prepare_v2(writer_,
-                                               indexed_ ? "INSERT INTO notes(id, items, unid, modified) VALUES(?, ?, ?, ?)"
-                                                        : "INSERT INTO notes(id, items) VALUES(?, ?)",
+                                               engine_ ? "INSERT INTO notes(id, unid, seq, seq_time, class, modified,"
+                                                         " added, deleted, privileges, flags, title, summary, items)"
+                                                         " VALUES(?1, ?2, 1, ?3, 1, ?3, ?3, 0, 0, 0, NULL, ?4, ?5)"
+                                                       : "INSERT INTO notes(id, items) VALUES(?, ?)",
                                                -1, &insert_, nullptr),
                             writer_, "prepare");
             }
             for (int n = from; n < to; ++n) {
-                makeRawNote(n, &blob_);
                 sqlite3_bind_int64(insert_, 1, n);
-                sqlite3_bind_blob(insert_, 2, blob_.data(), static_cast<int>(blob_.size()), SQLITE_STATIC);
-                if (indexed_) {
+                if (engine_) {
                     unsigned char unid[16];
                     const uint64_t serial = 0x5EED000000000000ull + static_cast<uint64_t>(n);
                     for (int i = 0; i < 8; ++i) unid[i] = static_cast<unsigned char>(serial >> (56 - 8 * i));
                     const int64_t stamp = 170000000000ll + n;
                     std::memcpy(unid + 8, &stamp, 8);
-                    sqlite3_bind_blob(insert_, 3, unid, sizeof unid, SQLITE_TRANSIENT);
-                    sqlite3_bind_int64(insert_, 4, stamp);
+                    makeEngineNote(n, stamp, &blob_, &summary_);
+                    sqlite3_bind_blob(insert_, 2, unid, sizeof unid, SQLITE_TRANSIENT);
+                    sqlite3_bind_int64(insert_, 3, stamp);
+                    sqlite3_bind_blob(insert_, 4, summary_.data(), static_cast<int>(summary_.size()), SQLITE_STATIC);
+                    sqlite3_bind_blob(insert_, 5, blob_.data(), static_cast<int>(blob_.size()), SQLITE_STATIC);
+                } else {
+                    makeRawNote(n, &blob_);
+                    sqlite3_bind_blob(insert_, 2, blob_.data(), static_cast<int>(blob_.size()), SQLITE_STATIC);
                 }
                 sqliteCheck(sqlite3_step(insert_), writer_, "insert");
                 sqlite3_reset(insert_);
@@ -358,7 +451,9 @@ public:
         });
     }
 
+    // The engine's table is only written (the reads are those of the plain table).
     void openForReading() override {
+        if (engine_) return;
         sqliteCheck(sqlite3_open(path_.c_str(), &reader_), reader_, "reopen");
         sqliteCheck(sqlite3_prepare_v2(reader_, "SELECT items FROM notes WHERE id = ?", -1, &select_, nullptr), reader_,
                     "prepare");
@@ -366,6 +461,7 @@ public:
 
     // Reads notes [from, to) row by row, each item found by name and its text copied out.
     Slice read(int from, int to) override {
+        if (engine_) return {};
         return timed([&] {
             for (int n = from; n < to; ++n) {
                 sqlite3_bind_int64(select_, 1, n);
@@ -378,14 +474,15 @@ public:
     }
 
     void finish() {
-        if (bytes_ != static_cast<unsigned long>(notes_) * kItems * kValueBytes) fail("raw bytes read", bytes_);
+        if (!engine_ && bytes_ != static_cast<unsigned long>(notes_) * kItems * kValueBytes)
+            fail("raw bytes read", bytes_);
     }
 
 private:
     std::string path_;
     int notes_;
-    bool indexed_;
-    std::string blob_;
+    bool engine_;
+    std::string blob_, summary_;
     sqlite3* writer_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
     sqlite3* reader_ = nullptr;
@@ -498,10 +595,35 @@ double modifiedSinceIn(WYPendrelSession& session, int notes) {
     return modifiedSince(db);
 }
 
+// ---- The floor's sample ------------------------------------------------------------------------
+
+// Saves one note of the library side's items through the library in a database of its own and
+// gives the file's path: the engine's schema and the bytes of a stored note, for the floor.
+std::string floorSample(WYPendrelSession& session, const std::string& dir) {
+    check("EngDbCreate", EngDbCreate("floor.qsf", 0, FALSE, 0, 0, 0));
+    WYDatabase db;
+    check("GetDatabase", session.GetDatabase("floor.qsf", &db, ""));
+    check("Open", db.Open(0));
+    {
+        WYDocument doc;
+        check("CreateDocument", db.CreateDocument(&doc));
+        char value[kValueBytes + 1];
+        for (int i = 0; i < kItems; ++i) {
+            fillValue(1, i, value);
+            check("CreateItem", doc.CreateItem(WYString(kNames[i]), TYPE_TEXT, value, kValueBytes, 0,
+                                               WYITEMOPTION_ADD_ANOTHER, nullptr));
+        }
+        check("Save", doc.Save(0));
+        doc.Close();
+    }
+    check("Close", db.Close());
+    return dir + "/floor.qsf";
+}
+
 // ---- Report --------------------------------------------------------------------------------------
 
 void printTimes(const char* side, const Times& t) {
-    std::printf("  %-50s write %8.3f s (cpu %7.3f s)   read %8.3f s (cpu %7.3f s)\n", side, t.write, t.cpuWrite,
+    std::printf("  %-54s write %8.3f s (cpu %7.3f s)   read %8.3f s (cpu %7.3f s)\n", side, t.write, t.cpuWrite,
                 t.read, t.cpuRead);
 }
 
@@ -576,15 +698,16 @@ int main(int argc, char** argv) {
     const int slices = withLibrary && withSqlite ? 10 : 1;
     std::vector<std::unique_ptr<Side>> sides;
     LibrarySide* library = nullptr;
+    EngineSchema engineSchema;
     if (withLibrary) {
         sides.push_back(std::make_unique<LibrarySide>(session, "library.qsf", notes));
         library = static_cast<LibrarySide*>(sides.back().get());
         library->showMemory();
     }
     if (withSqlite) {
+        engineSchema = engineSchemaOf(floorSample(session, dir));
         sides.push_back(std::make_unique<RawSide>(dir + "/raw.sqlite", notes));
-        sides.push_back(std::make_unique<RawSide>(dir + "/indexed.sqlite", notes, true));
-        sides.push_back(std::make_unique<RawSide>(dir + "/vacuumed.sqlite", notes, true, true));
+        sides.push_back(std::make_unique<RawSide>(dir + "/engine.sqlite", notes, &engineSchema));
     }
     std::vector<Side*> order;
     for (auto& side : sides) order.push_back(side.get());
@@ -594,16 +717,14 @@ int main(int argc, char** argv) {
     for (size_t i = withLibrary ? 1 : 0; i < sides.size(); ++i) static_cast<RawSide*>(sides[i].get())->finish();
 
     const char* const kPlain = "raw SQLite, plain table (baseline 1)";
-    const char* const kIndexed = "raw SQLite with the engine's indexes (baseline 2)";
-    const char* const kEngineSchema = "the same with auto-vacuum (no target)";
+    const char* const kFloor = "raw SQLite, the engine's schema of notes (baseline 2)";
     const Series* librarySeries = withLibrary ? &series[0] : nullptr;
     const Series* raw = withSqlite ? &series[withLibrary ? 1 : 0] : nullptr;
     std::printf("\ntimes (%d slices in turn):\n", slices);
     if (withLibrary) printTimes("library", librarySeries->total());
     if (withSqlite) {
         printTimes(kPlain, raw[0].total());
-        printTimes(kIndexed, raw[1].total());
-        printTimes(kEngineSchema, raw[2].total());
+        printTimes(kFloor, raw[1].total());
     }
     bool allMet = true;
     if (withLibrary && withSqlite) {
@@ -611,25 +732,19 @@ int main(int argc, char** argv) {
         allMet &= wallTarget("read (wall-clock time)", kPlain, *librarySeries, raw[0], true, 2.0);
         allMet &= bench::reportTarget("read (processor time)", kPlain, perNote(*librarySeries, raw[0], true, true), 2.5,
                                       1e6, "us a note");
-        // The floor: raw SQLite writing the same bytes with the indexes every note's save must
-        // keep. Against the plain table the write is a figure only: those indexes alone cost raw
-        // SQLite about twice the plain table's time.
-        allMet &= bench::reportTarget("write (processor time)", kIndexed, perNote(*librarySeries, raw[1], false, true),
-                                      1.3, 1e6, "us a note");
+        // The floor: raw SQLite writing the rows the library's save writes, every column and
+        // index of the engine's notes. Against the plain table the write is a figure only.
+        allMet &= bench::reportTarget("write (processor time)", kFloor, perNote(*librarySeries, raw[1], false, true),
+                                      kWriteTarget, 1e6, "us a note");
         std::printf("    wall-clock time: median ratio %.2f x\n", perNote(*librarySeries, raw[1], false, false).ratio());
         std::printf("no target: the library writes in %.2f x the plain table's time (cpu %.2f x)\n",
                     perNote(*librarySeries, raw[0], false, false).ratio(), perNote(*librarySeries, raw[0], false, true).ratio());
     }
-    if (withSqlite) {
-        // What the engine's file layout costs raw SQLite before any engine or library work: the
-        // floor under the first write target.
-        std::printf("no target: raw SQLite with the engine's indexes and auto-vacuum writes in %.2f x the plain "
-                    "table's time (cpu %.2f x)",
-                    perNote(raw[2], raw[0], false, false).ratio(), perNote(raw[2], raw[0], false, true).ratio());
-        if (withLibrary)
-            std::printf("; the library writes in %.2f x that time", perNote(*librarySeries, raw[2], false, false).ratio());
-        std::printf("\n");
-    }
+    if (withSqlite)
+        // What the engine's schema costs raw SQLite before any engine or library work.
+        std::printf("no target: raw SQLite with the engine's schema of notes writes in %.2f x the plain table's time"
+                    " (cpu %.2f x)\n",
+                    perNote(raw[1], raw[0], false, false).ratio(), perNote(raw[1], raw[0], false, true).ratio());
 
     if (withLibrary) {
         const int small = notes / 10;

@@ -22,8 +22,11 @@
 // of it, and its peak memory at most 10 times the page's bytes; the import of a tag of 20 x
 // messages attributes (200,000 by default) no slower than that of a page of the same size; the
 // small copy no slower than
-// the old one. Processor time; each figure and its baseline are taken in turn over five rounds,
-// and each target is judged on the median of the rounds' ratios.
+// the old one. Each figure and its baseline are taken in turn over five rounds, and each target
+// is judged on the median of the rounds' processor times' ratios, but the costs that follow a
+// size (the 12-times and 10-times targets) on the instructions they run where the processor
+// counts them, else on the fastest round of each, which a busy machine decides least
+// (bench::reportGrowth; the median ratio printed beside).
 //
 // Usage: bench_richtext_item [messages]   (default 10000; 100 is a quick run of every part)
 #include "bench_support.h"
@@ -165,21 +168,20 @@ struct Loaded {
     WYRTContainer top;
 };
 
-// The processor time of a deep copy of the container (WYRTObject::Copy); the copy is let go
-// untimed.
-double deepCopy(const WYRTContainer& top) {
+// The cost of a deep copy of the container (WYRTObject::Copy); the copy is let go untimed.
+bench::Cost deepCopy(const WYRTContainer& top) {
     WYRTObject copy;
-    const double seconds = cpuTimeOf([&] { check("Copy", copy.Copy(top)); });
+    const bench::Cost cost = bench::costOf([&] { check("Copy", copy.Copy(top)); });
     copy = WYRTObject();
-    return seconds;
+    return cost;
 }
 
-// The processor time of WYRichText::Append of the rich text to a new one, let go untimed.
-double appendTo(const WYRichText& source) {
+// The cost of WYRichText::Append of the rich text to a new one, let go untimed.
+bench::Cost appendTo(const WYRichText& source) {
     WYRichText target;
-    const double seconds = cpuTimeOf([&] { check("Append", target.Append(source)); });
+    const bench::Cost cost = bench::costOf([&] { check("Append", target.Append(source)); });
     target = WYRichText();
-    return seconds;
+    return cost;
 }
 
 // A free rich text built as the editing calls leave it: lines appended a thousand at a time
@@ -196,15 +198,14 @@ WYRichText editedBody(int lines) {
     return text;
 }
 
-// The processor time of WYRichText::GetRichText from the cursor to the end; the copy is let go
-// untimed.
-double copyFrom(WYRichText& source, const WYRTCursor& start) {
+// The cost of WYRichText::GetRichText from the cursor to the end; the copy is let go untimed.
+bench::Cost copyFrom(WYRichText& source, const WYRTCursor& start) {
     WYRTCursor end;
     check("GetEndCursor", source.GetEndCursor(&end));
     WYRichText copy;
-    const double seconds = cpuTimeOf([&] { check("GetRichText", source.GetRichText(start, end, &copy)); });
+    const bench::Cost cost = bench::costOf([&] { check("GetRichText", source.GetRichText(start, end, &copy)); });
     copy = WYRichText();
-    return seconds;
+    return cost;
 }
 
 // A cursor at the start of the rich text, or at the text found in it.
@@ -276,16 +277,16 @@ std::string attributePage(int attributes) {
     return page + ">The paragraph's text</p>\n";
 }
 
-// The processor time of importing the file into a new rich text, and (when asked) the peak of
+// The cost of importing the file into a new rich text, and (when asked) the peak of
 // the process's resident memory above what it held before, in bytes; the rich text is let go
 // untimed.
-double importPage(const std::string& file, long* peakBytes = nullptr) {
+bench::Cost importPage(const std::string& file, long* peakBytes = nullptr) {
     malloc_trim(0);
     const long before = bench::residentKiB();
     const bool peak = peakBytes && bench::resetPeakResident();
     WYRichText text;
-    const double seconds =
-        cpuTimeOf([&] { check("Import", text.Import(WYString(file.c_str()), nullptr, WYString())); });
+    const bench::Cost cost =
+        bench::costOf([&] { check("Import", text.Import(WYString(file.c_str()), nullptr, WYString())); });
     if (peakBytes) *peakBytes = peak ? (bench::peakResidentKiB() - before) * 1024 : -1;
     // The import brought text (the first 64 KiB of it are read: a warning says there is more).
     WYString words;
@@ -293,7 +294,7 @@ double importPage(const std::string& file, long* peakBytes = nullptr) {
     if (WYIsError(got)) fail("GetText", got);
     if (words.GetBufLength() == 0) fail("GetText of the import (no text)", 0);
     text = WYRichText();
-    return seconds;
+    return cost;
 }
 
 }  // namespace
@@ -382,25 +383,25 @@ int main(int argc, char** argv) {
         {
             const Loaded large(childrenItem(many)), small(childrenItem(tenth));
             std::printf("a deep copy and an Append of %d children, and of %d\n", many, tenth);
-            const bench::Rounds copies =
-                bench::inTurn(kRounds, [&] { return deepCopy(large.top); }, [&] { return deepCopy(small.top); });
+            const bench::Growth copies =
+                bench::growthInTurn(kRounds, [&] { return deepCopy(large.top); }, [&] { return deepCopy(small.top); });
             std::snprintf(what, sizeof what, "a deep copy of a container of %d children", many);
             std::snprintf(baseline, sizeof baseline, "the same of %d children", tenth);
-            met &= bench::reportTarget(what, baseline, copies, 12);
-            const bench::Rounds appended =
-                bench::inTurn(kRounds, [&] { return appendTo(large.text); }, [&] { return appendTo(small.text); });
+            met &= bench::reportGrowth(what, baseline, copies, 12);
+            const bench::Growth appended =
+                bench::growthInTurn(kRounds, [&] { return appendTo(large.text); }, [&] { return appendTo(small.text); });
             std::snprintf(what, sizeof what, "WYRichText::Append of a rich text of %d children", many);
-            met &= bench::reportTarget(what, baseline, appended, 12);
+            met &= bench::reportGrowth(what, baseline, appended, 12);
             // The second half of each, whose paragraph references find no definition before it.
             const std::string largeMiddle = "Paragraph " + std::to_string(many / 8) + " of",
                               smallMiddle = "Paragraph " + std::to_string(tenth / 8) + " of";
             WYRichText largeText = large.text, smallText = small.text;
             const WYRTCursor largeStart = cursorAt(largeText, largeMiddle.c_str()),
                              smallStart = cursorAt(smallText, smallMiddle.c_str());
-            const bench::Rounds halves = bench::inTurn(
+            const bench::Growth halves = bench::growthInTurn(
                 kRounds, [&] { return copyFrom(largeText, largeStart); }, [&] { return copyFrom(smallText, smallStart); });
             std::snprintf(what, sizeof what, "GetRichText of the second half of %d children", many);
-            met &= bench::reportTarget(what, baseline, halves, 12);
+            met &= bench::reportGrowth(what, baseline, halves, 12);
         }
         {
             // A body built by the editing calls, copied whole before it is saved.
@@ -408,11 +409,11 @@ int main(int argc, char** argv) {
             WYRichText large = editedBody(lines), small = editedBody(fewer);
             std::printf("a copy of a rich text of %d lines appended a thousand at a time, and of %d\n", lines, fewer);
             const WYRTCursor largeStart = cursorAt(large), smallStart = cursorAt(small);
-            const bench::Rounds copies = bench::inTurn(
+            const bench::Growth copies = bench::growthInTurn(
                 kRounds, [&] { return copyFrom(large, largeStart); }, [&] { return copyFrom(small, smallStart); });
             std::snprintf(what, sizeof what, "GetRichText of the whole edited body of %d lines", lines);
             std::snprintf(baseline, sizeof baseline, "the same of %d lines", fewer);
-            met &= bench::reportTarget(what, baseline, copies, 12);
+            met &= bench::reportGrowth(what, baseline, copies, 12);
         }
         {
             // A small container copied many times a round, the copy as it is and as it was.
@@ -453,11 +454,11 @@ int main(int argc, char** argv) {
             importPage(files[1]);
             long peak = 0;
             importPage(files[0], &peak);
-            const bench::Rounds imports = bench::inTurn(
+            const bench::Growth imports = bench::growthInTurn(
                 kRounds, [&] { return importPage(files[0]); }, [&] { return importPage(files[1]); });
             std::snprintf(what, sizeof what, "the import of the page of %zu bytes", pageBytes[0]);
             std::snprintf(baseline, sizeof baseline, "the import of the page of %zu bytes", pageBytes[1]);
-            met &= bench::reportTarget(what, baseline, imports, 10);
+            met &= bench::reportGrowth(what, baseline, imports, 10);
             const double memoryRatio = static_cast<double>(peak) / static_cast<double>(pageBytes[0]);
             const bool memoryMet = peak >= 0 && memoryRatio <= 10;
             std::printf("  peak memory of the import of the page of %zu bytes: %ld bytes, %.2f x the page's bytes"
@@ -473,7 +474,7 @@ int main(int argc, char** argv) {
             std::printf("the import of a page of %zu bytes whose one tag holds %d attributes, and of the guide's "
                         "page of %zu bytes\n", tagPage.size(), attributes, guide.size());
             const bench::Rounds tags = bench::inTurn(
-                kRounds, [&] { return importPage(tagFiles[0]); }, [&] { return importPage(tagFiles[1]); });
+                kRounds, [&] { return importPage(tagFiles[0]).cpu; }, [&] { return importPage(tagFiles[1]).cpu; });
             std::snprintf(what, sizeof what, "the import of a tag of %d attributes", attributes);
             std::snprintf(baseline, sizeof baseline, "the import of the guide's page of %zu bytes", guide.size());
             met &= bench::reportTarget(what, baseline, tags, 1);

@@ -24,7 +24,9 @@
 //   own, at each size, after 100 changes and unchanged: the heap it holds less SQLite's (the
 //   database's page cache, bounded by its cache size whatever collections are open) (target:
 //   below 100 bytes an entry at every size), with SQLite's growth and the resident memory
-//   beside it;
+//   beside it; and the full build of the largest view's index in a process of its own, the
+//   collection then walked whole and open: the resident memory the process keeps after it
+//   (target: at most twice the heap it then holds), its peak meanwhile beside it;
 // - the first open of the unchanged view in a new process, with the first 100 entries read, at
 //   100,000 documents against the same at 1,000, each in processes of its own taken in turn: it
 //   reads what the caller asks for (target: at most 5 times), and the resident memory it adds
@@ -75,6 +77,7 @@ constexpr double kFirstOpenTarget = 5;
 constexpr double kScaleTarget = 1.3;  // a cost per document at 10 times the documents
 constexpr double kFullTextUpdateTarget = 1.5;  // the index update after 100 changes, 10x the documents
 constexpr int kKeptFormat = 1;                 // in the names of the kept files
+constexpr double kBuildKeptTarget = 2;         // resident memory a build keeps, against the heap held after it
 
 [[noreturn]] void fail(const char* what, STATUS status) {
     std::fprintf(stderr, "%s failed: status 0x%04X\n", what, static_cast<unsigned>(status));
@@ -734,6 +737,51 @@ int memoryOfOpen(const std::string& dir, const std::string& path) {
     return 0;
 }
 
+// The memory of a full build of the view's index in a fresh process (the first open of a view
+// that has none, as the rebuild makes it), the collection then walked whole and kept open: the
+// heap the process holds after it (SQLite's part beside), the resident memory it keeps and its
+// peak meanwhile, above what the process held before. Printed as "heap-bytes sqlite-bytes
+// resident-KiB peak-KiB entries".
+int memoryOfBuild(const std::string& dir, const std::string& path) {
+    DBHANDLE db = NULLHANDLE;
+    const NOTEID view = startAndFindView(dir, path, &db);
+    const long heapBefore = bench::heapBytesInUse(), sqliteBefore = static_cast<long>(sqlite3_memory_used()),
+               residentBefore = bench::residentKiB();
+    const bool peakReset = bench::resetPeakResident();
+    HCOLLECTION c = 0;
+    check("EngCollectionOpen", EngCollectionOpen(db, db, view, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD, 0, &c,
+                                                 nullptr, nullptr, nullptr, nullptr));
+    COLLECTIONPOSITION pos{};
+    DWORD entries = 0;
+    check("QIFReadEntries", QIFReadEntries(c, &pos, NAVIGATE_NEXT, 0xFFFFFFFF, 0, 0, 0, nullptr, nullptr, &entries,
+                                           nullptr, nullptr));
+    std::printf("%ld %ld %ld %ld %u\n", bench::heapBytesInUse() - heapBefore,
+                static_cast<long>(sqlite3_memory_used()) - sqliteBefore, bench::residentKiB() - residentBefore,
+                peakReset ? bench::peakResidentKiB() - residentBefore : -1L, entries);
+    EngCollectionClose(c);
+    EngDbClose(db);
+    EngInitStop();
+    return 0;
+}
+
+struct BuildMemory {
+    double heap = 0, sqlite = 0;  // bytes
+    long residentKiB = 0, peakKiB = 0;
+    unsigned entries = 0;
+};
+BuildMemory buildMemoryInAProcess(const std::string& self, const std::string& dir, const std::string& path) {
+    const std::string command = "'" + self + "' --build-memory '" + dir + "' '" + path + "'";
+    std::fflush(stdout);
+    FILE* out = popen(command.c_str(), "r");
+    BuildMemory m;
+    if (!out || std::fscanf(out, "%lf %lf %ld %ld %u", &m.heap, &m.sqlite, &m.residentKiB, &m.peakKiB, &m.entries) != 5 ||
+        pclose(out) != 0) {
+        std::fprintf(stderr, "the build's memory in a process of its own failed\n");
+        std::exit(1);
+    }
+    return m;
+}
+
 // One open and whole walk in a child process.
 struct OpenMemory {
     double heap = 0, sqlite = 0;  // bytes
@@ -758,6 +806,7 @@ OpenMemory memoryInAProcess(const std::string& self, const std::string& dir, con
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--memory") return memoryOfOpen(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "--build-memory") return memoryOfBuild(argv[2], argv[3]);
     if (argc == 4 && std::string(argv[1]) == "--first-open") return firstOpen(argv[2], argv[3]);
     const char* const kParts[] = {"open", "read", "find", "fulltext", "memory", "first-open"};
     std::vector<std::string> positional, only;
@@ -958,6 +1007,14 @@ int main(int argc, char** argv) {
         };
         std::vector<SizeMemory> memories(3);
         const std::vector<Database*> sizes = {&big, &small, &tiny};
+        // The full build of the largest view in a process of its own: what it keeps after it.
+        const BuildMemory build = buildMemoryInAProcess(argv[0], dir, big.path);
+        // Every index built and current first (a kept database's copy has none), so that the
+        // opens after 100 changes take in those changes, not a build.
+        for (Database* d : sizes) {
+            timeOpen(*d, COLLECTION_OPEN_UPDATE);
+            checkpoint(*d);
+        }
         for (int round = 0; round < 3; ++round) {
             for (size_t k = 0; k < sizes.size(); ++k) {
                 Database* d = sizes[k];
@@ -991,6 +1048,17 @@ int main(int argc, char** argv) {
         }
         std::printf("  target: below %.0f bytes an entry at every size -> %s\n", kBytesTarget, verdict(memoryMet).c_str());
         allMet &= memoryMet;
+        // What a build keeps: the resident memory after it against the heap the process then
+        // holds (the collection's snapshot, SQLite's page cache and statements).
+        const double kept = build.residentKiB * 1024.0, held = build.heap;
+        const bool buildMet = held > 0 && kept <= kBuildKeptTarget * held;
+        std::printf("\nthe full build of the view of %u entries in a process of its own, the collection walked whole"
+                    " and open:\n  the heap the process holds after it: %.0f KiB (SQLite %+.0f KiB); resident memory"
+                    " kept: %ld KiB; peak resident meanwhile: %ld KiB (no target)\n  target: resident memory kept <="
+                    " %.0f x the heap held: %.2f x -> %s\n",
+                    build.entries, held / 1024, build.sqlite / 1024, build.residentKiB, build.peakKiB,
+                    kBuildKeptTarget, held > 0 ? kept / held : 0.0, verdict(buildMet).c_str());
+        allMet &= buildMet;
     }
 
     if (raw) sqlite3_close(raw);

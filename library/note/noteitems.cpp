@@ -582,15 +582,21 @@ unsigned long WYNoteBody::LoadItemBodies() {
     return 0;
 }
 
-// A body already listed is found again by its item block.
+// The first headers are read into a buffer left unfilled and only those read are kept: sized by
+// resize first, the list would fill every header's name buffer with zeros before the engine
+// fills it. The rest of a note of more items are read in one call. A body already listed is
+// found again by its item block.
 STATUS WYNoteBody::ReadHeaders() {
     constexpr DWORD kFirst = 16;
-    Headers.resize(kFirst);
+    ITEM_HEADER first[kFirst];
+    Headers.clear();
     DWORD count = 0;
     DWORD total = 0;
-    STATUS status = EngItemGetHeaders(NoteHandle, 0, Headers.data(), kFirst, &count, &total);
+    STATUS status = EngItemGetHeaders(NoteHandle, 0, first, kFirst, &count, &total);
     if (status != NOERROR) return status;
     if (count > total) return ERR_CORRUPT;
+    Headers.reserve(total);
+    Headers.assign(first, first + count);
     if (total > count) {
         Headers.resize(total);
         DWORD more = 0;
@@ -598,7 +604,6 @@ STATUS WYNoteBody::ReadHeaders() {
         if (status != NOERROR) return status;
         if (more != total - count) return ERR_CORRUPT;
     }
-    Headers.resize(total);
     HeaderBodies.assign(total, nullptr);
     for (WYPendrelClass* p = ListedBodies.GetFirst(); p; p = ListedBodies.GetNext(p)) {
         auto* body = static_cast<WYItemBody*>(p);

@@ -145,6 +145,63 @@ TEST_F(EngineUnread, AFileReplacedWhileClosedIsReadAgain) {
     EXPECT_EQ(ids(get("Ann", TRUE)), (Ids{2, 4}));
 }
 
+// A stored table is brought up to date from the notes changed since it was written: a file read
+// afresh (as a new process reads it) is not read over every document for it. Where a change
+// since may have gone without a trace (a deletion stub purged, the stubs a copy leaves out),
+// every document is read.
+TEST_F(EngineUnread, AStoredTableTakesInTheNotesChangedSinceAlone) {
+    const auto readAfresh = [&](const char* path) {
+        closeDb(db_);
+        restoreFiles(copyFiles(path));  // the same bytes in a file of another time: nothing kept
+        db_ = openDb(path);
+    };
+    const char* const kEveryDocument = "SELECT id, added FROM notes WHERE deleted = 0";
+    DHANDLE ann = get("Ann Lee/Acme", TRUE);
+    DHANDLE before = copy(ann);
+    EngIdTableDelete(ann, 3, nullptr);
+    ASSERT_EQ(set("Ann Lee/Acme", before, ann), 0);  // stored: 2 and 4
+    readAfresh("test.qsf");
+    EngTestAdvanceClock(100);
+    const NOTEID fresh = saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Subject", "new"}});
+    ASSERT_EQ(EngNoteDelete(db_, 2, 0), 0);
+    EngTestFailSql(kEveryDocument, 1, SQLITE_IOERR, FALSE);
+    DHANDLE now = get("Ann Lee/Acme");
+    EXPECT_EQ(ids(now), (Ids{4, fresh}));
+    // The caller's changes are kept to documents: only those it added are looked up.
+    DHANDLE earlier = copy(now);
+    for (DWORD id : {3u, 5u, 999u}) EngIdTableInsert(now, id, nullptr);
+    ASSERT_EQ(set("Ann Lee/Acme", earlier, now), 0);
+    EXPECT_EQ(ids(now), (Ids{3, 4, fresh}));
+    EngTestClearFailures();
+
+    // A deletion made since whose stub was purged: every document is read.
+    DBREPLICAINFO replica{};
+    ASSERT_EQ(EngDbGetReplicaInfo(db_, &replica), 0);
+    replica.RemoveOldDays = 10;
+    ASSERT_EQ(EngDbSetReplicaInfo(db_, &replica), 0);
+    ASSERT_EQ(EngNoteDelete(db_, 3, 0), 0);
+    EngTestAdvanceClock(11 * 24 * 360000);
+    ASSERT_EQ(EngNoteDelete(db_, 4, 0), 0);  // purges the stub of 3
+    readAfresh("test.qsf");
+    EXPECT_EQ(ids(get("Ann Lee/Acme")), (Ids{fresh}));
+
+    // A copy leaves out the deletion stubs: its maker's table is read against every document.
+    EngTestSetUser("CN=Ann Lee/O=Acme");
+    const NOTEID other = saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Subject", "other"}});
+    DHANDLE mine = get("Ann Lee/Acme");
+    DHANDLE mineBefore = copy(mine);
+    EngIdTableInsert(mine, other, nullptr);
+    ASSERT_EQ(set("Ann Lee/Acme", mineBefore, mine), 0);  // stored: fresh and other
+    EngTestAdvanceClock(100);
+    ASSERT_EQ(EngNoteDelete(db_, other, 0), 0);
+    DBHANDLE copied = NULLHANDLE;
+    ASSERT_EQ(EngDbCopyContents("test.qsf", "copy.qsf", NOTE_CLASS_ALL, 0, 0, &copied), 0);
+    EngDbClose(copied);
+    closeDb(db_);
+    db_ = openDb("copy.qsf");
+    EXPECT_EQ(ids(get("Ann Lee/Acme")), (Ids{fresh}));
+}
+
 TEST_F(EngineUnread, RefusedArgumentsChangeNothing) {
     DHANDLE ann = get("Ann Lee/Acme", TRUE);
     DHANDLE before = copy(ann);

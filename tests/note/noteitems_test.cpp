@@ -503,8 +503,11 @@ TEST_F(NoteItems, ManyItemsTakeFewEngineCalls) {
     for (const char* call : itemByItem) EXPECT_EQ(EngTestCallCount(call), 0u) << call;
     EXPECT_LE(EngTestCallCount("EngItemGetHeaders"), batches);
 
-    WYText same;
+    WYText same, last;
     ASSERT_EQ(note.GetItem(text("Same"), &same), 0UL);
+    // An item past the first batch of headers is found with its value.
+    ASSERT_EQ(note.GetItem(text("I9999"), &last), 0UL);
+    EXPECT_EQ(bytesOf(last[0]), "v");
     EngTestResetCounts();
     ASSERT_EQ(note.GetNoteBody()->ResyncItemBodies(), 0UL);
     for (const char* call : itemByItem) EXPECT_EQ(EngTestCallCount(call), 0u) << call;

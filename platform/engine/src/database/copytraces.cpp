@@ -29,7 +29,15 @@ STATUS leaveOutTraces(DbFile& copy) {
     Stmt q(copy, "DELETE FROM unread WHERE user != ?1");
     if ((st = q.status())) return st;
     q.bindText(1, user);
-    return q.run();
+    if ((st = q.run())) return st;
+    // The notes and deletion stubs the copy leaves out leave no trace of their going: the unread
+    // list is checked against every document of the copy until it is stored again (with a stamp
+    // past every one held now).
+    int64_t latest = 0;
+    if ((st = Stmt(copy, "SELECT max(max(modified), coalesce((SELECT max(seen) FROM unread), 0)) FROM notes")
+                  .integerRow(0, &latest)))
+        return st;
+    return setMeta(copy, "unread_cutoff", latest + 1);
 }
 
 }  // namespace eng

@@ -36,12 +36,6 @@ Ids subtract(const Ids& a, const Ids& b) {
     return r;
 }
 
-// base, changed locally into mine; theirs is what the database holds now: the database's
-// state with the local changes (IDs read and IDs made unread since base) applied.
-Ids merge(const Ids& theirs, const Ids& base, const Ids& mine) {
-    return unite(subtract(theirs, subtract(base, mine)), subtract(mine, base));
-}
-
 // The user a table belongs to: the name's canonical form (names.h, userName), so that every
 // form of the name finds the same table and no short form stands for two users. Tables are
 // looked up without regard to ASCII case.
@@ -56,8 +50,9 @@ STATUS userOf(const char* name, WORD length, std::string* user) {
 // ---- Stored tables ---------------------------------------------------------------------------
 
 struct Documents {
-    Ids live;     // every document that is not deleted, ascending
-    int64_t seen;  // the stamp from which a document saved now would be new
+    Ids live;     // every document that is not deleted, ascending (when whole)
+    int64_t seen = 0;  // the stamp from which a document saved now would be new
+    bool whole = true;  // live was read (else see liveAmong)
 };
 
 struct Stored {
@@ -87,23 +82,31 @@ namespace {
 constexpr const char* kLiveDocument = "deleted = 0 AND (class & 32767) = 1";
 bool isLiveDocument(int64_t deleted, int64_t noteClass) { return deleted == 0 && (noteClass & 32767) == 1; }
 
+// Calls visit(id, added, live) for every note changed after the stamp (through the index of
+// modified times): its first-save stamp and whether it is a live document now.
+template <class Visit>
+STATUS visitChanged(DbFile& file, int64_t after, Visit visit) {
+    Stmt q(file, "SELECT id, added, deleted, class FROM notes WHERE modified > ?1");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, after);
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW)
+        visit(static_cast<DWORD>(q.integer(0)), q.integer(1), isLiveDocument(q.integer(2), q.integer(3)));
+    return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+}
+
 // Brings the kept documents up to date with the notes changed after their stamp: a document
 // saved is put in (or stays), anything else (a deletion stub, a note of another class) goes.
 STATUS takeChanges(DbFile& file, LiveDocuments* cache) {
     std::vector<std::pair<DWORD, int64_t>> live;
     Ids gone;
-    Stmt q(file, "SELECT id, added, deleted, class FROM notes WHERE modified > ?1");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, cache->latest);
-    int rc;
-    while ((rc = q.step()) == SQLITE_ROW) {
-        const auto id = static_cast<DWORD>(q.integer(0));
-        if (isLiveDocument(q.integer(2), q.integer(3)))
-            live.emplace_back(id, q.integer(1));
-        else
-            gone.push_back(id);
-    }
-    if (rc != SQLITE_DONE) return sqlStatus(rc);
+    if (STATUS st = visitChanged(file, cache->latest, [&](DWORD id, int64_t added, bool isLive) {
+            if (isLive)
+                live.emplace_back(id, added);
+            else
+                gone.push_back(id);
+        }))
+        return st;
     std::sort(live.begin(), live.end());
     std::sort(gone.begin(), gone.end());
     std::vector<std::pair<DWORD, int64_t>> merged;
@@ -175,10 +178,95 @@ STATUS readStored(DbFile& file, const std::string& user, Stored* out) {
     return NOERROR;
 }
 
+// The stamp before which a stored table's IDs must be checked against every live document: the
+// cutoff of the deletion stubs purged (a deletion made after the table was written may have
+// gone with its stub), or the mark a copy of the database leaves (it leaves out notes and
+// stubs: see leaveOutTraces).
+STATUS unreadCutoff(DbFile& file, int64_t* cutoff) {
+    int64_t copied = INT64_MIN;
+    if (STATUS st = stubsCutoff(file, cutoff)) return st;
+    if (STATUS st = Stmt(file, "SELECT value FROM meta WHERE key = 'unread_cutoff'").integerRow(INT64_MIN, &copied))
+        return st;
+    *cutoff = std::max(*cutoff, copied);
+    return NOERROR;
+}
+
+// A stored table brought up to date from the notes changed since it was written alone: its IDs
+// were live documents then (every table is stored so), every change since bears a later stamp
+// (nextStamp), and none of those changes went since (see unreadCutoff). A note changed since
+// that is no live document now leaves the table; a live document first saved since joins it.
+STATUS changesSince(DbFile& file, Stored* now, Documents* docs) {
+    int64_t latest;
+    if (STATUS st = Stmt(file, "SELECT max(modified) FROM notes").integerRow(-1, &latest)) return st;
+    Ids gone, added;
+    const int64_t seen = now->seen, after = seen == INT64_MIN ? seen : seen - 1;
+    if (STATUS st = visitChanged(file, after, [&](DWORD id, int64_t firstSaved, bool isLive) {
+            if (!isLive)
+                gone.push_back(id);
+            else if (firstSaved >= seen)
+                added.push_back(id);
+        }))
+        return st;
+    std::sort(gone.begin(), gone.end());
+    std::sort(added.begin(), added.end());
+    now->ids = unite(subtract(now->ids, gone), added);
+    docs->live.clear();
+    docs->whole = false;
+    docs->seen = latest + 1;
+    return NOERROR;
+}
+
+// The IDs that are live documents now: from docs when it holds every live document; else each
+// looked up when they are few and the file's documents are not kept in memory; else from every
+// live document (readDocuments).
+constexpr size_t kLookedUp = 256;
+STATUS liveAmong(DbFile& file, const Documents& docs, const Ids& ids, Ids* out) {
+    out->clear();
+    if (ids.empty()) return NOERROR;
+    if (docs.whole) {
+        *out = intersect(ids, docs.live);
+        return NOERROR;
+    }
+    if (!file.liveDocuments && ids.size() <= kLookedUp) {
+        for (DWORD id : ids) {
+            Stmt q(file, "SELECT deleted, class FROM notes WHERE id = ?1");
+            q.bind(1, id);
+            const int rc = q.step();
+            if (rc == SQLITE_ROW && isLiveDocument(q.integer(0), q.integer(1))) out->push_back(id);
+            else if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sqlStatus(rc);
+        }
+        return NOERROR;
+    }
+    Documents all;
+    if (STATUS st = readDocuments(file, 0, &all, nullptr)) return st;
+    *out = intersect(ids, all.live);
+    return NOERROR;
+}
+
+// base, changed by the caller into mine, merged into theirs, what the database holds now: the
+// database's state with the caller's changes (IDs read and IDs made unread since base) applied,
+// kept to live documents. Theirs holds live documents only: only the IDs the caller added are
+// looked at.
+STATUS mergeLive(DbFile& file, const Documents& docs, const Ids& theirs, const Ids& base, const Ids& mine, Ids* out) {
+    Ids added;
+    if (STATUS st = liveAmong(file, docs, subtract(mine, base), &added)) return st;
+    *out = unite(subtract(theirs, subtract(base, mine)), added);
+    return NOERROR;
+}
+
 // What the database holds for a user now: the stored IDs that are still documents, and the
-// documents added since the table was written.
+// documents added since the table was written. Without the file's documents in memory, a
+// stored table is brought up to date from the notes changed since it was written
+// (changesSince; docs then does not hold every live document); else every live document is
+// read, or the kept ones brought up to date.
 STATUS current(DbFile& file, const std::string& user, Stored* now, Documents* docs) {
     if (STATUS st = readStored(file, user, now)) return st;
+    if (now->exists && !file.liveDocuments) {
+        int64_t cutoff;
+        if (STATUS st = unreadCutoff(file, &cutoff)) return st;
+        if (cutoff <= now->seen) return changesSince(file, now, docs);
+    }
+    docs->whole = true;
     Ids added;
     if (STATUS st = readDocuments(file, now->exists ? now->seen : 0, docs, now->exists ? &added : nullptr))
         return st;
@@ -308,9 +396,12 @@ STATUS EngDbGetUnreadTable(DBHANDLE db, const char* userName, WORD nameLength, B
     eng::Stored now;
     eng::Documents docs;
     {
-        // A read, beside any writer: only a table to be made takes the write lock.
+        // A read, beside any writer: only a table to be made takes the write lock. Without a
+        // stored table the documents are read only to make one.
         eng::ReadTransaction read(file);
-        if ((s = read.status()) || (s = eng::current(file, user, &now, &docs)) || (s = read.end())) return s;
+        if ((s = read.status()) || (s = eng::readStored(file, user, &now)) ||
+            (now.exists && (s = eng::current(file, user, &now, &docs))) || (s = read.end()))
+            return s;
     }
     std::optional<eng::Transaction> tx;
     if (!now.exists) {
@@ -356,9 +447,12 @@ STATUS EngDbSetUnreadTable(DBHANDLE db, const char* userName, WORD nameLength, B
     if ((s = eng::current(file, user, &now, &docs))) return s;
     // With the table as the caller had it before, only the caller's changes are applied, so
     // that changes stored meanwhile stay; otherwise the caller's table is stored as it is.
-    eng::Ids result = (now.exists && earlier != NULLHANDLE) ? eng::merge(now.ids, before, mine) : mine;
-    result = eng::intersect(result, docs.live);
-    if ((s = eng::store(file, user, result, docs.seen))) return s;
+    eng::Ids result;
+    if (now.exists && earlier != NULLHANDLE)
+        s = eng::mergeLive(file, docs, now.ids, before, mine, &result);
+    else
+        s = eng::liveAmong(file, docs, mine, &result);
+    if (s || (s = eng::store(file, user, result, docs.seen))) return s;
     eng::Rewrite rewrite;
     if ((s = rewrite.set(unread, result))) return s;
     if (earlier != NULLHANDLE && earlier != unread && (s = rewrite.set(earlier, result))) return s;
@@ -391,15 +485,16 @@ STATUS EngDbUpdateUnreadTable(DBHANDLE db, DHANDLE table) try {
     eng::Ids result;
     if (g) {
         if ((s = eng::current(file, g->user, &now, &docs))) return s;
-    } else if ((s = eng::readDocuments(file, 0, &docs, nullptr))) {
-        return s;
+    } else {
+        docs.whole = false;  // the table's IDs alone are looked at (liveAmong)
     }
     // A table the engine gave out for a user follows what is stored for that user, keeping
     // the caller's changes; any other table only loses the documents deleted since.
     if (g && now.exists)
-        result = eng::intersect(eng::merge(now.ids, g->base, mine), docs.live);
+        s = eng::mergeLive(file, docs, now.ids, g->base, mine, &result);
     else
-        result = eng::intersect(mine, docs.live);
+        s = eng::liveAmong(file, docs, mine, &result);
+    if (s) return s;
     eng::Rewrite rewrite;
     if ((s = rewrite.set(table, result))) return s;
     eng::Remember remember;

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <map>
 #include <numeric>
 #include <string_view>
@@ -168,12 +171,19 @@ STATUS visitNoteIds(DbFile& file, const std::vector<NOTEID>& ids, F f) {
 // for the build (to 64 MB, and before the held rows are stored to about what the index's tables
 // take for them, at most 1 GB, so that a large index is written without spilling) and shrinks to
 // the usual size after it; a cache left larger when the shrink fails costs memory only, so that
-// failure is not reported. The pages are taken only as the build uses them.
+// failure is not reported. The pages are taken only as the build uses them. What the build
+// freed (those pages, the rows it held) goes back to the system after it: the heap would keep
+// it, many times what the index's snapshot holds, for as long as the process runs.
 struct CacheForBuild {
     DbFile& file;
     STATUS status;
     explicit CacheForBuild(DbFile& f) : file(f), status(f.exec("PRAGMA cache_size=-65536")) {}
-    ~CacheForBuild() { static_cast<void>(file.exec(kCacheSize)); }
+    ~CacheForBuild() {
+        static_cast<void>(file.exec(kCacheSize));
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    }
     // Room for the pages of rows that take `held` bytes in memory: view_rows, view_notes and
     // view_pages together take about two and a half times that.
     STATUS fit(size_t held) {
