@@ -1,0 +1,182 @@
+// Objects that hold engine handles and are let go of without Close: every kind gives its
+// handles back when its last handle goes, round after round beyond the engine's limit of 4,096
+// open collections, and what still refers to a view (an entry, a navigator, a column) keeps it
+// working until it goes too.
+#include "agentfixture.h"
+#include "wyform.h"
+#include "wyview.h"
+
+namespace {
+
+// More rounds than the engine has collections (4,095) or than a leak of a handle a round
+// could hide.
+constexpr int kRounds = 4200;
+
+class LetGo : public AgentTest {
+protected:
+    void SetUp() override {
+        AgentTest::SetUp();
+        WYDocument doc;
+        ASSERT_EQ(db_.CreateDocument(&doc), 0UL);
+        ASSERT_EQ(doc.Save(0), 0UL);
+        docId_ = doc.GetNoteID();
+        doc.Close();
+        WYViewFolder folder;
+        ASSERT_EQ(db_.CreateFolder(WYString("Box"), &folder), 0UL);
+        ASSERT_EQ(folder.Save(0), 0UL);
+        ASSERT_EQ(folder.FolderAddDocument(docId_), 0UL);
+        folder.Close();
+        WYForm form;
+        ASSERT_EQ(db_.CreateForm(WYString("Memo"), &form), 0UL);
+        ASSERT_EQ(form.Save(0), 0UL);
+        form.Close();
+        WYSubform subform;
+        ASSERT_EQ(db_.CreateSubform(WYString("Part"), &subform), 0UL);
+        ASSERT_EQ(subform.Save(0), 0UL);
+        subform.Close();
+        saved("Nightly");
+    }
+
+    unsigned long openBox(WYViewFolder* view) {
+        const unsigned long status = db_.GetViewFolder(WYString("Box"), view);
+        return status ? status : view->Open(0);
+    }
+
+    unsigned long docId_ = 0;
+};
+
+}  // namespace
+
+TEST_F(LetGo, EachKindGivesItsHandlesBackWhenItsLastHandleGoes) {
+    const struct {
+        const char* kind;
+        std::function<unsigned long()> round;
+    } kinds[] = {
+        {"folder opened", [&] {
+             WYViewFolder view;
+             return openBox(&view);
+         }},
+        {"folder walked", [&] {
+             WYViewFolder view;
+             WYVFEntry entry;
+             const unsigned long status = openBox(&view);
+             return status ? status : view.GotoFirst(&entry);
+         }},
+        {"folder from the list", [&] {
+             WYViewFolderArray views;
+             const unsigned long status = db_.GetViewFolders(&views);
+             if (status) return status;
+             WYViewFolder view = views[0];
+             return view.Open(0);
+         }},
+        {"navigator", [&] {
+             WYViewFolder view;
+             WYVFNavigator navigator;
+             WYVFEntry entry;
+             unsigned long status = openBox(&view);
+             if (!status) status = view.GetEntries(&navigator);
+             return status ? status : navigator.GotoFirst(&entry);
+         }},
+        {"navigator that outlives its view", [&] {
+             WYVFNavigator navigator;
+             WYVFEntry entry;
+             unsigned long status;
+             {
+                 WYViewFolder view;
+                 status = openBox(&view);
+                 if (!status) status = view.GetEntries(&navigator);
+             }
+             if (!status) status = navigator.GotoFirst(&entry);
+             return status ? status : (entry.GetNoteID() == docId_ ? 0UL : 1UL);
+         }},
+        {"entry that outlives its view", [&] {
+             WYVFEntry entry;
+             unsigned long status;
+             {
+                 WYViewFolder view;
+                 status = openBox(&view);
+                 if (!status) status = view.GotoFirst(&entry);
+             }
+             return status ? status : (entry.GetNoteID() == docId_ ? 0UL : 1UL);
+         }},
+        {"column that outlives its view", [&] {
+             WYVFColumn column;
+             unsigned long status;
+             {
+                 WYViewFolder view;
+                 status = openBox(&view);
+                 if (!status) status = view.GetColumn(0UL, &column);
+             }
+             // The view stays open for the column.
+             return status ? status : column.SetTitle(WYString("Who"));
+         }},
+        {"agent", [&] {
+             WYAgent agent;
+             const unsigned long status = db_.GetAgent(WYString("Nightly"), &agent);
+             return status ? status : agent.Open(0);
+         }},
+        {"agent from the list", [&] {
+             WYAgentArray agents;
+             const unsigned long status = db_.GetAgents(&agents);
+             if (status) return status;
+             WYAgent agent = agents[0];
+             return agent.Open(0);
+         }},
+        {"form from the list", [&] {
+             WYFormArray forms;
+             const unsigned long status = db_.GetForms(&forms);
+             if (status) return status;
+             WYForm form = forms[0];
+             return form.Open(0);
+         }},
+        {"subform from the list", [&] {
+             WYSubformArray subforms;
+             const unsigned long status = db_.GetSubforms(&subforms);
+             if (status) return status;
+             WYSubform subform = subforms[0];
+             return subform.Open(0);
+         }},
+        {"document", [&] {
+             WYDocument doc;
+             const unsigned long status = db_.GetDocument(docId_, &doc);
+             return status ? status : doc.Open(0);
+         }},
+        {"document from the list", [&] {
+             WYDocumentArray docs;
+             const unsigned long status = db_.GetDocuments(&docs);
+             if (status) return status;
+             WYDocument doc = docs[0];
+             return doc.Open(0);
+         }},
+        {"database", [&] {
+             WYDatabase other;
+             const unsigned long status = session_.GetDatabase("notes.qsf", &other, "");
+             return status ? status : other.Open(0);
+         }},
+    };
+    for (const auto& k : kinds) {
+        const uint32_t before = EngTestLiveHandles();
+        for (int i = 0; i < kRounds; ++i) {
+            const unsigned long status = k.round();
+            ASSERT_EQ(status, 0UL) << k.kind << ", round " << i;
+        }
+        EXPECT_EQ(EngTestLiveHandles(), before) << k.kind;
+    }
+}
+
+// An agent taken from the list and let go of keeps no hold on its database: a database let go
+// of with it closes, and can be compacted.
+TEST_F(LetGo, AnAgentFromTheListKeepsNoHoldOnItsDatabase) {
+    db_ = WYDatabase();
+    {
+        WYDatabase db;
+        ASSERT_EQ(session_.GetDatabase("notes.qsf", &db, ""), 0UL);
+        ASSERT_EQ(db.Open(0), 0UL);
+        WYAgentArray agents;
+        ASSERT_EQ(db.GetAgents(&agents), 0UL);
+        WYAgent agent = agents[0];
+        ASSERT_EQ(agent.Open(0), 0UL);
+    }
+    unsigned long after = 0, before = 0;
+    EXPECT_EQ(session_.CompactDatabase(WYString("notes.qsf"), &after, &before), 0UL);
+}
