@@ -206,3 +206,37 @@ TEST_F(OtherToolTest, ARecordGivenANewIdByAnotherToolStaysOneMessage)
     EXPECT_EQ(Outcome(Run()), std::vector<std::string>{"20|Pendrel Mail"});
     EXPECT_EQ(State(), reference) << Difference(reference, State());
 }
+
+// An install tool adds an Outbox message with unique ID 0 (the value that asks the handheld for
+// one): the handheld gives the record an ID when it opens the file, the log says so, and the
+// message is sent once, however many HotSyncs follow; two such records are two messages.
+TEST_F(OtherToolTest, AnOutboxRecordWithUniqueIdZeroIsSentOnce)
+{
+    MakeDesktop();
+    Run();
+    ASSERT_TRUE(driver_.Succeeded());
+    PublicDatabase db;
+    std::string why;
+    ASSERT_TRUE(ReadPublicFormat(wytest::readFile(HandheldPath("MailDB.pdb")), &db, &why)) << why;
+    for (const char* subject : {"Installed", "Installed too"}) {
+        const std::vector<std::uint8_t> bytes = PackMail(MAILCAT_OUTBOX, subject, "Bob Stone", "From a tool.");
+        db.records.push_back({static_cast<std::uint8_t>(wy::pdb::kRecDirty | MAILCAT_OUTBOX), 0,
+                              std::string(bytes.begin(), bytes.end())});
+    }
+    db.modification += 1;
+    wytest::writeFile(HandheldPath("MailDB.pdb"), WritePublicFormat(db));
+
+    const auto first = Run();
+    EXPECT_TRUE(driver_.Succeeded());
+    const auto lines = Outcome(first);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("22|MailDB: 2 records had unique ID 0 and were given new ones, the first ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "20|Pendrel Mail");
+    for (int run = 0; run < 5; ++run) {
+        Run();
+        EXPECT_TRUE(driver_.Succeeded()) << run;
+    }
+    EXPECT_EQ(Subjects(env_.dir() + "/mail.box"), (std::vector<std::string>{"Installed", "Installed too"}));
+    for (const auto& record : Handheld("MailDB").records)
+        EXPECT_NE(record.uniqueId, 0u);
+}
