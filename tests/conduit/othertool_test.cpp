@@ -240,3 +240,41 @@ TEST_F(OtherToolTest, AnOutboxRecordWithUniqueIdZeroIsSentOnce)
     for (const auto& record : Handheld("MailDB").records)
         EXPECT_NE(record.uniqueId, 0u);
 }
+
+// Another tool writes records of its own size into the sync-state database, and lengthens one of
+// the conduit's: every HotSync still reads them, passing over the foreign ones, and goes on as an
+// ordinary (fast) HotSync; the conduit's record is written back at its own size.
+TEST_F(OtherToolTest, LongRecordsInTheSyncStateDatabaseStopNoHotSync)
+{
+    MakeDesktop();
+    Run();
+    ASSERT_TRUE(driver_.Succeeded());
+    wy::pdb::Database state = Handheld("MailDBSync");
+    ASSERT_FALSE(state.records.empty());
+    for (auto& record : state.records)
+        if (!record.data.empty() && record.data[0] == 'r')
+            record.data.resize(400, 0xEE);
+    for (std::size_t size : {256u, 257u, 300u, 65505u}) {
+        wy::pdb::Record foreign;
+        foreign.uniqueId = wy::pdb::NewUniqueId(&state);
+        foreign.data.assign(size, 'x');
+        state.records.push_back(foreign);
+    }
+    ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDBSync.pdb"), state));
+
+    for (int run = 0; run < 2; ++run) {
+        EngTestResetCounts();
+        const auto log = Run();
+        EXPECT_TRUE(driver_.Succeeded()) << run;
+        EXPECT_EQ(Outcome(log), std::vector<std::string>{"20|Pendrel Mail"}) << run;
+        // A fast HotSync: the Inbox pass finds nothing to write again.
+        EXPECT_EQ(WySyncCalls("SyncWriteRec"), 2u) << "the two sync-state records, run " << run;
+    }
+    std::size_t foreign = 0;
+    for (const auto& record : Handheld("MailDBSync").records) {
+        if (record.data[0] == 'r')
+            EXPECT_EQ(record.data.size(), 28u);
+        foreign += record.data[0] == 'x' ? 1 : 0;
+    }
+    EXPECT_EQ(foreign, 4u);
+}
