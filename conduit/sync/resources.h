@@ -109,6 +109,7 @@ enum : UINT {
     kAdviceMapTemplate = 4193,
     kDamagedRecordPaired = 4195,
     kDamagedRecordNew = 4196,
+    kPendingRemovalNotText = 4210,
 };
 }  // namespace res
 

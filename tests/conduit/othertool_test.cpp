@@ -278,3 +278,41 @@ TEST_F(OtherToolTest, LongRecordsInTheSyncStateDatabaseStopNoHotSync)
     }
     EXPECT_EQ(foreign, 4u);
 }
+
+// Another tool stores the pairings' removal mark ("PdaPendingRemoval") as a number: fast and slow
+// HotSyncs go on, the first that reads the marks names each pairing in the log and writes the
+// mark again as text (each record it walks: the slow one walks them all), the next is quiet; no
+// record is lost and nothing is sent.
+TEST_F(OtherToolTest, ARemovalMarkStoredAsANumberStopsNoHotSync)
+{
+    MakeDesktop();
+    Run();
+    ASSERT_TRUE(driver_.Succeeded());
+    const auto records = Handheld("MailDB").records.size();
+    std::size_t marked = 0;
+    EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& pairing) {
+        if (pairing.HasItem(WYString("PdaStateValid")))
+            return;  // what the last Inbox pass saw
+        WYNumbers mark;
+        mark << 7.0;
+        ASSERT_EQ(pairing.CreateItem(WYString("PdaPendingRemoval"), mark, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+        ASSERT_EQ(pairing.Save(0), 0UL);
+        ++marked;
+    });
+    ASSERT_GT(marked, 5u);
+
+    auto log = HotSync(Settings(wy::hotsync::kFastSync));
+    EXPECT_TRUE(driver_.Succeeded());
+    log = HotSync(Settings(wy::hotsync::kSlowSync));
+    EXPECT_TRUE(driver_.Succeeded());
+    const auto lines = Outcome(log);
+    ASSERT_GT(lines.size(), marked / 2);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_EQ(lines[i].rfind("22|The pairing of the handheld's record ", 0), 0u) << lines[i];
+    EXPECT_EQ(lines.back(), "20|Pendrel Mail");
+    log = HotSync(Settings(wy::hotsync::kSlowSync));
+    EXPECT_TRUE(driver_.Succeeded());
+    EXPECT_EQ(Outcome(log), std::vector<std::string>{"20|Pendrel Mail"});
+    EXPECT_EQ(Handheld("MailDB").records.size(), records);
+    EXPECT_EQ(Subjects(env_.dir() + "/mail.box"), std::vector<std::string>{});
+}

@@ -234,6 +234,8 @@ const Entry kStrings[] = {
            "desktop keeps the message as it is and writes it to the handheld again."},  // %s subject
     {4196, "A message in the handheld's category \"%s\" is damaged (its texts do not end inside its record) and "
            "is left out: \"%s\". Delete it on the handheld."},  // %s category, %s what its subject reads
+    {4210, "The pairing of the handheld's record %s holds its removal mark as another value than text (another "
+           "tool wrote it): it is read and written again as a mark that keeps the pairing."},  // %s record ID
 };
 
 }  // namespace
