@@ -314,6 +314,32 @@ void handheldFiles() {
     std::vector<std::uint8_t> bytes;
     if (!wy::pdb::Serialise(db, &bytes)) fuzz::fail("serialise the handheld seed");
     seed("handheld_file", "maildb", std::string(bytes.begin(), bytes.end()));
+    // Records another tool stored with unique ID 0 (the value that asks for one): an Outbox
+    // message and a deleted one.
+    for (std::uint8_t category : {1, 0}) {
+        wy::pdb::Record r = db.records[category];
+        r.uniqueId = 0;
+        r.flags = category ? wy::pdb::kRecDirty : wy::pdb::kRecDeleted | wy::pdb::kRecDirty;
+        r.category = category;
+        db.records.push_back(r);
+    }
+    if (!wy::pdb::Serialise(db, &bytes)) fuzz::fail("serialise the handheld seed");
+    seed("handheld_file", "unique-id-zero", std::string(bytes.begin(), bytes.end()));
+    // A sync-state database: the conduit's two records, one of them lengthened, and another
+    // tool's records of the sizes around the conduit's old buffer.
+    wy::pdb::Database state;
+    state.name = "MailDBSync";
+    state.type = wy::pdb::FourCC("DATA");
+    state.creator = wy::pdb::FourCC("mail");
+    for (std::size_t size : {28u, 400u, 256u, 257u}) {
+        wy::pdb::Record r;
+        r.uniqueId = wy::pdb::NewUniqueId(&state);
+        r.data.assign(size, 0);
+        r.data[0] = size == 28 ? 'r' : size == 400 ? 'd' : 'x';
+        state.records.push_back(r);
+    }
+    if (!wy::pdb::Serialise(state, &bytes)) fuzz::fail("serialise the handheld seed");
+    seed("handheld_file", "sync-state", std::string(bytes.begin(), bytes.end()));
     db.records.clear();
     db.appInfo.clear();
     if (!wy::pdb::Serialise(db, &bytes)) fuzz::fail("serialise the handheld seed");
