@@ -1,7 +1,7 @@
 // The folders of the user's mail database that the HotSync needs ("($Inbox)", "($Drafts)",
 // "($Sent)", "($Trash)", the custom folder): whether the database has one, the failure that names
 // one it lacks, with what to do about it, and the filing of messages in them, through the
-// HotSync's folder set (each folder opened once) or, without one, a folder opened for the call.
+// HotSync's folder set (each folder opened once) or, without one, a set of the call alone.
 #include "mailconduit.h"
 
 #include "sync/exceptions.h"
@@ -125,67 +125,39 @@ void CPendrelMailConduit::AfterLocalTablesOpened() { m_MailFolders = std::make_u
 
 // ---- Filing messages --------------------------------------------------------------------------------
 
+namespace {
+
+// Works through the HotSync's set of the database, or (no HotSync's: a test, a tool) a set of
+// this call alone.
+template <class Work>
+auto WithFolders(WYDatabase* database, Work work)
+{
+    if (MailFolderSet* set = MailFolderSet::Of(database))
+        return work(*set);
+    MailFolderSet once(database);
+    return work(once);
+}
+
+}  // namespace
+
 void PutInMailFolder(WYDatabase* database, const char* name, WYDocument* document)
 {
-    if (MailFolderSet* set = MailFolderSet::Of(database)) {
-        set->Put(name, document->GetNoteID());
-        return;
-    }
-    WYViewFolder folder;
-    try {
-        database->GetViewFolder(name, &folder);
-    } catch (unsigned long) {
-        return;
-    }
-    folder.Open(0);
-    folder.FolderAddDocument(document->GetNoteID());
+    WithFolders(database, [&](MailFolderSet& set) { set.Put(name, document->GetNoteID()); });
 }
 
 bool InMailFolder(WYDatabase* database, const char* name, WYDocument* document)
 {
-    if (MailFolderSet* set = MailFolderSet::Of(database))
-        return set->Contains(name, document->GetNoteID());
-    WYViewFolder folder;
-    try {
-        database->GetViewFolder(name, &folder);
-    } catch (unsigned long) {
-        return false;  // no such folder: the document is in none
-    }
-    folder.Open(0);
-    folder.Refresh();
-    return WYNoteArray(folder).Contains(document->GetNoteID()) != 0;
+    return WithFolders(database, [&](MailFolderSet& set) { return set.Contains(name, document->GetNoteID()); });
 }
 
 void RemoveFromMailFolder(WYDatabase* database, const char* name, WYDocument* document)
 {
-    if (MailFolderSet* set = MailFolderSet::Of(database)) {
-        set->Remove(name, document->GetNoteID());
-        return;
-    }
-    WYViewFolder folder;
-    try {
-        database->GetViewFolder(name, &folder);
-    } catch (unsigned long) {
-        return;  // no such folder: the document is in none
-    }
-    folder.Open(0);
-    folder.Refresh();
-    WYNoteArray members(folder);
-    if (members.Contains(document->GetNoteID()))
-        folder.FolderRemoveDocument(document->GetNoteID());
+    WithFolders(database, [&](MailFolderSet& set) { set.Remove(name, document->GetNoteID()); });
 }
 
 unsigned long MailFolderStatus(WYDatabase* database, const char* name)
 {
-    if (MailFolderSet* set = MailFolderSet::Of(database))
-        return set->Status(name);
-    WYViewFolder folder;
-    try {
-        database->GetViewFolder(name, &folder);
-    } catch (unsigned long status) {
-        return status;
-    }
-    return 0;
+    return WithFolders(database, [&](MailFolderSet& set) { return set.Status(name); });
 }
 
 CPendrelOBJKITException MailFolderFailure(std::int32_t fatal, const char* method, int position, unsigned long status,

@@ -42,6 +42,14 @@ protected:
         return status ? status : view->Open(0);
     }
 
+    // The first handle of a listing, opened.
+    template <class Handle, class Array>
+    static unsigned long openFirst(unsigned long listed, Array& all) {
+        if (listed) return listed;
+        Handle first = all[0];
+        return first.Open(0);
+    }
+
     unsigned long docId_ = 0;
 };
 
@@ -64,10 +72,7 @@ TEST_F(LetGo, EachKindGivesItsHandlesBackWhenItsLastHandleGoes) {
          }},
         {"folder from the list", [&] {
              WYViewFolderArray views;
-             const unsigned long status = db_.GetViewFolders(&views);
-             if (status) return status;
-             WYViewFolder view = views[0];
-             return view.Open(0);
+             return openFirst<WYViewFolder>(db_.GetViewFolders(&views), views);
          }},
         {"navigator", [&] {
              WYViewFolder view;
@@ -117,24 +122,15 @@ TEST_F(LetGo, EachKindGivesItsHandlesBackWhenItsLastHandleGoes) {
          }},
         {"agent from the list", [&] {
              WYAgentArray agents;
-             const unsigned long status = db_.GetAgents(&agents);
-             if (status) return status;
-             WYAgent agent = agents[0];
-             return agent.Open(0);
+             return openFirst<WYAgent>(db_.GetAgents(&agents), agents);
          }},
         {"form from the list", [&] {
              WYFormArray forms;
-             const unsigned long status = db_.GetForms(&forms);
-             if (status) return status;
-             WYForm form = forms[0];
-             return form.Open(0);
+             return openFirst<WYForm>(db_.GetForms(&forms), forms);
          }},
         {"subform from the list", [&] {
              WYSubformArray subforms;
-             const unsigned long status = db_.GetSubforms(&subforms);
-             if (status) return status;
-             WYSubform subform = subforms[0];
-             return subform.Open(0);
+             return openFirst<WYSubform>(db_.GetSubforms(&subforms), subforms);
          }},
         {"document", [&] {
              WYDocument doc;
@@ -143,10 +139,7 @@ TEST_F(LetGo, EachKindGivesItsHandlesBackWhenItsLastHandleGoes) {
          }},
         {"document from the list", [&] {
              WYDocumentArray docs;
-             const unsigned long status = db_.GetDocuments(&docs);
-             if (status) return status;
-             WYDocument doc = docs[0];
-             return doc.Open(0);
+             return openFirst<WYDocument>(db_.GetDocuments(&docs), docs);
          }},
         {"database", [&] {
              WYDatabase other;
