@@ -351,8 +351,8 @@ protected:
 protected:
     // Whether the body closes once no handle reaches it (documents: a program makes and lets go
     // of them by the thousand), and its close then, as its destruction would close it. Design
-    // notes stay with their items until their database closes: objects bound to them (their
-    // code, their fields) keep working on them.
+    // notes close by CloseIfLastHandle instead, which keeps one open while a part bound to it
+    // (its code, a column) is held.
     virtual bool ClosesWhenUnreached() const { return false; }
     virtual unsigned long CloseUnreached() { return Close(); }
     // The references on the body that parts it owns hold and no handle outside reaches (a
