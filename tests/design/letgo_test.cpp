@@ -11,6 +11,8 @@ namespace {
 // More rounds than the engine has collections (4,095) or than a leak of a handle a round
 // could hide.
 constexpr int kRounds = 4200;
+// The rounds a program opening a folder and letting it go is known to need.
+constexpr int kFolderRounds = 6000;
 
 class LetGo : public AgentTest {
 protected:
@@ -59,11 +61,12 @@ TEST_F(LetGo, EachKindGivesItsHandlesBackWhenItsLastHandleGoes) {
     const struct {
         const char* kind;
         std::function<unsigned long()> round;
+        int rounds = kRounds;
     } kinds[] = {
         {"folder opened", [&] {
              WYViewFolder view;
              return openBox(&view);
-         }},
+         }, kFolderRounds},
         {"folder walked", [&] {
              WYViewFolder view;
              WYVFEntry entry;
@@ -149,7 +152,7 @@ TEST_F(LetGo, EachKindGivesItsHandlesBackWhenItsLastHandleGoes) {
     };
     for (const auto& k : kinds) {
         const uint32_t before = EngTestLiveHandles();
-        for (int i = 0; i < kRounds; ++i) {
+        for (int i = 0; i < k.rounds; ++i) {
             const unsigned long status = k.round();
             ASSERT_EQ(status, 0UL) << k.kind << ", round " << i;
         }
