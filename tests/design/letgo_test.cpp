@@ -44,6 +44,20 @@ protected:
         return status ? status : view->Open(0);
     }
 
+    // Opens the folder, takes a part of it, lets the folder go, then uses the part; the first
+    // failure.
+    unsigned long afterTheView(const std::function<unsigned long(WYViewFolder&)>& take,
+                               const std::function<unsigned long()>& use) {
+        unsigned long status;
+        {
+            WYViewFolder view;
+            status = openBox(&view);
+            if (!status) status = take(view);
+        }
+        return status ? status : use();
+    }
+    unsigned long isTheDocument(const WYVFEntry& entry) const { return entry.GetNoteID() == docId_ ? 0UL : 1UL; }
+
     // The first handle of a listing, opened.
     template <class Handle, class Array>
     static unsigned long openFirst(unsigned long listed, Array& all) {
@@ -88,35 +102,22 @@ TEST_F(LetGo, EachKindGivesItsHandlesBackWhenItsLastHandleGoes) {
         {"navigator that outlives its view", [&] {
              WYVFNavigator navigator;
              WYVFEntry entry;
-             unsigned long status;
-             {
-                 WYViewFolder view;
-                 status = openBox(&view);
-                 if (!status) status = view.GetEntries(&navigator);
-             }
-             if (!status) status = navigator.GotoFirst(&entry);
-             return status ? status : (entry.GetNoteID() == docId_ ? 0UL : 1UL);
+             return afterTheView([&](WYViewFolder& view) { return view.GetEntries(&navigator); },
+                                 [&] {
+                                     const unsigned long status = navigator.GotoFirst(&entry);
+                                     return status ? status : isTheDocument(entry);
+                                 });
          }},
         {"entry that outlives its view", [&] {
              WYVFEntry entry;
-             unsigned long status;
-             {
-                 WYViewFolder view;
-                 status = openBox(&view);
-                 if (!status) status = view.GotoFirst(&entry);
-             }
-             return status ? status : (entry.GetNoteID() == docId_ ? 0UL : 1UL);
+             return afterTheView([&](WYViewFolder& view) { return view.GotoFirst(&entry); },
+                                 [&] { return isTheDocument(entry); });
          }},
         {"column that outlives its view", [&] {
-             WYVFColumn column;
-             unsigned long status;
-             {
-                 WYViewFolder view;
-                 status = openBox(&view);
-                 if (!status) status = view.GetColumn(0UL, &column);
-             }
              // The view stays open for the column.
-             return status ? status : column.SetTitle(WYString("Who"));
+             WYVFColumn column;
+             return afterTheView([&](WYViewFolder& view) { return view.GetColumn(0UL, &column); },
+                                 [&] { return column.SetTitle(WYString("Who")); });
          }},
         {"agent", [&] {
              WYAgent agent;
