@@ -263,7 +263,6 @@ TEST_F(OtherToolTest, LongRecordsInTheSyncStateDatabaseStopNoHotSync)
     ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDBSync.pdb"), state));
 
     for (int run = 0; run < 2; ++run) {
-        EngTestResetCounts();
         const auto log = Run();
         EXPECT_TRUE(driver_.Succeeded()) << run;
         EXPECT_EQ(Outcome(log), std::vector<std::string>{"20|Pendrel Mail"}) << run;
