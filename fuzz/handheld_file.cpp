@@ -1,7 +1,7 @@
-// Handheld database files from outside: a file image is parsed or refused; what parses writes
-// back as a file that parses to the same database, and the Sync Manager opens it and walks,
-// reads, maps and purges it without leaving its buffers; what does not parse the Sync Manager
-// refuses with a status and leaves as it was.
+// Handheld database files from outside: a file image is parsed or refused (a record stored with
+// unique ID 0 is given one); what parses writes back as a file that parses to the same database,
+// and the Sync Manager opens it and walks, reads, maps and purges it without leaving its buffers;
+// what does not parse the Sync Manager refuses with a status and leaves as it was.
 //
 // Input: the bytes of one handheld database file.
 #include "pdbfile.h"
@@ -50,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wy::pdb::Database db;
     const bool parsed = static_cast<bool>(wy::pdb::Parse(bytes, &db));
     if (parsed) {
+        for (const auto& r : db.records)
+            FUZZ_CHECK(r.uniqueId != 0, "a record read with unique ID 0 is given one");
         std::vector<std::uint8_t> again;
         FUZZ_CHECK(wy::pdb::Serialise(db, &again), "a parsed database serialises");
         wy::pdb::Database back;

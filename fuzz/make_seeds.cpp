@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -314,6 +315,36 @@ void handheldFiles() {
     std::vector<std::uint8_t> bytes;
     if (!wy::pdb::Serialise(db, &bytes)) fuzz::fail("serialise the handheld seed");
     seed("handheld_file", "maildb", std::string(bytes.begin(), bytes.end()));
+    // Records another tool stored with unique ID 0 (the value that asks for one): an Outbox
+    // message and a deleted one, written with IDs of their own that the file then loses (a
+    // database the format writer takes holds no ID twice).
+    for (std::uint8_t category : {1, 0}) {
+        wy::pdb::Record r = db.records[category];
+        r.uniqueId = 0x200 + category;
+        r.flags = category ? wy::pdb::kRecDirty : wy::pdb::kRecDeleted | wy::pdb::kRecDirty;
+        r.category = category;
+        db.records.push_back(r);
+    }
+    if (!wy::pdb::Serialise(db, &bytes)) fuzz::fail("serialise the handheld seed");
+    for (std::size_t entry = db.records.size() - 2; entry < db.records.size(); ++entry)
+        std::fill_n(bytes.begin() + 78 + 8 * entry + 5, 3, 0);
+    seed("handheld_file", "unique-id-zero", std::string(bytes.begin(), bytes.end()));
+    db.records.resize(db.records.size() - 2);
+    // A sync-state database: the conduit's two records, one of them lengthened, and another
+    // tool's records of the sizes around the conduit's old buffer.
+    wy::pdb::Database state;
+    state.name = "MailDBSync";
+    state.type = wy::pdb::FourCC("DATA");
+    state.creator = wy::pdb::FourCC("mail");
+    for (std::size_t size : {28u, 400u, 256u, 257u}) {
+        wy::pdb::Record r;
+        r.uniqueId = wy::pdb::NewUniqueId(&state);
+        r.data.assign(size, 0);
+        r.data[0] = size == 28 ? 'r' : size == 400 ? 'd' : 'x';
+        state.records.push_back(r);
+    }
+    if (!wy::pdb::Serialise(state, &bytes)) fuzz::fail("serialise the handheld seed");
+    seed("handheld_file", "sync-state", std::string(bytes.begin(), bytes.end()));
     db.records.clear();
     db.appInfo.clear();
     if (!wy::pdb::Serialise(db, &bytes)) fuzz::fail("serialise the handheld seed");

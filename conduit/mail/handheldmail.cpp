@@ -330,14 +330,7 @@ void LeaveDrafts(WYDatabase* database, WYDocument* document)
 {
     if (document->GetNoteID() == 0)
         return;
-    WYViewFolder drafts;
-    try {
-        database->GetViewFolder("($Drafts)", &drafts);
-    } catch (unsigned long) {
-        return;
-    }
-    drafts.Open(0);
-    drafts.FolderRemoveDocument(document->GetNoteID());
+    RemoveFromMailFolder(database, "($Drafts)", document);
 }
 
 
@@ -650,46 +643,6 @@ bool CPendrelMailConduit::ResumeDeposit(CBriscaRecord* handheld, WYDocument* map
     }
 }
 
-void PutInMailFolder(WYDatabase* database, const char* name, WYDocument* document)
-{
-    WYViewFolder folder;
-    try {
-        database->GetViewFolder(name, &folder);
-    } catch (unsigned long) {
-        return;
-    }
-    folder.Open(0);
-    folder.FolderAddDocument(document->GetNoteID());
-}
-
-bool InMailFolder(WYDatabase* database, const char* name, WYDocument* document)
-{
-    WYViewFolder folder;
-    try {
-        database->GetViewFolder(name, &folder);
-    } catch (unsigned long) {
-        return false;  // no such folder: the document is in none
-    }
-    folder.Open(0);
-    folder.Refresh();
-    return WYNoteArray(folder).Contains(document->GetNoteID()) != 0;
-}
-
-void RemoveFromMailFolder(WYDatabase* database, const char* name, WYDocument* document)
-{
-    WYViewFolder folder;
-    try {
-        database->GetViewFolder(name, &folder);
-    } catch (unsigned long) {
-        return;  // no such folder: the document is in none
-    }
-    folder.Open(0);
-    folder.Refresh();
-    WYNoteArray members(folder);
-    if (members.Contains(document->GetNoteID()))
-        folder.FolderRemoveDocument(document->GetNoteID());
-}
-
 void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* desktop, WYDocument* mapDocument,
                                         WYDocument* document, std::int32_t)
 {
@@ -797,10 +750,7 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
             }
             case MAILCAT_DELETED:
                 if (EnablePilotDeleteOption) {
-                    WYViewFolder trash;
-                    try {
-                        m_MailDatabase->GetViewFolder("($Trash)", &trash);
-                    } catch (unsigned long status) {
+                    if (const unsigned long status = MailFolderStatus(m_MailDatabase, "($Trash)")) {
                         // Without a Trash the message stays where it is on the desktop, and its
                         // record is held back for the next HotSync: only this move waits for the
                         // folder.
@@ -811,13 +761,9 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                         failure.m_Context2 = handheld->GetDescription();  // the message held back
                         throw failure;
                     }
-                    trash.Open(0);
-                    trash.Refresh();
-                    WYNoteArray inTrash(trash);
-                    if (!inTrash.Contains(document->GetNoteID())) {
-                        trash.FolderAddDocument(*document);
+                    if (!InMailFolder(m_MailDatabase, "($Trash)", document)) {
+                        PutInMailFolder(m_MailDatabase, "($Trash)", document);
                         m_TrashFiledCount++;
-                        trash.Refresh();
                     }
                     // Thrown away on the handheld, the message leaves the folders it reached the
                     // handheld from: the desktop's Inbox, and the custom folder.

@@ -61,6 +61,8 @@ CPendrelMailConduit::~CPendrelMailConduit()
     MarkHotSyncFinished();
     delete m_DuplicateNoteIds;
     DeleteHandle(m_UnreadDocuments);
+    // Closed before the mail database closes.
+    m_MailFolders.reset();
 }
 
 std::string CPendrelMailConduit::GetPalmDBName() { return "MailDB"; }

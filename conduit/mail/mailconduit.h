@@ -6,11 +6,55 @@
 #include "sync/conduit.h"
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 class CBriscaMailRecord;
 class CPendrelOBJKITException;
+
+// The folders of a mail database that a HotSync files messages in and takes them out of, each
+// opened once and its members read once, then kept as the HotSync files: a HotSync of thousands
+// of messages opens a folder once, not once a message (mailfolders.cpp). While a set is bound
+// to a database (the HotSync's, from its opening to its end), MailFolderStatus, PutInMailFolder,
+// InMailFolder and RemoveFromMailFolder work through it.
+class MailFolderSet {
+public:
+    explicit MailFolderSet(WYDatabase* database);
+    ~MailFolderSet();
+    MailFolderSet(const MailFolderSet&) = delete;
+    MailFolderSet& operator=(const MailFolderSet&) = delete;
+
+    // The set bound to the database on this thread, or null.
+    static MailFolderSet* Of(WYDatabase* database);
+
+    // 0 when the database has the folder, else the status of its lookup.
+    unsigned long Status(const char* name);
+    // Whether the folder holds the note (false without the folder).
+    bool Contains(const char* name, unsigned long noteId);
+    // Files the note in the folder, or takes it out when it is there; a database without the
+    // folder is left as it is.
+    void Put(const char* name, unsigned long noteId);
+    void Remove(const char* name, unsigned long noteId);
+
+private:
+    struct Folder {
+        WYViewFolder view;
+        bool membersRead = false;
+        std::unordered_set<unsigned long> members;
+    };
+    // The folder of the name, opened at its first use; null without it (*status says why).
+    Folder* Find(const char* name, unsigned long* status);
+    Folder* Members(const char* name);
+
+    WYDatabase* m_Database;
+    std::map<std::string, Folder*> m_ByName;
+    std::map<std::string, unsigned long> m_Missing;
+    // By the folder's note ID: two names of one folder share it.
+    std::map<unsigned long, std::unique_ptr<Folder>> m_Folders;
+};
 
 class CPendrelMailLink : public CAlmLink {
 public:
@@ -225,6 +269,9 @@ public:
 
     // The mail database's unread list as the passes see it (also the link's m_UnreadList).
     WYDocumentArray* m_UnreadDocuments = nullptr;
+    // The mail folders of the HotSync, bound to the mail database once it is open.
+    std::unique_ptr<MailFolderSet> m_MailFolders;
+    void AfterLocalTablesOpened() override;
     // The Mail options of the HotSync user, read once by the constructor.
     std::int32_t SentSaveOption = 0;
     std::int32_t InboxOption = 0;

@@ -512,8 +512,13 @@ void CPendrelMailConduit::SyncCustom(CIdList* added)
         failure.ReportToLog();
         return;
     }
+    const std::int32_t leftOut = m_LeftOutCount;
     SendFolder(this, ids, ResourceFormat(3516, m_ViewFolderName), "CPendrelMailConduit::SyncCustom", 14, 4005, true,
                added, false);
+    // A message a full handheld left out is not what this pass saw: the next pass visits the whole
+    // folder, so that room made on the handheld brings it in an ordinary HotSync.
+    if (m_LeftOutCount != leftOut)
+        m_CustomState.seen = false;
 }
 
 void CPendrelMailConduit::SyncTrash()

@@ -698,7 +698,25 @@ void CPendrelConduit::AlmSetPendingRemoval(WYDocument* mapDocument, const char* 
 std::string CPendrelConduit::AlmPendingRemoval(WYDocument* mapDocument)
 {
     try {
-        return OptionalText(mapDocument, kPendingRemovalItem);
+        if (!mapDocument->HasItem(WYString(kPendingRemovalItem)))
+            return std::string();
+        WYItem mark;
+        mapDocument->GetItem(WYString(kPendingRemovalItem), &mark);
+        if (mark.GetType() == WYITEMTYPE_TEXT)
+            return FirstText(mapDocument, kPendingRemovalItem);
+        // Another tool stored the mark as a number (or another value): a removal is still pending,
+        // as any mark not of the two kinds says, of the kind that keeps the pairing (the message
+        // was sent or saved before the mark was set: the record goes, nothing is sent again).
+        // Written again as text, so that the next HotSync reads it as any other.
+        std::string record;
+        try {
+            record = FirstText(mapDocument, "PdaRecordId");
+        } catch (unsigned long) {
+            record = "?";
+        }
+        LogLine(ResourceFormat(res::kPendingRemovalNotText, record), 22);
+        AlmSetPendingRemoval(mapDocument, kPendingKeepPairing);
+        return kPendingKeepPairing;
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::AlmPendingRemoval", 1, status, std::string(),
                                       std::string(), 1);

@@ -112,6 +112,7 @@ enum : UINT {
     kNamesCannotBeTold = 4210,
     kAdviceSettingsMissing = 4211,
     kAdviceSettingsUnreadable = 4212,
+    kPendingRemovalNotText = 4213,
 };
 }  // namespace res
 

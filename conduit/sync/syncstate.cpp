@@ -13,6 +13,10 @@ namespace {
 
 constexpr std::uint32_t kStateRecordSize = 28;
 constexpr std::uint16_t kStateBufferSize = 256;
+// The sync-state database may hold records another tool wrote, of any size a handheld record
+// has: each is read whole, so that none stops the HotSync (a record of ours longer than ours is
+// read by its first bytes and written back as ours; any other is passed over).
+constexpr std::uint32_t kStateReadBufferSize = SYNC_MAX_RECORD_SIZE;
 
 bool SameTimedate(const TIMEDATE& a, const TIMEDATE& b)
 {
@@ -75,7 +79,7 @@ void CPendrelConduit::ObtainRemoteTables()
     std::uint8_t stateHandle = 0;
     bool stateOpen = false;
     try {
-        AllocateRawRecordMemory(&raw, kStateBufferSize);
+        AllocateRawRecordMemory(&raw, kStateReadBufferSize);
         if (!OpenPalmDatabase(stateName, 0, &stateHandle)) {
             m_LastSyncTime = WYDatetime(static_cast<WYDATETIMESPECIAL>(0));
             m_ReplicaRecordId = 0;
@@ -95,7 +99,7 @@ void CPendrelConduit::ObtainRemoteTables()
                 raw.m_FileHandle = stateHandle;
                 raw.m_RecIndex = index;
                 raw.m_RecSize = 0;
-                raw.m_TotalBytes = kStateBufferSize;
+                raw.m_TotalBytes = kStateReadBufferSize;
                 if (!ReadRecordByIndex(&raw))
                     break;
                 if (raw.m_RecSize < kStateRecordSize)

@@ -276,7 +276,9 @@ unsigned long WYIDTable::RemoveNoteBody(WYNoteBody* note) {
 void WYIDTable::Release(WYNoteBodyRef* ref) {
     WYBody* note = ref->Body;
     NoteBodies.DeleteObject(static_cast<WYPendrelClass*>(ref));
-    wy::ReleaseReference(note, kModule);
+    // The table's hold is a handle's: a note record that nothing else reaches closes now,
+    // not when its database closes.
+    if (!wy::ReleaseReference(note, kModule)) note->HandleReleased();
 }
 
 // ---- Close --------------------------------------------------------------------------------------

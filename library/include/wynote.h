@@ -83,11 +83,11 @@ public:
     }
 
     int IsOpen() const { return NoteHandle != NULLHANDLE; }
-    // Called by a handle about to let go of the body: when no other handle holds a design
-    // note's body (only its own item bodies, and array snapshots that no handle holds, refer to
-    // it), the open body is closed, so that it does not stay in its database until the
-    // database closes.
-    void CloseIfLastHandle();
+    // Called by a handle about to let go of the body (handlesLeaving 1), or once a handle has
+    // let go of it (0): when no other handle holds a design note's body (only its own item
+    // bodies, the parts it owns and array snapshots that no handle holds refer to it), the open
+    // body is closed, so that it does not stay in its database until the database closes.
+    void CloseIfLastHandle(std::uint32_t handlesLeaving = 1);
     // The engine note handle; 0xC000003B (thrown) when closed.
     NOTEHANDLE GetNoteHandle() const;
     unsigned long GetOpenFlags() const;
@@ -351,10 +351,13 @@ protected:
 protected:
     // Whether the body closes once no handle reaches it (documents: a program makes and lets go
     // of them by the thousand), and its close then, as its destruction would close it. Design
-    // notes stay with their items until their database closes: objects bound to them (their
-    // code, their fields) keep working on them.
+    // notes close by CloseIfLastHandle instead, which keeps one open while a part bound to it
+    // (its code, a column) is held.
     virtual bool ClosesWhenUnreached() const { return false; }
     virtual unsigned long CloseUnreached() { return Close(); }
+    // The references on the body that parts it owns hold and no handle outside reaches (a
+    // view's own navigator): CloseIfLastHandle counts them as the body's own.
+    virtual std::uint32_t ReferencesOfOwnParts() const { return 0; }
 
 private:
     WYNoteBody(const WYNoteBody&) = delete;

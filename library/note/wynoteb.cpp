@@ -136,31 +136,41 @@ namespace {
 thread_local bool t_lettingGo = false;
 }  // namespace
 
-void WYNoteBody::CloseIfLastHandle() {
-    // Design notes only (forms, subforms, shared fields, agents): a document closes when nothing
-    // reaches it (HandleReleased); a view a program lets go of stays open in its database, for
-    // the columns and entries that may still refer to it.
+void WYNoteBody::CloseIfLastHandle(std::uint32_t handlesLeaving) {
+    // Design notes (views and folders, forms, subforms, shared fields, agents) close when no
+    // handle reaches them any more, so that a program that opens and lets go of them by the
+    // thousand holds no engine note or collection for each until the database closes. A
+    // document closes by its own rule (HandleReleased).
     wy::DesignBody kind;
     switch (GetClassID()) {
+    case WYCLASSID_WYVIEWFOLDERBODY: kind = wy::DesignBody::ViewFolder; break;
     case WYCLASSID_WYFORMBODY: kind = wy::DesignBody::Form; break;
     case WYCLASSID_WYSUBFORMBODY: kind = wy::DesignBody::Subform; break;
     case WYCLASSID_WYSHAREDFIELDBODY: kind = wy::DesignBody::SharedField; break;
     case WYCLASSID_WYAGENTBODY: kind = wy::DesignBody::Agent; break;
     default: return;
     }
-    if (t_lettingGo || !NoteHandle || IsKeptOnClose() || RefCount < 1 || wy::DesignPartsAreHeld(kind, this)) return;
+    if (t_lettingGo || !NoteHandle || IsKeptOnClose() || RefCount < 1) return;
+    // Cheap refusals first: a handle's release runs this each time.
+    const std::uint32_t parts = ReferencesOfOwnParts();
+    if (ArrayBodies.GetCount() == 0 && RefCount > ListedBodies.GetCount() + parts + handlesLeaving) return;
+    if (wy::DesignPartsAreHeld(kind, this)) return;
     t_lettingGo = true;
+    // A body whose last handle has already let go is held here while it closes: the close lets
+    // go of the references its parts hold.
+    ++RefCount;
     try {
         // Array snapshots that no handle holds can no longer be reached: they go, with the
         // references they hold on this body and its items.
-        if (RefCount > 1) {
+        if (RefCount > 1 + handlesLeaving) {
             for (WYPendrelClass* p = ArrayBodies.GetFirst(); p;) {
                 WYPendrelClass* next = ArrayBodies.GetNext(p);
                 if (static_cast<WYBody*>(p)->RefCount == 0) ArrayBodies.DeleteObject(p);
                 p = next;
             }
         }
-        // Every other reference must come from an item body that the body alone holds.
+        // Every other reference must come from an item body that the body alone holds, or from
+        // a part of its own.
         std::uint32_t own = 0;
         bool held = false;
         for (WYPendrelClass* p = ListedBodies.GetFirst(); p && !held; p = ListedBodies.GetNext(p)) {
@@ -168,11 +178,12 @@ void WYNoteBody::CloseIfLastHandle() {
             if (item->GetNoteBody() == this) ++own;
             held = item->RefCount > 1 && !item->IsUnreferenced();
         }
-        if (!held && RefCount == own + 1) wy::Unreported(Close());
+        if (!held && RefCount == own + ReferencesOfOwnParts() + handlesLeaving + 1) wy::Unreported(Close());
     } catch (...) {
         // The body stays open, held by its database as before.
     }
     t_lettingGo = false;
+    wy::ReleaseReference(this);
 }
 
 bool WYNoteBody::HeldOnlyByItsItems() const {
@@ -192,7 +203,10 @@ void WYNoteBody::HandleReleased() {
     // Its own handles all gone, the note record may still be reached through an item's handle:
     // the release of the last of those closes it (ItemHandleReleased).
     LetGo = true;
-    CloseWhenUnreached();
+    if (ClosesWhenUnreached())
+        CloseWhenUnreached();
+    else
+        CloseIfLastHandle(0);  // a design note whose last handle was another's (an array's, a navigator's)
 }
 
 void WYNoteBody::ItemHandleReleased() {

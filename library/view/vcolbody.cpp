@@ -157,6 +157,11 @@ void WYVFColumnBody::Clear() {
     View = nullptr;
 }
 
+void WYVFColumnBody::HandleReleased() {
+    // The last thing done here: the view's close detaches this column.
+    if (View && RefCount == 1) View->CloseIfLastHandle(0);
+}
+
 // ---- Checks -------------------------------------------------------------------------------------
 
 void WYVFColumnBody::RequireAttached() const {

@@ -18,7 +18,11 @@ WYNoteBody* makeViewFolderBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned lon
     return new WYViewFolderBody(db, note, status, WYVFTYPE_UNKNOWN, viewFlags);
 }
 
-const wy::DesignBodyRegistration g_viewFolderBody(wy::DesignBody::ViewFolder, makeViewFolderBody);
+// A column that a handle holds refers to its view without a count: while one is held, the view
+// stays open.
+bool columnsHeld(const WYNoteBody* body) { return static_cast<const WYViewFolderBody*>(body)->ColumnsAreHeld(); }
+
+const wy::DesignBodyRegistration g_viewFolderBody(wy::DesignBody::ViewFolder, makeViewFolderBody, columnsHeld);
 
 }  // namespace
 
@@ -329,6 +333,25 @@ int WYViewFolderBody::IsModified() {
 }
 
 // ---- Navigators ---------------------------------------------------------------------------------
+
+std::uint32_t WYViewFolderBody::ReferencesOfOwnParts() const {
+    const WYVFNavigatorBody* own = Navigator.GetVFNavigatorBody();
+    return own && own->IsOpen() && own->RefCount == 1 && own->GetViewBody() == this ? 1 : 0;
+}
+
+bool WYViewFolderBody::ColumnsAreHeld() const {
+    for (unsigned long i = 0; i < Columns.GetCount(); ++i)
+        if (Columns[i]->RefCount > 1) return true;
+    return false;
+}
+
+void WYViewFolderBody::ForgetNavigator(WYVFNavigatorBody* navigator) {
+    for (WYPendrelClass* p = Navigators.GetFirst(); p; p = Navigators.GetNext(p)) {
+        if (p != navigator) continue;
+        wy::Unreported(Navigators.RemoveObject(p));
+        return;
+    }
+}
 
 unsigned long WYViewFolderBody::CreateNavigatorBody(WYVFNavigatorBody** out, WYVFPosition* start, unsigned long levels,
                                                     unsigned long flags) {

@@ -140,6 +140,9 @@ WYVFNavigatorBody::WYVFNavigatorBody(WYViewFolderBody* view, unsigned long* stat
 
 WYVFNavigatorBody::~WYVFNavigatorBody() {
     try {
+        // Out of the view's list before the view is let go of below: a view that this closes
+        // closes the navigators of its list.
+        if (WYViewFolderBody* view = GetViewBody()) view->ForgetNavigator(this);
         wy::Unreported(Close());
     } catch (...) {
         // A destructor cannot report a failed close.
@@ -148,6 +151,11 @@ WYVFNavigatorBody::~WYVFNavigatorBody() {
 }
 
 WYCLASSID WYVFNavigatorBody::GetClassID() const { return WYCLASSID_WYVFNAVIGATORBODY; }
+
+void WYVFNavigatorBody::HandleReleased() {
+    // The last thing done here: the view's close may let go of this body.
+    if (WYViewFolderBody* view = GetViewBody()) view->CloseIfLastHandle(0);
+}
 
 unsigned long WYVFNavigatorBody::Close() {
     if (!Collection) return 0;

@@ -260,6 +260,8 @@ public:
     // Detaches the column (Clear); 0.
     unsigned long Close() override;
     WYCLASSID GetClassID() const override;
+    // A caller let go of the column: a view that nothing else reaches closes.
+    void HandleReleased() override;
 
     // ---- Properties (0xC000001E when detached; setters mark the view's design changed) ----
     unsigned long GetColumnNumber() const;
@@ -418,6 +420,8 @@ public:
     ~WYVFNavigatorBody() override;
     unsigned long Close() override;
     WYCLASSID GetClassID() const override;
+    // An entry or a caller let go of the navigator: a view that nothing else reaches closes.
+    void HandleReleased() override;
 
     unsigned long ReadEntries(COLLECTIONPOSITION* position, WORD skip, DWORD skipCount, WORD returnCode,
                               DWORD returnCount, DWORD mask, MEMHANDLE* buffer, WORD* length, DWORD* skipped,
@@ -698,6 +702,13 @@ public:
     unsigned long OpenCollection(unsigned long flags);
     unsigned long Reload(int force);
     unsigned long Close() override;
+    // The view's own navigator, open and held by nothing but the view: its reference on the
+    // view is the view's own, so that a view no handle reaches closes (CloseIfLastHandle).
+    std::uint32_t ReferencesOfOwnParts() const override;
+    // Whether a handle outside the view holds one of its columns.
+    bool ColumnsAreHeld() const;
+    // A navigator made for a caller leaves the view's list as it goes.
+    void ForgetNavigator(WYVFNavigatorBody* navigator);
     unsigned long Save(unsigned short flags) override;
     unsigned long WriteForCopy() override;
     int IsModified() override;

@@ -218,3 +218,47 @@ TEST_F(FullHandheldTest, WhatAFullHandheldLeftOutIsKeptThroughAnotherFailure)
     EXPECT_EQ(Handheld("MailDB").records.size(), 60u) << roomy;
     EXPECT_EQ(LeftOut(roomy), 0) << roomy;
 }
+
+// The custom folder's messages that a full handheld left out arrive as the Inbox's do, once room
+// is made, in an ordinary HotSync: the custom pass, which visits only what can have changed since
+// it last saw its folder, does not count a message it left out as seen.
+TEST_F(FullHandheldTest, RoomMadeBringsTheCustomFolderToo)
+{
+    MakeInbox(40);
+    SetRegDword(std::string(kDefaultUser) + "\\Mail", "EnableCustomOption", 1);
+    UseDatabase("mail.qsf", [&](WYDatabase& db) {
+        ASSERT_EQ(db.CreateFolder(WYString("Projects")), 0UL);
+        WYViewFolder projects;
+        ASSERT_EQ(db.GetViewFolder("Projects", &projects), 0UL);
+        for (int n = 0; n < 8; ++n) {
+            WYDocument doc;
+            ASSERT_EQ(db.CreateDocument(&doc), 0UL);
+            WYText subject;
+            subject << WYString(("Project " + std::to_string(n)).c_str());
+            doc.CreateItem(WYString("Subject"), subject, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+            ASSERT_EQ(doc.Save(0), 0UL);
+            ASSERT_EQ(projects.FolderAddDocument(doc.GetNoteID()), 0UL);
+        }
+    });
+    setenv("WY_HANDHELD_STORAGE", "32K", 1);
+    int status = 0;
+    std::string log = HotSyncProgram(&status);
+    EXPECT_EQ(status, 1) << log;
+    const std::size_t fitted = Handheld("MailDB").records.size();
+    ASSERT_LT(fitted, 40u) << "the custom folder's messages are all left out";
+    EXPECT_EQ(LeftOut(log), 48 - static_cast<int>(fitted)) << log;
+
+    setenv("WY_HANDHELD_STORAGE", "16M", 1);
+    log = HotSyncProgram(&status);
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(LeftOut(log), 0) << log;
+    std::set<std::string> subjects;
+    for (auto& record : Handheld("MailDB").records)
+        subjects.insert(UnpackRecord(record)->m_Subject);
+    EXPECT_EQ(subjects.size(), 48u);
+    for (int n = 0; n < 8; ++n)
+        EXPECT_EQ(subjects.count("Project " + std::to_string(n)), 1u) << n;
+    log = HotSyncProgram(&status);
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(Handheld("MailDB").records.size(), 48u);
+}

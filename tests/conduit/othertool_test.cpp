@@ -206,3 +206,112 @@ TEST_F(OtherToolTest, ARecordGivenANewIdByAnotherToolStaysOneMessage)
     EXPECT_EQ(Outcome(Run()), std::vector<std::string>{"20|Pendrel Mail"});
     EXPECT_EQ(State(), reference) << Difference(reference, State());
 }
+
+// An install tool adds an Outbox message with unique ID 0 (the value that asks the handheld for
+// one): the handheld gives the record an ID when it opens the file, the log says so, and the
+// message is sent once, however many HotSyncs follow; two such records are two messages.
+TEST_F(OtherToolTest, AnOutboxRecordWithUniqueIdZeroIsSentOnce)
+{
+    MakeDesktop();
+    Run();
+    ASSERT_TRUE(driver_.Succeeded());
+    PublicDatabase db;
+    std::string why;
+    ASSERT_TRUE(ReadPublicFormat(wytest::readFile(HandheldPath("MailDB.pdb")), &db, &why)) << why;
+    for (const char* subject : {"Installed", "Installed too"}) {
+        const std::vector<std::uint8_t> bytes = PackMail(MAILCAT_OUTBOX, subject, "Bob Stone", "From a tool.");
+        db.records.push_back({static_cast<std::uint8_t>(wy::pdb::kRecDirty | MAILCAT_OUTBOX), 0,
+                              std::string(bytes.begin(), bytes.end())});
+    }
+    db.modification += 1;
+    wytest::writeFile(HandheldPath("MailDB.pdb"), WritePublicFormat(db));
+
+    const auto first = Run();
+    EXPECT_TRUE(driver_.Succeeded());
+    const auto lines = Outcome(first);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("22|MailDB: 2 records had unique ID 0 and were given new ones, the first ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "20|Pendrel Mail");
+    for (int run = 0; run < 5; ++run) {
+        Run();
+        EXPECT_TRUE(driver_.Succeeded()) << run;
+    }
+    EXPECT_EQ(Subjects(env_.dir() + "/mail.box"), (std::vector<std::string>{"Installed", "Installed too"}));
+    for (const auto& record : Handheld("MailDB").records)
+        EXPECT_NE(record.uniqueId, 0u);
+}
+
+// Another tool writes records of its own size into the sync-state database, and lengthens one of
+// the conduit's: every HotSync still reads them, passing over the foreign ones, and goes on as an
+// ordinary (fast) HotSync; the conduit's record is written back at its own size.
+TEST_F(OtherToolTest, LongRecordsInTheSyncStateDatabaseStopNoHotSync)
+{
+    MakeDesktop();
+    Run();
+    ASSERT_TRUE(driver_.Succeeded());
+    wy::pdb::Database state = Handheld("MailDBSync");
+    ASSERT_FALSE(state.records.empty());
+    for (auto& record : state.records)
+        if (!record.data.empty() && record.data[0] == 'r')
+            record.data.resize(400, 0xEE);
+    for (std::size_t size : {256u, 257u, 300u, 65505u}) {
+        wy::pdb::Record foreign;
+        foreign.uniqueId = wy::pdb::NewUniqueId(&state);
+        foreign.data.assign(size, 'x');
+        state.records.push_back(foreign);
+    }
+    ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDBSync.pdb"), state));
+
+    for (int run = 0; run < 2; ++run) {
+        const auto log = Run();
+        EXPECT_TRUE(driver_.Succeeded()) << run;
+        EXPECT_EQ(Outcome(log), std::vector<std::string>{"20|Pendrel Mail"}) << run;
+        // A fast HotSync: the Inbox pass finds nothing to write again.
+        EXPECT_EQ(WySyncCalls("SyncWriteRec"), 2u) << "the two sync-state records, run " << run;
+    }
+    std::size_t foreign = 0;
+    for (const auto& record : Handheld("MailDBSync").records) {
+        if (record.data[0] == 'r')
+            EXPECT_EQ(record.data.size(), 28u);
+        foreign += record.data[0] == 'x' ? 1 : 0;
+    }
+    EXPECT_EQ(foreign, 4u);
+}
+
+// Another tool stores the pairings' removal mark ("PdaPendingRemoval") as a number: fast and slow
+// HotSyncs go on, the first that reads the marks names each pairing in the log and writes the
+// mark again as text (each record it walks: the slow one walks them all), the next is quiet; no
+// record is lost and nothing is sent.
+TEST_F(OtherToolTest, ARemovalMarkStoredAsANumberStopsNoHotSync)
+{
+    MakeDesktop();
+    Run();
+    ASSERT_TRUE(driver_.Succeeded());
+    const auto records = Handheld("MailDB").records.size();
+    std::size_t marked = 0;
+    EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& pairing) {
+        if (pairing.HasItem(WYString("PdaStateValid")))
+            return;  // what the last Inbox pass saw
+        WYNumbers mark;
+        mark << 7.0;
+        ASSERT_EQ(pairing.CreateItem(WYString("PdaPendingRemoval"), mark, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+        ASSERT_EQ(pairing.Save(0), 0UL);
+        ++marked;
+    });
+    ASSERT_GT(marked, 5u);
+
+    auto log = HotSync(Settings(wy::hotsync::kFastSync));
+    EXPECT_TRUE(driver_.Succeeded());
+    log = HotSync(Settings(wy::hotsync::kSlowSync));
+    EXPECT_TRUE(driver_.Succeeded());
+    const auto lines = Outcome(log);
+    ASSERT_GT(lines.size(), marked / 2);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_EQ(lines[i].rfind("22|The pairing of the handheld's record ", 0), 0u) << lines[i];
+    EXPECT_EQ(lines.back(), "20|Pendrel Mail");
+    log = HotSync(Settings(wy::hotsync::kSlowSync));
+    EXPECT_TRUE(driver_.Succeeded());
+    EXPECT_EQ(Outcome(log), std::vector<std::string>{"20|Pendrel Mail"});
+    EXPECT_EQ(Handheld("MailDB").records.size(), records);
+    EXPECT_EQ(Subjects(env_.dir() + "/mail.box"), std::vector<std::string>{});
+}

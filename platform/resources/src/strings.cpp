@@ -240,6 +240,8 @@ const Entry kStrings[] = {
            "(its settings, or its options dialog), then HotSync again."},
     {4212, "The settings cannot be read: restore the settings from a backup, or set up the mail conduit again, "
            "then HotSync again."},
+    {4213, "The pairing of the handheld's record %s holds its removal mark as another value than text (another "
+           "tool wrote it): it is read and written again as a mark that keeps the pairing."},  // %s record ID
 };
 
 }  // namespace

@@ -157,12 +157,44 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
     places.reserve(extents ? count : 0);
     std::vector<std::uint32_t> ids;
     ids.reserve(count);
+    auto idAt = [&](std::uint32_t i) {
+        const std::uint8_t* e = entry + i * kRecordEntrySize;
+        return (static_cast<std::uint32_t>(e[5]) << 16) | (static_cast<std::uint32_t>(e[6]) << 8) | e[7];
+    };
+    // Unique ID 0 asks the handheld for an ID (a write with it adds a record): a record another
+    // tool stored with it gets one here, as a write would give it, so that it can be found,
+    // rewritten and deleted by its ID. The IDs follow from the file alone, so that every read of
+    // the same file gives the same ones.
+    std::uint32_t unnumbered = 0;
+    for (std::uint32_t i = 0; i < count; ++i)
+        unnumbered += idAt(i) == 0 ? 1 : 0;
+    std::set<std::uint32_t> taken;
+    for (std::uint32_t i = 0; unnumbered && i < count; ++i)
+        if (const std::uint32_t id = idAt(i))
+            taken.insert(id);
+    auto giveId = [&] {
+        std::uint32_t candidate = out.uniqueIdSeed;
+        do
+            candidate = (candidate % kMaxUniqueId) + 1;
+        while (taken.count(candidate));
+        taken.insert(candidate);
+        out.uniqueIdSeed = candidate;
+        return candidate;
+    };
+    std::uint32_t firstGiven = 0;
+    if (unnumbered && taken.size() + unnumbered > kMaxUniqueId)
+        return Fail(Error::DuplicateId, "more records than unique IDs");
     out.records.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint8_t* e = entry + i * kRecordEntrySize;
         Record& r = out.records[i];
         std::uint8_t attributes = e[4];
-        r.uniqueId = (static_cast<std::uint32_t>(e[5]) << 16) | (static_cast<std::uint32_t>(e[6]) << 8) | e[7];
+        r.uniqueId = idAt(i);
+        if (r.uniqueId == 0) {
+            r.uniqueId = giveId();
+            if (!firstGiven)
+                firstGiven = r.uniqueId;
+        }
         if (attributes & kRecDeleted) {
             r.flags = attributes & (0xF0 | kRecArchived);
             r.category = 0;
@@ -183,6 +215,13 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
     }
     if (Result r = CheckUniqueIds(&ids); !r)
         return r;
+    if (unnumbered) {
+        if (!notice.empty())
+            notice += "; ";
+        notice += unnumbered == 1 ? "a record had unique ID 0 and was given the unique ID " + std::to_string(firstGiven)
+                                  : std::to_string(unnumbered) + " records had unique ID 0 and were given new ones, the first " +
+                                        std::to_string(firstGiven);
+    }
     *db = std::move(out);
     if (extents)
         *extents = std::move(places);
