@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <list>
 #include <utility>
 #include <vector>
 
@@ -356,23 +357,54 @@ bool isHeadContent(const std::string& name) {
                         "template", "title"});
 }
 
+bool isHiddenInput(const Tag& tag) {
+    for (const auto& a : tag.attributes)
+        if (a.first == "type") return a.second.size() == 6 && nameAt(a.second, 0, "hidden");
+    return false;
+}
+
 // Whether a start tag in the body keeps a later <frameset> from taking the body's place: one that
 // shows something or ends a line.
 bool rulesOutFrameset(const Tag& tag) {
-    if (tag.name == "input") {
-        for (const auto& a : tag.attributes)
-            if (a.first == "type") return !(a.second.size() == 6 && nameAt(a.second, 0, "hidden"));
-        return true;
-    }
+    if (tag.name == "input") return !isHiddenInput(tag);
     return among(tag.name, {"applet", "area", "br", "button", "dd", "dt", "embed", "hr", "iframe", "image", "img",
                             "keygen", "li", "listing", "marquee", "object", "pre", "select", "table", "textarea",
                             "wbr", "xmp"});
 }
 
+// Elements without content or end tag.
+bool isVoid(const std::string& name) {
+    return among(name, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image", "img",
+                        "input", "keygen", "link", "meta", "param", "source", "track", "wbr"});
+}
+
+// The parts of a table, which outside one are nothing (a browser drops their tags).
+bool isTablePart(const std::string& name) {
+    return among(name, {"caption", "col", "colgroup", "tbody", "td", "tfoot", "th", "thead", "tr"});
+}
+
+bool isSection(const std::string& name) { return among(name, {"tbody", "tfoot", "thead"}); }
+
+// Block elements whose start ends an open paragraph, as a browser ends it, also where the parser
+// would leave it open: around an element inside it (<p><b><div>), or as one it predates.
+bool endsParagraph(const std::string& name) {
+    return among(name, {"address", "article", "aside", "blockquote", "center", "dd",      "details", "dialog",
+                        "dir",     "div",     "dl",    "dt",         "fieldset", "figcaption", "figure", "footer",
+                        "form",    "h1",      "h2",    "h3",         "h4",     "h5",         "h6",      "header",
+                        "hgroup",  "hr",      "li",    "listing",    "main",   "menu",       "nav",     "ol",
+                        "p",       "plaintext", "pre", "search",     "section", "summary",   "ul",      "xmp"});
+}
+
+// Elements whose content the tokenizer passes over whole, their end tag included.
+bool isRawText(const std::string& name) {
+    return among(name, {"iframe", "noembed", "noframes", "noscript", "plaintext", "script", "style", "textarea",
+                        "title", "xmp"});
+}
+
 class Tokenizer {
 public:
-    explicit Tokenizer(const std::string& text) : text_(text) {
-        out_.reserve(text.size() + text.size() / 8);
+    explicit Tokenizer(const std::string& text) : text_(text), current_(pieces_.begin()) {
+        current_->reserve(text.size() + text.size() / 8);
         html_.end = writeStart(Tag{"html", {}, false}, false);
     }
 
@@ -388,10 +420,20 @@ public:
                 const std::string resolved = reference(text_, &at_, false);
                 characters(resolved, 0, resolved.size());
             } else {
+                flushTableText();
                 markup();
             }
         }
-        return std::move(out_);
+        flushTableText();
+        if (select_) endSelect();
+        while (!tables_.empty()) endTable();
+        if (pieces_.size() == 1) return std::move(pieces_.front());
+        size_t size = 0;
+        for (const std::string& piece : pieces_) size += piece.size();
+        std::string out;
+        out.reserve(size);
+        for (const std::string& piece : pieces_) out += piece;
+        return out;
     }
 
 private:
@@ -412,6 +454,330 @@ private:
 
     bool inForeign() const { return !foreign_.empty() && !isIntegrationPoint(foreign_.back()); }
 
+    // An open table, in the standard's insertion modes: in the table itself (Table), in a row
+    // group (Section), in a row, in a cell, in its caption or in a column group.
+    enum class Mode { Table, Section, Row, Cell, Caption, ColumnGroup };
+    struct Table {
+        Mode mode = Mode::Table;
+        std::string section, cell;               // the open row group's and cell's names
+        std::list<std::string>::iterator before;  // the piece in front of the table
+        std::vector<std::string> fostered;       // elements open there, innermost last
+        size_t foreignDepth = 0;                 // open SVG and MathML elements outside the table
+        size_t fences = 0;                       // open fences outside the table
+    };
+
+    // Whether the table part is open (in the standard's table scope), so that its end tag ends it.
+    bool partOpen(const std::string& name) const {
+        const Table& table = tables_.back();
+        if (name == "table") return true;
+        if (name == "caption") return table.mode == Mode::Caption;
+        if (name == "colgroup") return table.mode == Mode::ColumnGroup;
+        if (name == "td" || name == "th") return table.mode == Mode::Cell && table.cell == name;
+        const bool inRow = table.mode == Mode::Row || table.mode == Mode::Cell;
+        if (name == "tr") return inRow;
+        return isSection(name) && table.section == name && (inRow || table.mode == Mode::Section);
+    }
+
+    // Whether the innermost table takes the tokens itself: outside its cells and caption.
+    bool inTableMode() const {
+        return !tables_.empty() && templates_ == 0 &&
+               (tables_.back().mode == Mode::Table || tables_.back().mode == Mode::Section ||
+                tables_.back().mode == Mode::Row);
+    }
+
+    // Where markup goes: nowhere inside a template (its content shows nothing); in front of the
+    // table what a browser moves there (foster parenting); else the current piece.
+    std::string& out() {
+        if (templates_ > 0) {
+            muted_.clear();
+            return muted_;
+        }
+        if (inTableMode() && (fosterNow_ || !tables_.back().fostered.empty())) return *tables_.back().before;
+        return *current_;
+    }
+
+    // Text in a table outside its cells: white space stays there, other text goes before the
+    // table with the white space around it, as a browser collects it up to the next tag.
+    bool tableText(const std::string& text, size_t from, size_t to) {
+        // Text in a column group ends it.
+        if (!tables_.empty() && templates_ == 0 && tables_.back().mode == Mode::ColumnGroup &&
+            std::any_of(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(to),
+                        [](char c) { return !isHtmlSpace(c); }))
+            closePart();
+        if (!inTableMode() || !tables_.back().fostered.empty() || select_) return false;
+        for (size_t i = from; i < to && !tableTextShows_; ++i) tableTextShows_ = !isHtmlSpace(text[i]);
+        appendText(&tableText_, text, from, to);
+        return true;
+    }
+    void flushTableText() {
+        if (tableText_.empty() || tables_.empty()) return;
+        (tableTextShows_ ? *tables_.back().before : *current_) += tableText_;
+        tableText_.clear();
+        tableTextShows_ = false;
+    }
+
+    void startTable(const Tag& tag) {
+        Table table;
+        table.before = current_ = pieces_.emplace(std::next(current_));
+        current_ = pieces_.emplace(std::next(current_));
+        table.foreignDepth = foreign_.size();
+        table.fences = fences_.size();
+        tables_.push_back(std::move(table));
+        writeStart(tag, false);
+    }
+
+    // Ends the innermost table with what is open in it; what follows goes behind it.
+    void endTable() {
+        if (select_) endSelect();
+        endFostered();
+        writeEnd("table");
+        foreign_.resize(std::min(foreign_.size(), tables_.back().foreignDepth));
+        fences_.resize(std::min(fences_.size(), tables_.back().fences));
+        tables_.pop_back();
+    }
+
+    // Ends the elements open in front of the table, as a browser clears the stack back to the
+    // table before a part of it.
+    void endFostered() {
+        std::vector<std::string>& fostered = tables_.back().fostered;
+        while (!fostered.empty()) {
+            writeEnd(fostered.back());
+            fostered.pop_back();
+        }
+    }
+
+    void endSelect() {
+        select_ = false;
+        writeEnd("select");
+        if (tables_.empty()) return;
+        std::vector<std::string>& fostered = tables_.back().fostered;
+        const auto it = std::find(fostered.rbegin(), fostered.rend(), "select");
+        if (it != fostered.rend()) fostered.resize(static_cast<size_t>(fostered.rend() - it) - 1);
+    }
+
+    // Writes the start of a table part and sets the mode it opens.
+    void openPart(const char* name, Mode mode) {
+        endFostered();
+        writeStart(Tag{name, {}, false}, false);
+        Table& table = tables_.back();
+        table.mode = mode;
+        if (mode == Mode::Section) table.section = name;
+        if (mode == Mode::Cell) table.cell = name;
+    }
+
+    // Ends the open cell, caption, column group, row or row group.
+    void closePart() {
+        Table& table = tables_.back();
+        if (select_) endSelect();
+        switch (table.mode) {
+        case Mode::Cell:
+            writeEnd(table.cell);
+            foreign_.resize(std::min(foreign_.size(), table.foreignDepth));
+            fences_.resize(std::min(fences_.size(), table.fences));
+            table.mode = Mode::Row;
+            break;
+        case Mode::Caption:
+            writeEnd("caption");
+            foreign_.resize(std::min(foreign_.size(), table.foreignDepth));
+            fences_.resize(std::min(fences_.size(), table.fences));
+            table.mode = Mode::Table;
+            break;
+        case Mode::ColumnGroup:
+            writeEnd("colgroup");
+            table.mode = Mode::Table;
+            break;
+        case Mode::Row:
+            endFostered();
+            writeEnd("tr");
+            table.mode = Mode::Section;
+            break;
+        case Mode::Section:
+            endFostered();
+            writeEnd(table.section);
+            table.mode = Mode::Table;
+            break;
+        case Mode::Table:
+            break;
+        }
+    }
+
+    // A start tag while a table is open, by the standard's table modes: true when that is all
+    // there is to it. Other tags outside the cells go before the table (foster parenting), and
+    // so does what they hold.
+    bool placeInTable(const Tag& tag) {
+        const std::string& name = tag.name;
+        Table& table = tables_.back();
+        const bool part = isTablePart(name);
+        switch (table.mode) {
+        case Mode::Cell:
+        case Mode::Caption:
+            if (!part) return false;
+            closePart();
+            return placeInTable(tag);
+        case Mode::ColumnGroup:
+            if (name == "col") {
+                writeStart(tag, false);
+                return true;
+            }
+            closePart();
+            return placeInTable(tag);
+        case Mode::Row:
+            if (name == "td" || name == "th") {
+                openPart(name.c_str(), Mode::Cell);
+                return true;
+            }
+            if (part) {
+                closePart();
+                return placeInTable(tag);
+            }
+            break;
+        case Mode::Section:
+            if (name == "tr") {
+                openPart("tr", Mode::Row);
+                return true;
+            }
+            if (name == "td" || name == "th") {
+                openPart("tr", Mode::Row);
+                return placeInTable(tag);
+            }
+            if (part) {
+                closePart();
+                return placeInTable(tag);
+            }
+            break;
+        case Mode::Table:
+            break;
+        }
+        if (name == "caption") {
+            openPart("caption", Mode::Caption);
+        } else if (name == "colgroup") {
+            openPart("colgroup", Mode::ColumnGroup);
+        } else if (name == "col") {
+            openPart("colgroup", Mode::ColumnGroup);
+            return placeInTable(tag);
+        } else if (isSection(name)) {
+            openPart(name.c_str(), Mode::Section);
+        } else if (part) {
+            openPart("tbody", Mode::Section);
+            return placeInTable(tag);
+        } else if (name == "table") {
+            endTable();  // a table in a table's own content ends it
+            return false;
+        } else if (among(name, {"script", "style", "template"}) || (name == "input" && isHiddenInput(tag))) {
+            return false;  // stays in the table
+        } else if (name == "frame") {
+            // Nothing in a body.
+        } else if (name == "form") {
+            // Begun and ended at once, but it counts as begun.
+            if (!form_) writeStart(tag, true);
+            form_ = true;
+        } else {
+            // Before the table, with what it holds until it ends or a part of the table begins.
+            std::vector<std::string>& fostered = table.fostered;
+            if (isVoid(name) || isRawText(name) || tag.selfClosing) {
+                fosterNow_ = true;
+            } else if (!fostered.empty() && fostered.back() == name && among(name, {"p", "li", "dd", "dt", "option"})) {
+                writeEnd(name);  // as the parser ends the one before
+            } else {
+                fostered.push_back(name);
+            }
+            return false;
+        }
+        return true;
+    }
+
+    // An end tag while a table is open: true when that is all there is to it.
+    bool endInTable(const std::string& name) {
+        Table& table = tables_.back();
+        const bool part = isTablePart(name) || name == "table";
+        switch (table.mode) {
+        case Mode::Cell:
+            if (name == table.cell) {
+                closePart();
+                return true;
+            }
+            if (!among(name, {"table", "tbody", "tfoot", "thead", "tr"})) return part;
+            if (isSection(name) && name != table.section) return true;
+            closePart();
+            return endInTable(name);
+        case Mode::Caption:
+            if (name != "caption" && name != "table") return part;
+            closePart();
+            return name == "caption" || endInTable(name);
+        case Mode::ColumnGroup:
+            if (name == "col") return true;
+            closePart();
+            return name == "colgroup" || endInTable(name);
+        case Mode::Row:
+            if (name == "tr" || name == "table" || (isSection(name) && name == table.section)) {
+                closePart();
+                return name == "tr" || endInTable(name);
+            }
+            if (part) return true;
+            break;
+        case Mode::Section:
+            if (name == "table" || name == table.section) {
+                closePart();
+                return name != "table" || endInTable(name);
+            }
+            if (part) return true;
+            break;
+        case Mode::Table:
+            if (name == "table") {
+                endTable();
+                return true;
+            }
+            if (part) return true;
+            break;
+        }
+        // Other end tags end only what stands before the table; "</br>" is a line break there.
+        std::vector<std::string>& fostered = table.fostered;
+        if (name == "br") {
+            fosterNow_ = true;
+            out() += "<br>";
+            fosterNow_ = false;
+            return true;
+        }
+        if (name == "form") form_ = false;  // a form begun before the table ends nonetheless
+        const auto it = std::find(fostered.rbegin(), fostered.rend(), name);
+        if (it == fostered.rend()) return true;
+        writeEnd(name);
+        fostered.resize(static_cast<size_t>(fostered.rend() - it) - 1);
+        if (name == "select") select_ = false;
+        return true;
+    }
+
+    // A start tag in an open <select>: true when that is all there is to it. Only options, their
+    // groups and rules go into a list; an input, a keygen, a textarea or another select ends it
+    // (the other select is dropped), and so does a table's part in a table; the rest is dropped.
+    bool placeInSelect(const Tag& tag) {
+        const std::string& name = tag.name;
+        if (among(name, {"option", "optgroup", "hr", "html", "script", "template"})) return false;
+        if (name == "select") {
+            endSelect();
+            return true;
+        }
+        if (among(name, {"input", "keygen", "textarea"}) ||
+            (!tables_.empty() && (isTablePart(name) || name == "table"))) {
+            endSelect();
+            return false;
+        }
+        return true;
+    }
+
+    bool endInSelect(const std::string& name) {
+        if (among(name, {"option", "optgroup"})) return false;
+        if (name == "select") {
+            endSelect();
+            return true;
+        }
+        if (!tables_.empty() && (isTablePart(name) || name == "table") && partOpen(name)) {
+            endSelect();
+            return false;
+        }
+        return true;
+    }
+
     // Character data: white space before the body is no text of the page; other text begins the body.
     void characters(const std::string& text, size_t from, size_t to) {
         if (part_ == Part::Frameset) return;
@@ -421,8 +787,9 @@ private:
             startBody(nullptr);
         }
         for (size_t i = from; i < to && framesetOk_; ++i) framesetOk_ = isHtmlSpace(text[i]) || text[i] == '\0';
-        if (inForeign()) appendTextShowingNul(&out_, text, from, to);
-        else appendText(&out_, text, from, to);
+        if (tableText(text, from, to)) return;
+        if (inForeign()) appendTextShowingNul(&out(), text, from, to);
+        else appendText(&out(), text, from, to);
     }
 
     // The head, begun by the page's tag or (null) by what cannot stand before it: an element
@@ -436,7 +803,7 @@ private:
 
     void endHead() {
         startHead(nullptr);
-        if (part_ == Part::InHead) out_ += "</head>";
+        if (part_ == Part::InHead) out() += "</head>";
         part_ = Part::AfterHead;
     }
 
@@ -448,7 +815,7 @@ private:
         body_.end = writeStart(tag ? *tag : kBody, false);
         if (tag)
             for (const auto& a : tag->attributes) body_.names.push_back(a.first);
-        framesetOk_ = tag == nullptr;
+        if (tag) framesetOk_ = false;
         part_ = Part::InBody;
     }
 
@@ -461,7 +828,7 @@ private:
             element->names.push_back(a.first);
         }
         if (added.empty()) return;
-        out_.insert(element->end, added);
+        pieces_.front().insert(element->end, added);
         for (Written* w : {&html_, &body_})
             if (w->end != std::string::npos && w->end >= element->end) w->end += added.size();
     }
@@ -493,7 +860,10 @@ private:
         } else {
             startHead(nullptr);
         }
-        if (name == "template") ++templates_;
+        if (name == "template") {
+            ++templates_;
+            framesetOk_ = false;  // as the standard's tree builder has it (html5lib does not)
+        }
         return frame;
     }
 
@@ -501,9 +871,8 @@ private:
     // something (the head), and a </body>, </html> or </br> begins the body.
     bool placeEnd(const std::string& name) {
         if (name == "template") {
-            if (templates_ == 0) return true;
-            --templates_;
-            return false;
+            if (templates_ > 0) --templates_;
+            return true;  // a template is written as nothing
         }
         const bool frame = among(name, {"head", "body", "html"});
         if (templates_ > 0) return frame;
@@ -568,7 +937,7 @@ private:
         } else if (text_.compare(lt, 9, "<![CDATA[") == 0 && inForeign()) {
             const size_t close = text_.find("]]>", lt + 9);
             const size_t end = close == std::string::npos ? text_.size() : close;
-            appendTextShowingNul(&out_, text_, lt + 9, end);
+            appendTextShowingNul(&out(), text_, lt + 9, end);
             at_ = close == std::string::npos ? end : close + 3;
         } else {
             bogusComment(lt + 2);  // a doctype too ends at its first ">"
@@ -596,22 +965,56 @@ private:
 
     // Writes the start tag; where its ">" stands.
     size_t writeStart(const Tag& tag, bool close) {
-        out_ += '<';
-        out_ += parserName(tag.name);
-        for (const auto& a : tag.attributes) appendAttribute(&out_, a);
-        const size_t end = out_.size();
-        out_ += '>';
+        std::string& out = this->out();
+        out += '<';
+        out += parserName(tag.name);
+        for (const auto& a : tag.attributes) appendAttribute(&out, a);
+        const size_t end = out.size();
+        out += '>';
         if (close) writeEnd(tag.name);
         return end;
     }
 
     void writeEnd(const std::string& name) {
-        out_ += "</";
-        out_ += parserName(name);
-        out_ += '>';
+        std::string& out = this->out();
+        out += "</";
+        out += parserName(name);
+        out += '>';
     }
 
     void startTag(const Tag& tag) {
+        placeStartTag(tag);
+        fosterNow_ = false;
+    }
+
+    // A start tag in the body outside tables and lists: true when that is all there is to it. A
+    // second form is nothing while one is begun, a table's part nothing outside a table, and the
+    // blocks the parser does not know end a paragraph first.
+    bool placeInBody(const Tag& tag) {
+        const std::string& name = tag.name;
+        if (name == "form" && form_) return true;
+        if (name == "form") form_ = true;
+        if (isTablePart(name) || name == "frame") {
+            return true;
+        } else if (endsParagraph(name)) {
+            // Not across a fence (a paragraph outside a button stays open) nor out of SVG or MathML.
+            if (fences_.size() == (tables_.empty() ? 0 : tables_.back().fences) && foreign_.empty()) out() += "</p>";
+        } else if (isFence(name)) {
+            if (name == "button") endFence(name);  // a button in a button ends the first
+            fences_.push_back(name);
+        }
+        return false;
+    }
+
+    // Elements that end no paragraph outside them (the standard's button scope).
+    static bool isFence(const std::string& name) { return among(name, {"applet", "button", "marquee", "object"}); }
+
+    void endFence(const std::string& name) {
+        const auto it = std::find(fences_.rbegin(), fences_.rend(), name);
+        if (it != fences_.rend()) fences_.resize(static_cast<size_t>(fences_.rend() - it) - 1);
+    }
+
+    void placeStartTag(const Tag& tag) {
         if (part_ == Part::Frameset) return;
         if (inForeign()) {
             if (!breaksOut(tag)) {
@@ -622,7 +1025,17 @@ private:
             }
             while (inForeign()) foreign_.pop_back();
         }
+        if (select_ && templates_ == 0 && placeInSelect(tag)) return;
         if (placeStart(tag)) return;
+        if (templates_ == 0) {
+            if (!tables_.empty() && placeInTable(tag)) return;
+            if (!inTableMode() && placeInBody(tag)) return;
+            if (tag.name == "table") {
+                startTable(tag);
+                return;
+            }
+            if (tag.name == "select") select_ = true;
+        }
         if (tag.name == "svg" || tag.name == "math") {
             writeStart(tag, tag.selfClosing);
             if (!tag.selfClosing) foreign_.push_back(tag.name + " " + tag.name);
@@ -641,7 +1054,7 @@ private:
         // A line end right after the start of these is no part of their text.
         if (among(name, {"pre", "listing", "textarea"}) && at_ < text_.size() && text_[at_] == '\n') ++at_;
         if (name == "plaintext") {
-            appendTextShowingNul(&out_, text_, at_, text_.size());
+            appendTextShowingNul(&out(), text_, at_, text_.size());
             at_ = text_.size();
         } else if (name == "script") {
             skipTo(scriptEnd(text_, at_));
@@ -649,7 +1062,7 @@ private:
             skipTo(rawEnd(text_, at_, name));
         } else if (name == "xmp") {
             const size_t end = rawEnd(text_, at_, name);
-            appendTextShowingNul(&out_, text_, at_, end);
+            appendTextShowingNul(&out(), text_, at_, end);
             skipTo(end);
         } else if (name == "textarea") {
             const size_t end = rawEnd(text_, at_, name);
@@ -657,9 +1070,9 @@ private:
             for (size_t i = at_; i < end;) {
                 const size_t amp = text_.find('&', i);
                 const size_t stop = amp == std::string::npos || amp > end ? end : amp;
-                appendTextShowingNul(&out_, text_, i, stop);
+                appendTextShowingNul(&out(), text_, i, stop);
                 i = stop;
-                if (i < end) appendText(&out_, reference(text_, &i, false));
+                if (i < end) appendText(&out(), reference(text_, &i, false));
             }
             skipTo(end);
         }
@@ -688,12 +1101,29 @@ private:
             }
         }
         if (!foreign && placeEnd(name)) return;
+        if (!foreign && templates_ == 0) {
+            if (select_ && endInSelect(name)) return;
+            if (!tables_.empty() && endInTable(name)) return;
+            if (isTablePart(name) || name == "table") return;  // none is open
+            if (name == "form") {
+                if (!form_) return;
+                form_ = false;
+            }
+            if (isFence(name)) endFence(name);
+        } else if (foreign && inTableMode()) {
+            std::vector<std::string>& fostered = tables_.back().fostered;
+            if (!fostered.empty() && fostered.back() == name) {
+                writeEnd(name);
+                fostered.pop_back();
+                return;
+            }
+        }
         if (name == "br" && !inForeign()) {
-            out_ += "<br>";  // a browser takes "</br>" for "<br>"
+            out() += "<br>";  // a browser takes "</br>" for "<br>"
         } else if (name == "p" && !inForeign()) {
             // With no paragraph open a browser makes an empty one here: the text on either side
             // stays apart. An empty paragraph after the end changes nothing otherwise.
-            out_ += "</p><p></p>";
+            out() += "</p><p></p>";
         } else {
             writeEnd(name);
         }
@@ -701,11 +1131,22 @@ private:
 
     const std::string& text_;
     size_t at_ = 0;
-    std::string out_;
+    // The markup written, in pieces: a table's content goes into pieces of its own, behind the
+    // piece that takes what a browser moves before the table.
+    std::list<std::string> pieces_{1};
+    std::list<std::string>::iterator current_;  // the piece written to
+    std::string muted_;                          // what a template holds, thrown away
+    std::vector<Table> tables_;                  // the open tables, innermost last
+    std::string tableText_;                      // text in a table outside its cells, not yet placed
+    bool tableTextShows_ = false;                // whether it holds more than white space
+    bool fosterNow_ = false;                     // whether the tag being written goes before the table
+    bool select_ = false;                        // whether a <select> is open
+    bool form_ = false;                          // whether a form was begun and not ended
+    std::vector<std::string> fences_;            // open buttons, objects, applets and marquees
     std::vector<std::string> foreign_;  // open SVG and MathML elements, "svg name" or "math name"
     Part part_ = Part::BeforeHead;
     size_t templates_ = 0;     // open <template>s
-    bool framesetOk_ = false;  // whether a <frameset> may still take the body's place
+    bool framesetOk_ = true;  // whether a <frameset> may still take the body's place
     Written html_, body_;
 };
 
