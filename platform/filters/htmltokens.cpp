@@ -862,6 +862,7 @@ private:
         }
         if (name == "template") {
             ++templates_;
+            templateForeign_ = foreign_.size();
             framesetOk_ = false;  // as the standard's tree builder has it (html5lib does not)
         }
         return frame;
@@ -871,7 +872,7 @@ private:
     // something (the head), and a </body>, </html> or </br> begins the body.
     bool placeEnd(const std::string& name) {
         if (name == "template") {
-            if (templates_ > 0) --templates_;
+            if (templates_ > 0 && --templates_ == 0) foreign_.resize(std::min(foreign_.size(), templateForeign_));
             return true;  // a template is written as nothing
         }
         const bool frame = among(name, {"head", "body", "html"});
@@ -1146,6 +1147,7 @@ private:
     std::vector<std::string> foreign_;  // open SVG and MathML elements, "svg name" or "math name"
     Part part_ = Part::BeforeHead;
     size_t templates_ = 0;     // open <template>s
+    size_t templateForeign_ = 0;  // open SVG and MathML elements outside them
     bool framesetOk_ = true;  // whether a <frameset> may still take the body's place
     Written html_, body_;
 };

@@ -419,6 +419,7 @@ TEST_F(ImportTest, BrokenMarkupIsPlacedAsTheStandardPlacesIt) {
         {"NestedForms", "<form>a<form>b</form>c</form>d", "ab\ncd"},
         {"TemplateInATable", "<table><template><td>x</td></template>y<tr><td>z", "y\nz"},
         {"FramesetAfterATemplate", "<template></template><div><frameset>shown", "shown"},
+        {"SVGInATemplateEndsWithIt", "a<template><svg></template><![CDATA[x]]>b", "ab"},
         {"IsIndex", "x<isindex prompt=\"p\">y", "xy"},
     });
 }
