@@ -674,7 +674,7 @@ private:
         } else {
             // Before the table, with what it holds until it ends or a part of the table begins.
             std::vector<std::string>& fostered = table.fostered;
-            if (isVoid(name) || isRawText(name) || tag.selfClosing) {
+            if (isVoid(name) || isRawText(name) || (tag.selfClosing && (name == "svg" || name == "math"))) {
                 fosterNow_ = true;
             } else if (!fostered.empty() && fostered.back() == name && among(name, {"p", "li", "dd", "dt", "option"})) {
                 writeEnd(name);  // as the parser ends the one before
@@ -730,17 +730,18 @@ private:
             if (part) return true;
             break;
         }
-        // Other end tags end only what stands before the table; "</br>" is a line break there.
+        // Other end tags end only what stands before the table; "</br>" is a line break there,
+        // and a "</p>" without a paragraph there an empty one.
         std::vector<std::string>& fostered = table.fostered;
-        if (name == "br") {
+        if (name == "form") form_ = false;  // a form begun before the table ends nonetheless
+        const auto it = std::find(fostered.rbegin(), fostered.rend(), name);
+        if (it == fostered.rend()) {
+            if (name != "br" && name != "p") return true;
             fosterNow_ = true;
-            out() += "<br>";
+            out() += name == "br" ? "<br>" : "<p></p>";
             fosterNow_ = false;
             return true;
         }
-        if (name == "form") form_ = false;  // a form begun before the table ends nonetheless
-        const auto it = std::find(fostered.rbegin(), fostered.rend(), name);
-        if (it == fostered.rend()) return true;
         writeEnd(name);
         fostered.resize(static_cast<size_t>(fostered.rend() - it) - 1);
         if (name == "select") select_ = false;
