@@ -4,6 +4,7 @@
 #include "htmltokens.h"
 
 #include "exchange.h"
+#include "htmlquirks.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -788,6 +789,7 @@ private:
             startBody(nullptr);
         }
         for (size_t i = from; i < to && framesetOk_; ++i) framesetOk_ = isHtmlSpace(text[i]) || text[i] == '\0';
+        initial_ = false;
         if (tableText(text, from, to)) return;
         if (inForeign()) appendTextShowingNul(&out(), text, from, to);
         else appendText(&out(), text, from, to);
@@ -943,6 +945,9 @@ private:
             at_ = close == std::string::npos ? end : close + 3;
         } else {
             bogusComment(lt + 2);  // a doctype too ends at its first ">"
+            // The doctype counts before anything but comments and white space.
+            if (initial_ && nameAt(text_, lt + 2, "doctype")) quirks_ = setsQuirksMode(text_.substr(lt, at_ - lt));
+            initial_ = false;
         }
     }
 
@@ -985,6 +990,7 @@ private:
     }
 
     void startTag(const Tag& tag) {
+        initial_ = false;
         placeStartTag(tag);
         fosterNow_ = false;
     }
@@ -999,13 +1005,18 @@ private:
         if (isTablePart(name) || name == "frame") {
             return true;
         } else if (endsParagraph(name)) {
-            // Not across a fence (a paragraph outside a button stays open) nor out of SVG or MathML.
-            if (fences_.size() == (tables_.empty() ? 0 : tables_.back().fences) && foreign_.empty()) out() += "</p>";
+            endParagraph();
         } else if (isFence(name)) {
             if (name == "button") endFence(name);  // a button in a button ends the first
             fences_.push_back(name);
         }
         return false;
+    }
+
+    // Ends an open paragraph, but not across a fence (a paragraph outside a button stays open)
+    // nor out of SVG or MathML.
+    void endParagraph() {
+        if (fences_.size() == (tables_.empty() ? 0 : tables_.back().fences) && foreign_.empty()) out() += "</p>";
     }
 
     // Elements that end no paragraph outside them (the standard's button scope).
@@ -1033,6 +1044,10 @@ private:
             if (!tables_.empty() && placeInTable(tag)) return;
             if (!inTableMode() && placeInBody(tag)) return;
             if (tag.name == "table") {
+                // Outside quirks mode a table ends a paragraph; in it a browser keeps the table in
+                // the paragraph, so that what goes before the table goes there too (the parser
+                // ends the paragraph at the table).
+                if (!quirks_) endParagraph();
                 startTable(tag);
                 return;
             }
@@ -1090,6 +1105,7 @@ private:
     }
 
     void endTag(const std::string& name) {
+        initial_ = false;
         if (part_ == Part::Frameset) return;
         bool foreign = false;  // whether it ends an SVG or MathML element
         if (inForeign() && (name == "br" || name == "p")) {
@@ -1144,6 +1160,8 @@ private:
     bool fosterNow_ = false;                     // whether the tag being written goes before the table
     bool select_ = false;                        // whether a <select> is open
     bool form_ = false;                          // whether a form was begun and not ended
+    bool initial_ = true;                        // whether only comments and white space came
+    bool quirks_ = true;                         // whether the doctype (or none) sets quirks mode
     std::vector<std::string> fences_;            // open buttons, objects, applets and marquees
     std::vector<std::string> foreign_;  // open SVG and MathML elements, "svg name" or "math name"
     Part part_ = Part::BeforeHead;

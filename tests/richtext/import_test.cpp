@@ -405,6 +405,9 @@ TEST_F(ImportTest, BrokenMarkupIsPlacedAsTheStandardPlacesIt) {
         {"TextAfterAnInnerTable", "<table><td><table></table>;mike</td>golf", "golf\n;mike"},
         {"ElementsOutsideTheCells", "<table><div hidden>gone<tr><td>cell</td></tr><b>bold</b></table>end",
          "<b>bold</b>\ncell\nend"},
+        // A table ends a paragraph, but not in quirks mode (no doctype, or an old one).
+        {"TableInAParagraphInQuirksMode", "<p>a<table>b<tr><td>c</table>", "ab\nc"},
+        {"TableAfterAParagraph", "<!DOCTYPE html><p>a<table>b<tr><td>c</table>", "a\nb\nc"},
         {"ColumnGroupEndedByText", "<table><colgroup><col>x</colgroup><tr><td>c</table>", "x\nc"},
         {"ListEndedByAControl", "<select><option>a<input value=\"nov\"><select><keygen>india", "a nov india"},
         {"ListEndedBySecondList", "<select><option>x<select>tango", "x tango"},
