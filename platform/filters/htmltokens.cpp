@@ -532,9 +532,15 @@ private:
         if (select_) endSelect();
         endFostered();
         writeEnd("table");
-        foreign_.resize(std::min(foreign_.size(), tables_.back().foreignDepth));
-        fences_.resize(std::min(fences_.size(), tables_.back().fences));
+        endOpenInside(tables_.back());
         tables_.pop_back();
+    }
+
+    // What the end of a table, its cell or its caption ends with it: the SVG, MathML and fences
+    // begun inside.
+    void endOpenInside(const Table& table) {
+        foreign_.resize(std::min(foreign_.size(), table.foreignDepth));
+        fences_.resize(std::min(fences_.size(), table.fences));
     }
 
     // Ends the elements open in front of the table, as a browser clears the stack back to the
@@ -572,16 +578,10 @@ private:
         if (select_) endSelect();
         switch (table.mode) {
         case Mode::Cell:
-            writeEnd(table.cell);
-            foreign_.resize(std::min(foreign_.size(), table.foreignDepth));
-            fences_.resize(std::min(fences_.size(), table.fences));
-            table.mode = Mode::Row;
-            break;
         case Mode::Caption:
-            writeEnd("caption");
-            foreign_.resize(std::min(foreign_.size(), table.foreignDepth));
-            fences_.resize(std::min(fences_.size(), table.fences));
-            table.mode = Mode::Table;
+            writeEnd(table.mode == Mode::Cell ? table.cell : "caption");
+            endOpenInside(table);
+            table.mode = table.mode == Mode::Cell ? Mode::Row : Mode::Table;
             break;
         case Mode::ColumnGroup:
             writeEnd("colgroup");
