@@ -191,6 +191,11 @@ TEST_F(ImportTest, TheHTMLSubsetRoundTripsThroughRecords) {
     ASSERT_EQ(again.Import(WYString("out.html"), nullptr, WYString()), 0UL);
     ASSERT_EQ(exportAll(again, "again.html"), 0UL);
     EXPECT_EQ(read("again.html"), once);
+    // A first paragraph that holds only a link without text stays a paragraph of its own.
+    WYRichText link(parsed(reference(1) + hotspotBegin(0xFFAD, 11, 0x1000, std::string("http://u/", 10)) +
+                           hotspotEnd() + mark() + run("x")));
+    ASSERT_EQ(exportAll(link, "link.html"), 0UL);
+    EXPECT_EQ(read("link.html"), document("<p><a href=\"http://u/\"></a></p>\n<p>x</p>"));
 }
 
 TEST_F(ImportTest, ARangeEndingInsideALinkExportsItClosed) {
