@@ -3,6 +3,7 @@
 #include "htmlquirks.h"
 
 #include "exchange.h"
+#include "htmltag.h"
 
 #include <cstring>
 
@@ -10,8 +11,6 @@ namespace html {
 namespace {
 
 using filter::isHtmlSpace;
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool startsWith(const std::string& text, const char* prefix) {
     const size_t n = std::strlen(prefix);
