@@ -174,7 +174,7 @@ public:
 
     // Where the page's elements go, as a browser's tree builder places them: the head, begun by
     // the page or by its first element that belongs there, ends at the first text or element that
-    // does not; the body begins there or at the page's own <body>. The tokenizer writes <html>,
+    // does not; the body begins there or at the page's own <body>. The writer writes <html>,
     // <head> and <body> once each, in that order, so that the parser never has to guess; a later
     // <html> or <body> of the page adds only the attributes its element lacks, and the page's
     // </head>, </body> and </html> end nothing: what follows them is body text, as a browser shows
