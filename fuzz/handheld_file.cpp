@@ -32,14 +32,7 @@ bool same(const wy::pdb::Database& a, const wy::pdb::Database& b) {
 // The handheld's folder, under $TMPDIR as the engine's (fuzz/run puts it in memory: every change
 // of a handheld file is flushed, which on a disk sets the pace).
 const std::string& folder() {
-    static std::string dir;
-    if (dir.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/pendrel-fuzz-handheld-XXXXXX";
-        if (!mkdtemp(&name[0])) fuzz::fail("mkdtemp");
-        dir = name;
-        std::atexit([] { std::system(("rm -rf '" + dir + "'").c_str()); });
-    }
+    static const std::string dir = fuzz::scratchFolder("handheld");
     return dir;
 }
 

@@ -3,7 +3,10 @@
 // text is clean UTF-8; it exports to a UTF-8 document that declares so, and after one such round
 // (which may collapse white space that <pre> kept) export and import give the same records again.
 //
-// Input: the bytes of an HTML file.
+// Input: the bytes of an HTML file; or the byte 0x01, a byte d and the bytes of an HTML file whose
+// first link address (href="...") is stretched with "a"s to 16 bytes below the longest address a
+// link record holds plus d % 32: the edge of that length without inputs of 64 KB, which would
+// make every mutation copy them and the target run a tenth as fast.
 #include "support.h"
 #include "npendrel_filter.h"
 
@@ -16,14 +19,10 @@ extern "C" DWORD FilterEntry(void* block, WORD, WORD, const char*, const char* f
 
 namespace {
 
+// The files' folder: in memory under fuzz/run, where each import and export, which write their
+// files again, would otherwise wait for the disk.
 const std::string& folder() {
-    static std::string path;
-    if (path.empty()) {
-        char name[] = "/tmp/pendrel-fuzz-html-XXXXXX";
-        if (!mkdtemp(name)) fuzz::fail("mkdtemp");
-        path = name;
-        std::atexit([] { std::system(("rm -rf '" + path + "'").c_str()); });
-    }
+    static const std::string path = fuzz::scratchFolder("html");
     return path;
 }
 
@@ -43,11 +42,23 @@ std::string importOf(const std::string& file, const std::string& exchange) {
     return fuzz::readFile(exchange);
 }
 
+// The page an input stands for.
+std::string pageOf(const uint8_t* data, size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    if (size < 2 || data[0] != 0x01) return input;
+    std::string page = input.substr(2);
+    const size_t length = filter::kMaxURL - 16 + data[1] % 32;
+    const size_t href = page.find("href=\"");
+    const size_t end = href == std::string::npos ? href : page.find('"', href + 6);
+    if (end != std::string::npos && end - (href + 6) < length) page.insert(end, length - (end - (href + 6)), 'a');
+    return page;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string in = folder() + "/in.html", exchange = folder() + "/DEFAULT.CD", out = folder() + "/out.html";
-    if (!fuzz::writeFile(in, std::string(reinterpret_cast<const char*>(data), size))) fuzz::fail("write the file");
+    if (!fuzz::writeFile(in, pageOf(data, size))) fuzz::fail("write the file");
     const std::string records = importOf(in, exchange);
     if (records.empty()) return 0;
     std::vector<filter::Record> parsed;

@@ -351,10 +351,12 @@ void handheldFiles() {
     seed("handheld_file", "empty", std::string(bytes.begin(), bytes.end()));
 }
 
-// HTML files with links whose addresses are as long as a link record holds, and a byte longer.
+// HTML files with a link whose address is as long as a link record holds, and a byte longer (in
+// the target's short form: 0x01, then 16 + how much longer, stretches the first address).
 void htmlFiles() {
-    const auto link = [](size_t length) { return "<a href=\"http://x/" + std::string(length - 9, 'a') + "\">link</a>"; };
-    seed("html_filter", "longest-links", "<p>" + link(65522) + "</p><p>" + link(65523) + "</p>");
+    const std::string page = "<p>before <a href=\"http://x/\">link</a> after</p>";
+    seed("html_filter", "longest-link", std::string("\x01\x10") + page);
+    seed("html_filter", "link-a-byte-too-long", std::string("\x01\x11") + page);
 }
 
 // View navigation: reads that walk the whole view, skips whose navigation stays on its entry

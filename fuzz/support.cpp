@@ -136,6 +136,19 @@ MEMHANDLE memOf(const std::string& bytes) {
     return h;
 }
 
+std::string scratchFolder(const std::string& name) {
+    static std::vector<std::string> made;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/pendrel-fuzz-" + name + "-XXXXXX";
+    if (!::mkdtemp(&path[0])) fail("mkdtemp", path);
+    if (made.empty())
+        std::atexit([] {
+            for (const std::string& folder : made) std::filesystem::remove_all(folder);
+        });
+    made.push_back(path);
+    return path;
+}
+
 bool writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

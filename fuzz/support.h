@@ -71,6 +71,11 @@ std::string memText(MEMHANDLE handle, DWORD length);
 // A new engine memory block holding the bytes; the caller frees it.
 MEMHANDLE memOf(const std::string& bytes);
 
+// A new private folder "pendrel-fuzz-NAME-..." under $TMPDIR (else /tmp), removed at exit.
+// fuzz/run puts $TMPDIR in memory: on a disk each file written again (or flushed) is sent to the
+// disk, which then sets the pace.
+std::string scratchFolder(const std::string& name);
+
 // Writes a whole file (replacing it); false when it cannot.
 bool writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);

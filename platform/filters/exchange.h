@@ -242,13 +242,13 @@ inline bool urlOf(const Record& r, std::string* url) {
 }
 
 // The paragraphs of an exported range. The mark in front of its first paragraph (before any
-// text run: an import puts one there) opens that paragraph and writes nothing; every later mark
-// ends a paragraph.
+// text run or link: an import puts one there) opens that paragraph and writes nothing; every
+// later mark ends a paragraph, also one that holds only a link without text.
 class Paragraphs {
 public:
     // True for a mark that ends a paragraph.
     bool ends(const Record& r) {
-        if (r.signature == kRunSignature) begun_ = true;
+        if (r.signature == kRunSignature || r.signature == kHotspotBegin) begun_ = true;
         if (r.signature != kMark) return false;
         const bool ends = begun_;
         begun_ = true;

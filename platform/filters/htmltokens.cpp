@@ -1,9 +1,11 @@
 // The page's text tokenized as a browser tokenizes HTML (data, tags and their attributes,
-// character references, comments, raw text, SVG and MathML content), and each token written back
+// character references, comments, raw text, SVG and MathML content), each token handed to the
+// tree writer (htmltree.h), which places it as a browser's tree builder does and writes it back
 // in the plainest markup: what the filter's parser then reads is what a browser read.
 #include "htmltokens.h"
 
 #include "exchange.h"
+#include "htmltree.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -33,11 +35,6 @@ const std::uint16_t kWindows1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 
 
 using filter::isHtmlSpace;
 using filter::kReplacement;
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAlnum(char c) { return isAlpha(c) || isDigit(c); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 int hexValue(char c) {
     if (isDigit(c)) return c - '0';
     const char l = lower(c);
@@ -117,57 +114,6 @@ std::string reference(const std::string& text, size_t* at, bool inAttribute) {
     return "&";
 }
 
-// Whether the byte needs a look in character data: markup, a control character (a form feed
-// too), or the lead byte of a C1 control or of U+FFFE and U+FFFF.
-bool needsLook(unsigned char c) {
-    return c == '&' || c == '<' || c == '>' || c == '\f' || (c < 0x20 && !isHtmlSpace(static_cast<char>(c))) ||
-           c == 0x7F || c == 0xC2 || c == 0xEF;
-}
-
-// The text as escaped character data, without control characters (white space stays; a form
-// feed, which the parser would drop, is a space) and the noncharacters U+FFFE and U+FFFF.
-void appendText(std::string* out, const std::string& text, size_t from, size_t to) {
-    size_t i = from;
-    while (i < to) {
-        size_t plain = i;
-        while (plain < to && !needsLook(static_cast<unsigned char>(text[plain]))) ++plain;
-        out->append(text, i, plain - i);
-        if (plain >= to) break;
-        i = plain;
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const unsigned char next = i + 1 < to ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if (c == '&') {
-            *out += "&amp;";
-        } else if (c == '<') {
-            *out += "&lt;";
-        } else if (c == '>') {
-            *out += "&gt;";
-        } else if (c == '\f') {
-            *out += ' ';
-        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            ++i;  // a C1 control
-        } else if (c == 0xEF && next == 0xBF && i + 2 < to && (text[i + 2] == '\xBE' || text[i + 2] == '\xBF')) {
-            i += 2;  // U+FFFE, U+FFFF
-        } else if (c >= 0x80) {
-            *out += static_cast<char>(c);
-        }
-        ++i;
-    }
-}
-
-void appendText(std::string* out, const std::string& text) { appendText(out, text, 0, text.size()); }
-
-// The same for text in which a browser shows a NUL as U+FFFD (the content of textarea, xmp and
-// plaintext, SVG and MathML text); in other character data it shows nothing.
-void appendTextShowingNul(std::string* out, const std::string& text, size_t from, size_t to) {
-    for (size_t nul = text.find('\0', from); nul < to; nul = text.find('\0', from)) {
-        appendText(out, text, from, nul);
-        *out += kReplacement;
-        from = nul + 1;
-    }
-    appendText(out, text, from, to);
-}
-
 // The attribute value text[from, end) as a browser reads it: its references resolved, a NUL as
 // U+FFFD.
 std::string attributeValue(const std::string& text, size_t from, size_t end) {
@@ -184,17 +130,6 @@ std::string attributeValue(const std::string& text, size_t from, size_t end) {
     return value;
 }
 
-// A name as the parser takes it: lower case, and characters a name cannot hold made "_".
-std::string parserName(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        const char l = lower(c);
-        out += isAlnum(l) || l == '-' || l == '_' || l == ':' || l == '.' ? l : '_';
-    }
-    if (out.empty() || !(isAlpha(out[0]) || out[0] == '_' || out[0] == ':')) out.insert(0, "_");
-    return out;
-}
-
 // The attributes a tag keeps: those the filter reads (htmlfilter.cpp) and those that make a
 // <font> end SVG and MathML content. The others change no word a browser shows; dropping them
 // keeps a tag of any number of attributes cheap for the parser, which checks each attribute
@@ -207,18 +142,6 @@ bool isKeptAttribute(const std::string& name) {
         if (name == kept) return true;
     return false;
 }
-
-struct Tag {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> attributes;  // the kept ones, the first of a name
-    bool selfClosing = false;
-
-    bool has(const char* attribute) const {
-        for (const auto& a : attributes)
-            if (a.first == attribute) return true;
-        return false;
-    }
-};
 
 // Reads the tag whose name starts at text[*at] (a letter), *at moved behind its ">"; false when
 // the text ends inside the tag (a browser drops such a tag).
@@ -267,14 +190,6 @@ bool readTag(const std::string& text, size_t* at, Tag* tag) {
     }
     *at = n;
     return false;
-}
-
-bool nameAt(const std::string& text, size_t at, const char* name) {
-    const size_t length = std::strlen(name);
-    if (at + length > text.size()) return false;
-    for (size_t i = 0; i < length; ++i)
-        if (lower(text[at + i]) != name[i]) return false;
-    return true;
 }
 
 // Whether the name at the position ends there: white space, "/" or ">" follows.
@@ -328,194 +243,29 @@ size_t scriptEnd(const std::string& text, size_t at) {
     return text.size();
 }
 
-bool among(const std::string& name, std::initializer_list<const char*> names) {
-    for (const char* n : names)
-        if (name == n) return true;
-    return false;
-}
-
-// An HTML start tag that ends SVG or MathML content.
-bool breaksOut(const Tag& tag) {
-    return among(tag.name, {"b",    "big",  "blockquote", "body",  "br",     "center", "code",  "dd",  "div", "dl",
-                            "dt",   "em",   "embed",      "h1",    "h2",     "h3",     "h4",    "h5",  "h6",  "head",
-                            "hr",   "i",    "img",        "li",    "listing", "menu",  "meta",  "nobr", "ol", "p",
-                            "pre",  "ruby", "s",          "small", "span",   "strong", "strike", "sub", "sup",
-                            "table", "tt",  "u",          "ul",    "var"}) ||
-           (tag.name == "font" && (tag.has("color") || tag.has("face") || tag.has("size")));
-}
-
-// SVG and MathML elements whose content is HTML again.
-bool isIntegrationPoint(const std::string& qualified) {
-    return among(qualified, {"svg foreignobject", "svg desc", "svg title", "math mi", "math mo", "math mn", "math ms",
-                             "math mtext", "math annotation-xml"});
-}
-
-// Elements that belong in the head: before the body a browser puts them there.
-bool isHeadContent(const std::string& name) {
-    return among(name, {"base", "basefont", "bgsound", "link", "meta", "noframes", "noscript", "script", "style",
-                        "template", "title"});
-}
-
-// Whether a start tag in the body keeps a later <frameset> from taking the body's place: one that
-// shows something or ends a line.
-bool rulesOutFrameset(const Tag& tag) {
-    if (tag.name == "input") {
-        for (const auto& a : tag.attributes)
-            if (a.first == "type") return !(a.second.size() == 6 && nameAt(a.second, 0, "hidden"));
-        return true;
-    }
-    return among(tag.name, {"applet", "area", "br", "button", "dd", "dt", "embed", "hr", "iframe", "image", "img",
-                            "keygen", "li", "listing", "marquee", "object", "pre", "select", "table", "textarea",
-                            "wbr", "xmp"});
-}
-
 class Tokenizer {
 public:
-    explicit Tokenizer(const std::string& text) : text_(text) {
-        out_.reserve(text.size() + text.size() / 8);
-        html_.end = writeStart(Tag{"html", {}, false}, false);
-    }
+    explicit Tokenizer(const std::string& text) : text_(text), tree_(text.size()) {}
 
     std::string run() {
         const size_t n = text_.size();
         while (at_ < n) {
             const size_t next = text_.find_first_of("&<", at_);
             const size_t stop = next == std::string::npos ? n : next;
-            characters(text_, at_, stop);
+            tree_.characters(text_, at_, stop);
             at_ = stop;
             if (at_ >= n) break;
             if (text_[at_] == '&') {
                 const std::string resolved = reference(text_, &at_, false);
-                characters(resolved, 0, resolved.size());
+                tree_.characters(resolved, 0, resolved.size());
             } else {
                 markup();
             }
         }
-        return std::move(out_);
+        return tree_.finish();
     }
 
 private:
-    // Where the page's elements go, as a browser's tree builder places them: the head, begun by
-    // the page or by its first element that belongs there, ends at the first text or element that
-    // does not; the body begins there or at the page's own <body>. The tokenizer writes <html>,
-    // <head> and <body> once each, in that order, so that the parser never has to guess; a later
-    // <html> or <body> of the page adds only the attributes its element lacks, and the page's
-    // </head>, </body> and </html> end nothing: what follows them is body text, as a browser shows
-    // it. A frameset in the body's place shows nothing of the page.
-    enum class Part { BeforeHead, InHead, AfterHead, InBody, Frameset };
-
-    // An element written once whose start tag may gain attributes.
-    struct Written {
-        size_t end = std::string::npos;  // where its ">" stands
-        std::vector<std::string> names;  // its attributes
-    };
-
-    bool inForeign() const { return !foreign_.empty() && !isIntegrationPoint(foreign_.back()); }
-
-    // Character data: white space before the body is no text of the page; other text begins the body.
-    void characters(const std::string& text, size_t from, size_t to) {
-        if (part_ == Part::Frameset) return;
-        if (part_ != Part::InBody && templates_ == 0) {
-            while (from < to && isHtmlSpace(text[from])) ++from;
-            if (from == to) return;
-            startBody(nullptr);
-        }
-        for (size_t i = from; i < to && framesetOk_; ++i) framesetOk_ = isHtmlSpace(text[i]) || text[i] == '\0';
-        if (inForeign()) appendTextShowingNul(&out_, text, from, to);
-        else appendText(&out_, text, from, to);
-    }
-
-    // The head, begun by the page's tag or (null) by what cannot stand before it: an element
-    // that belongs there, or the head's end.
-    void startHead(const Tag* tag) {
-        if (part_ != Part::BeforeHead) return;
-        static const Tag kHead{"head", {}, false};
-        writeStart(tag ? *tag : kHead, false);
-        part_ = Part::InHead;
-    }
-
-    void endHead() {
-        startHead(nullptr);
-        if (part_ == Part::InHead) out_ += "</head>";
-        part_ = Part::AfterHead;
-    }
-
-    // The body, begun by the page's tag or (null) by what cannot stand before it.
-    void startBody(const Tag* tag) {
-        if (part_ == Part::InBody || part_ == Part::Frameset) return;
-        endHead();
-        static const Tag kBody{"body", {}, false};
-        body_.end = writeStart(tag ? *tag : kBody, false);
-        if (tag)
-            for (const auto& a : tag->attributes) body_.names.push_back(a.first);
-        framesetOk_ = tag == nullptr;
-        part_ = Part::InBody;
-    }
-
-    // Adds the tag's attributes that the written element lacks.
-    void merge(Written* element, const Tag& tag) {
-        std::string added;
-        for (const auto& a : tag.attributes) {
-            if (std::find(element->names.begin(), element->names.end(), a.first) != element->names.end()) continue;
-            appendAttribute(&added, a);
-            element->names.push_back(a.first);
-        }
-        if (added.empty()) return;
-        out_.insert(element->end, added);
-        for (Written* w : {&html_, &body_})
-            if (w->end != std::string::npos && w->end >= element->end) w->end += added.size();
-    }
-
-    // The part of the page a start tag outside SVG and MathML begins or goes into; true when that
-    // is all there is to the tag (an <html>, <head>, <body> or <frameset>).
-    bool placeStart(const Tag& tag) {
-        const std::string& name = tag.name;
-        const bool frame = among(name, {"html", "head", "body", "frameset"});
-        if (templates_ > 0) {
-            // A template's content shows nothing and is no part of the page's frame.
-            if (name == "template") ++templates_;
-            return frame;
-        }
-        if (name == "html") {
-            merge(&html_, tag);
-        } else if (name == "head") {
-            startHead(&tag);
-        } else if (name == "body") {
-            if (part_ == Part::InBody) merge(&body_, tag);
-            else startBody(&tag);
-            framesetOk_ = false;
-        } else if (name == "frameset") {
-            // In the body it takes the body's place while nothing there shows or rules it out.
-            if (part_ != Part::InBody || framesetOk_) part_ = Part::Frameset;
-        } else if (!isHeadContent(name)) {
-            startBody(nullptr);
-            if (rulesOutFrameset(tag)) framesetOk_ = false;
-        } else {
-            startHead(nullptr);
-        }
-        if (name == "template") ++templates_;
-        return frame;
-    }
-
-    // The same for an end tag: true when it is dropped. Before the body only a </head> ends
-    // something (the head), and a </body>, </html> or </br> begins the body.
-    bool placeEnd(const std::string& name) {
-        if (name == "template") {
-            if (templates_ == 0) return true;
-            --templates_;
-            return false;
-        }
-        const bool frame = among(name, {"head", "body", "html"});
-        if (templates_ > 0) return frame;
-        if (part_ != Part::InBody) {
-            if (name == "head" && part_ != Part::AfterHead) endHead();
-            else if (name != "head" && (frame || name == "br")) startBody(nullptr);
-            if (part_ != Part::InBody) return true;
-        }
-        if (name == "br") framesetOk_ = false;
-        return frame;
-    }
-
     // At a "<".
     void markup() {
         const size_t n = text_.size();
@@ -527,14 +277,14 @@ private:
             bogusComment(lt + 2);
         } else if (next == '/') {
             if (lt + 2 >= n) {
-                characters(text_, lt, n);
+                tree_.characters(text_, lt, n);
                 at_ = n;
             } else if (text_[lt + 2] == '>') {
                 at_ = lt + 3;  // "</>" is nothing
             } else if (isAlpha(text_[lt + 2])) {
                 at_ = lt + 2;
                 Tag tag;
-                if (readTag(text_, &at_, &tag)) endTag(tag.name);
+                if (readTag(text_, &at_, &tag)) tree_.endTag(tag.name);
             } else {
                 bogusComment(lt + 2);
             }
@@ -543,7 +293,7 @@ private:
             Tag tag;
             if (readTag(text_, &at_, &tag)) startTag(tag);
         } else {
-            characters(text_, lt, lt + 1);
+            tree_.characters(text_, lt, lt + 1);
             at_ = lt + 1;
         }
     }
@@ -565,83 +315,45 @@ private:
                     end = text_.find("--", end + 1);
                 at_ = end == std::string::npos ? text_.size() : end + (text_[end + 2] == '!' ? 4 : 3);
             }
-        } else if (text_.compare(lt, 9, "<![CDATA[") == 0 && inForeign()) {
+            tree_.comment();
+        } else if (text_.compare(lt, 9, "<![CDATA[") == 0 && tree_.inForeign()) {
             const size_t close = text_.find("]]>", lt + 9);
             const size_t end = close == std::string::npos ? text_.size() : close;
-            appendTextShowingNul(&out_, text_, lt + 9, end);
+            tree_.rawText(text_, lt + 9, end);
             at_ = close == std::string::npos ? end : close + 3;
         } else {
-            bogusComment(lt + 2);  // a doctype too ends at its first ">"
+            passGreaterThan(lt + 2);  // a doctype too ends at its first ">"
+            if (nameAt(text_, lt + 2, "doctype")) tree_.doctype(text_.substr(lt, at_ - lt));
+            else tree_.comment();
         }
     }
 
+    // A bogus comment, to the first ">".
     void bogusComment(size_t from) {
+        passGreaterThan(from);
+        tree_.comment();
+    }
+
+    void passGreaterThan(size_t from) {
         const size_t gt = text_.find('>', from);
         at_ = gt == std::string::npos ? text_.size() : gt + 1;
     }
 
-    // An attribute (kept ones have plain names) with its value quoted and escaped.
-    static void appendAttribute(std::string* out, const std::pair<std::string, std::string>& a) {
-        *out += ' ';
-        *out += a.first;
-        *out += "=\"";
-        for (char c : a.second) {
-            if (c == '&') *out += "&amp;";
-            else if (c == '"') *out += "&quot;";
-            else if (c == '<') *out += "&lt;";
-            else *out += c;
-        }
-        *out += '"';
-    }
-
-    // Writes the start tag; where its ">" stands.
-    size_t writeStart(const Tag& tag, bool close) {
-        out_ += '<';
-        out_ += parserName(tag.name);
-        for (const auto& a : tag.attributes) appendAttribute(&out_, a);
-        const size_t end = out_.size();
-        out_ += '>';
-        if (close) writeEnd(tag.name);
-        return end;
-    }
-
-    void writeEnd(const std::string& name) {
-        out_ += "</";
-        out_ += parserName(name);
-        out_ += '>';
-    }
-
+    // A start tag, and the content of the elements the tokenizer reads whole.
     void startTag(const Tag& tag) {
-        if (part_ == Part::Frameset) return;
-        if (inForeign()) {
-            if (!breaksOut(tag)) {
-                const std::string space = foreign_.back().substr(0, foreign_.back().find(' '));
-                writeStart(tag, tag.selfClosing);
-                if (!tag.selfClosing) foreign_.push_back(space + " " + tag.name);
-                return;
-            }
-            while (inForeign()) foreign_.pop_back();
-        }
-        if (placeStart(tag)) return;
-        if (tag.name == "svg" || tag.name == "math") {
-            writeStart(tag, tag.selfClosing);
-            if (!tag.selfClosing) foreign_.push_back(tag.name + " " + tag.name);
-            return;
-        }
+        if (!tree_.startTag(tag)) return;
         const std::string& name = tag.name;
         if (name == "title") {
-            // Never shown, and to the parser a title in the body would end the paragraph.
             const size_t end = rawEnd(text_, at_, name);
             at_ = end < text_.size() ? end + 2 : end;
             Tag closing;
             if (end < text_.size()) readTag(text_, &at_, &closing);
             return;
         }
-        writeStart(tag, false);
         // A line end right after the start of these is no part of their text.
         if (among(name, {"pre", "listing", "textarea"}) && at_ < text_.size() && text_[at_] == '\n') ++at_;
         if (name == "plaintext") {
-            appendTextShowingNul(&out_, text_, at_, text_.size());
+            tree_.rawText(text_, at_, text_.size());
             at_ = text_.size();
         } else if (name == "script") {
             skipTo(scriptEnd(text_, at_));
@@ -649,7 +361,7 @@ private:
             skipTo(rawEnd(text_, at_, name));
         } else if (name == "xmp") {
             const size_t end = rawEnd(text_, at_, name);
-            appendTextShowingNul(&out_, text_, at_, end);
+            tree_.rawText(text_, at_, end);
             skipTo(end);
         } else if (name == "textarea") {
             const size_t end = rawEnd(text_, at_, name);
@@ -657,9 +369,12 @@ private:
             for (size_t i = at_; i < end;) {
                 const size_t amp = text_.find('&', i);
                 const size_t stop = amp == std::string::npos || amp > end ? end : amp;
-                appendTextShowingNul(&out_, text_, i, stop);
+                tree_.rawText(text_, i, stop);
                 i = stop;
-                if (i < end) appendText(&out_, reference(text_, &i, false));
+                if (i < end) {
+                    const std::string resolved = reference(text_, &i, false);
+                    tree_.rawText(resolved, 0, resolved.size());
+                }
             }
             skipTo(end);
         }
@@ -671,42 +386,12 @@ private:
         if (end >= text_.size()) return;
         at_ = end + 2;
         Tag tag;
-        if (readTag(text_, &at_, &tag)) writeEnd(tag.name);
-    }
-
-    void endTag(const std::string& name) {
-        if (part_ == Part::Frameset) return;
-        bool foreign = false;  // whether it ends an SVG or MathML element
-        if (inForeign() && (name == "br" || name == "p")) {
-            while (inForeign()) foreign_.pop_back();
-        } else if (!foreign_.empty()) {
-            for (size_t i = foreign_.size(); i-- > 0;) {
-                if (foreign_[i].compare(foreign_[i].find(' ') + 1, std::string::npos, name) != 0) continue;
-                foreign_.resize(i);
-                foreign = true;
-                break;
-            }
-        }
-        if (!foreign && placeEnd(name)) return;
-        if (name == "br" && !inForeign()) {
-            out_ += "<br>";  // a browser takes "</br>" for "<br>"
-        } else if (name == "p" && !inForeign()) {
-            // With no paragraph open a browser makes an empty one here: the text on either side
-            // stays apart. An empty paragraph after the end changes nothing otherwise.
-            out_ += "</p><p></p>";
-        } else {
-            writeEnd(name);
-        }
+        if (readTag(text_, &at_, &tag)) tree_.rawEnd(tag.name);
     }
 
     const std::string& text_;
     size_t at_ = 0;
-    std::string out_;
-    std::vector<std::string> foreign_;  // open SVG and MathML elements, "svg name" or "math name"
-    Part part_ = Part::BeforeHead;
-    size_t templates_ = 0;     // open <template>s
-    bool framesetOk_ = false;  // whether a <frameset> may still take the body's place
-    Written html_, body_;
+    TreeWriter tree_;
 };
 
 }  // namespace

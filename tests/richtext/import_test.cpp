@@ -191,6 +191,11 @@ TEST_F(ImportTest, TheHTMLSubsetRoundTripsThroughRecords) {
     ASSERT_EQ(again.Import(WYString("out.html"), nullptr, WYString()), 0UL);
     ASSERT_EQ(exportAll(again, "again.html"), 0UL);
     EXPECT_EQ(read("again.html"), once);
+    // A first paragraph that holds only a link without text stays a paragraph of its own.
+    WYRichText link(parsed(reference(1) + hotspotBegin(0xFFAD, 11, 0x1000, std::string("http://u/", 10)) +
+                           hotspotEnd() + mark() + run("x")));
+    ASSERT_EQ(exportAll(link, "link.html"), 0UL);
+    EXPECT_EQ(read("link.html"), document("<p><a href=\"http://u/\"></a></p>\n<p>x</p>"));
 }
 
 TEST_F(ImportTest, ARangeEndingInsideALinkExportsItClosed) {
@@ -426,6 +431,38 @@ TEST_F(ImportTest, APageWithoutItsOptionalTagsShowsEveryWord) {
         {"AfterTheEndOfTheBody", "<body><p>one</body> two</html> three", "one two three"},
         {"SecondBodyHidden", "<p>Shown</p><body hidden><p>too</p>", ""},
         {"Frameset", "<head></head><frameset><frame src=a.html><noframes>No frames</noframes></frameset>Text", ""},
+    });
+}
+
+// Broken markup goes where the standard's tree builder puts it, in its table, select and body
+// modes: text and tags of a table outside its cells before the table, a list ended by a control,
+// stray table parts and a second form dropped, a paragraph ended by every block; template
+// content apart, and isindex an element like any other (where html5lib keeps older rules).
+TEST_F(ImportTest, BrokenMarkupIsPlacedAsTheStandardPlacesIt) {
+    expectShown({
+        {"TextOutsideTheCells", "<table><td>gamma</td>nov", "nov\ngamma"},
+        {"TextAfterAnInnerTable", "<table><td><table></table>;mike</td>golf", "golf\n;mike"},
+        {"ElementsOutsideTheCells", "<table><div hidden>gone<tr><td>cell</td></tr><b>bold</b></table>end",
+         "<b>bold</b>\ncell\nend"},
+        // A table ends a paragraph, but not in quirks mode (no doctype, or an old one).
+        {"TableInAParagraphInQuirksMode", "<p>a<table>b<tr><td>c</table>", "ab\nc"},
+        {"TableAfterAParagraph", "<!DOCTYPE html><p>a<table>b<tr><td>c</table>", "a\nb\nc"},
+        {"ColumnGroupEndedByText", "<table><colgroup><col>x</colgroup><tr><td>c</table>", "x\nc"},
+        {"ListEndedByAControl", "<select><option>a<input value=\"nov\"><select><keygen>india", "a nov india"},
+        {"ListEndedBySecondList", "<select><option>x<select>tango", "x tango"},
+        {"TagsInAListDropped", "echo<select><body hidden><div>no</div><option>o</select>", "echo o"},
+        {"ListInACellEndedByTheCell", "<table><tr><td><select><option>a<td>b</table>", "a b"},
+        {"StrayCellInAHiddenParagraph", "<p hidden=\"\"><td>romeo", ""},
+        {"SecondFormInAHiddenParagraph", "<form><p hidden=\"\"><form>mike", ""},
+        {"BlocksEndAHiddenParagraph", "<p hidden><summary>gamma<p hidden><b><ul><li>delta<p hidden><dialog open>d",
+         "gamma\ndelta\nd"},
+        {"NotAcrossAButton", "<p hidden><button><section>in button", ""},
+        {"StrayTableParts", "a<tr>b<td>c<caption>d</caption>e", "abcde"},
+        {"NestedForms", "<form>a<form>b</form>c</form>d", "ab\ncd"},
+        {"TemplateInATable", "<table><template><td>x</td></template>y<tr><td>z", "y\nz"},
+        {"FramesetAfterATemplate", "<template></template><div><frameset>shown", "shown"},
+        {"SVGInATemplateEndsWithIt", "a<template><svg></template><![CDATA[x]]>b", "ab"},
+        {"IsIndex", "x<isindex prompt=\"p\">y", "xy"},
     });
 }
 
@@ -666,7 +703,8 @@ TEST_F(ImportTest, OnlyTheTextABrowserDrawsIsTaken) {
          "<details><p>before</p><summary>History</summary>text<summary>second</summary><p>v1</p></details>"
          "<details open><summary>Open</summary>shown</details>",
          "History\nOpen\nshown"},
-        {"Dialogs", "<p>a<dialog>closed</dialog>b<dialog open>open</dialog></p>", "ab\nopen"},
+        // A dialog, a block, ends the paragraph it starts in.
+        {"Dialogs", "<p>a<dialog>closed</dialog>b<dialog open>open</dialog></p>", "a\nb\nopen"},
         {"FallbackContent",
          "<p>a<video>no video</video>b<audio>x</audio>c<canvas>y</canvas>d<iframe>f</iframe>e<noembed>n</noembed></p>"
          "<datalist><option>listed</option></datalist><ruby>kan<rp>(</rp><rt>ji</rt><rp>)</rp></ruby>",
