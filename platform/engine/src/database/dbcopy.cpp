@@ -68,7 +68,10 @@ STATUS shapeCopy(DbFile& source, const std::string& temp, WORD classMask, WORD s
         q.bind(1, stamp);
         if ((st = q.run())) return st;
     }
-    if ((st = setMeta(*file, "created", stamp))) return st;
+    TIMEDATE sourceId;
+    if ((st = databaseIdOf(source, &sourceId)) || (st = setMeta(*file, "created", stamp)) ||
+        (st = giveDatabaseId(*file, stamp, &sourceId)))
+        return st;
     if (!replica) {
         DBREPLICAINFO info;
         if ((st = readReplicaInfo(*file, &info))) return st;

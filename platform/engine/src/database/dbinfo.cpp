@@ -248,10 +248,7 @@ STATUS EngDbGetId(DBHANDLE db, TIMEDATE* id) try {
     STATUS st;
     eng::Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
-    int64_t created = 0;
-    if ((st = eng::metaInteger(*d->file, "created", &created))) return st;
-    *id = eng::timedateFromHundredths(created);
-    return NOERROR;
+    return eng::databaseIdOf(*d->file, id);
 } ENG_CATCH
 
 STATUS EngDbGetSpaceUsage(DBHANDLE db, DWORD* used, DWORD* free) try {

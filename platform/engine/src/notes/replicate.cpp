@@ -53,10 +53,14 @@ std::map<int64_t, Replica> replicasIn(const std::string& root, const std::string
     return found;
 }
 
-std::string databaseId(DbFile& file) {
-    int64_t created = 0;
-    Stmt(file, "SELECT value FROM meta WHERE key = 'created'").integerRow(0, &created);
-    return std::to_string(created);
+// The database ID as the keys of histories and echoes name it: the stored ID, or for a file
+// made before IDs were stored, the creation stamp that was its ID.
+STATUS databaseId(DbFile& file, std::string* key) {
+    int64_t id = -1;
+    STATUS st = Stmt(file, "SELECT value FROM meta WHERE key = 'database_id'").integerRow(-1, &id);
+    if (!st && id == -1) st = Stmt(file, "SELECT value FROM meta WHERE key = 'created'").integerRow(0, &id);
+    if (!st) *key = std::to_string(id);
+    return st;
 }
 
 // The stamp up to which the receiver took in the source's changes; a damaged history reads as
@@ -388,8 +392,11 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
     // The receiver's history of the sender; and the stamp of the versions the sender last took
     // in from the receiver (its echo), which the receiver has already and which are not sent
     // back.
-    const std::string key = "repl_history:" + databaseId(*from.file);
-    const std::string echoKey = "repl_echo:" + databaseId(*to.file);
+    std::string fromId, toId;
+    if (STATUS st = databaseId(*from.file, &fromId)) return st;
+    if (STATUS st = databaseId(*to.file, &toId)) return st;
+    const std::string key = "repl_history:" + fromId;
+    const std::string echoKey = "repl_echo:" + toId;
     int64_t echo = -1;
     if (STATUS st = Stmt(*from.file, "SELECT value FROM meta WHERE key = ?1").bindText(1, echoKey).integerRow(-1, &echo))
         return st;
@@ -436,7 +443,7 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
     }
     // Everything up to the echo was read: the history may pass it.
     upTo = std::max(upTo, echo);
-    const std::string ownEcho = "repl_echo:" + databaseId(*from.file);
+    const std::string ownEcho = "repl_echo:" + fromId;
     if ((st = setMeta(*to.file, key.c_str(), upTo)) ||
         (receiver.wroteEcho() && (st = setMeta(*to.file, ownEcho.c_str(), stamp))) || (st = step()) ||
         (st = tx.commit()))

@@ -440,8 +440,8 @@ STATUS coverModifiedIndex(DbFile& file) {
                 "CREATE INDEX IF NOT EXISTS notes_by_change ON notes(modified, class, deleted);");
 }
 
-// The database ID is the creation time: two databases created within one hundredth of a second
-// (or under a fixed test clock) would share it, so each creation in this process takes a later stamp.
+// The creation stamp: each creation in this process takes a later one, so that the modified
+// times of databases made in one hundredth of a second still order them.
 int64_t uniqueCreationStamp() {
     static std::atomic<int64_t> last{INT64_MIN};
     const int64_t now = nowHundredths();
@@ -474,6 +474,7 @@ STATUS initialise(DbFile& file, WORD createFlags, BYTE encryption, DWORD sizeLim
     TIMEDATE replica{{static_cast<DWORD>(randomBits()), created.Innards[1]}};
     unsigned char info[kInfoSize] = {};
     if ((st = setMeta(file, "schema_version", kSchemaVersion)) || (st = setMeta(file, "created", now)) ||
+        (st = giveDatabaseId(file, now, nullptr)) ||
         (st = setMeta(file, "replica_id", (int64_t(replica.Innards[1]) << 32) | replica.Innards[0])) ||
         (st = setMetaBlob(file, "info", info, sizeof info)) || (st = setMeta(file, "options", 0)) ||
         (st = setMeta(file, "create_flags", createFlags)) ||
@@ -674,6 +675,35 @@ STATUS modifiedOf(DbFile& file, const char* sqlText, int64_t fallback, TIMEDATE*
 }
 
 }  // namespace
+
+STATUS databaseIdOf(DbFile& file, TIMEDATE* id) {
+    int64_t stored = 0;
+    Stmt q(file, "SELECT value FROM meta WHERE key = 'database_id'");
+    STATUS st = q.status();
+    if (st) return st;
+    const int rc = q.step();
+    if (rc == SQLITE_ROW) {
+        stored = q.integer(0);
+        *id = TIMEDATE{{static_cast<DWORD>(uint64_t(stored)), static_cast<DWORD>(uint64_t(stored) >> 32)}};
+        return NOERROR;
+    }
+    if (rc != SQLITE_DONE) return sqlStatus(rc);
+    // A file made before database IDs were drawn at random: its ID stays its creation stamp.
+    if ((st = Stmt(file, "SELECT value FROM meta WHERE key = 'created'").integerRow(0, &stored))) return st;
+    *id = timedateFromHundredths(stored);
+    return NOERROR;
+}
+
+STATUS giveDatabaseId(DbFile& file, int64_t made, const TIMEDATE* other) {
+    // The day it was made and 32 random bits: never derived from a clock or a stamp, which
+    // replicas made from one source in the same hundredth (or after a burst of saves) share.
+    const TIMEDATE day = timedateFromHundredths(made);
+    TIMEDATE id;
+    do {
+        id = TIMEDATE{{static_cast<DWORD>(randomBits()), day.Innards[1]}};
+    } while (other && id.Innards[0] == other->Innards[0] && id.Innards[1] == other->Innards[1]);
+    return setMeta(file, "database_id", static_cast<int64_t>((uint64_t(id.Innards[1]) << 32) | id.Innards[0]));
+}
 
 STATUS modifiedTimes(DbFile& file, TIMEDATE* dataModified, TIMEDATE* designModified) {
     int64_t created = 0;

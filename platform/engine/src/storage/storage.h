@@ -130,6 +130,11 @@ struct TempFileSet {
 // Values of the meta table (inside the caller's transaction when they change something).
 STATUS setMeta(DbFile& file, const char* key, int64_t value);
 STATUS setMetaBlob(DbFile& file, const char* key, const void* bytes, size_t size);
+// The database ID (`meta` key "database_id"; a file made before it was stored: its creation
+// stamp), and a new one drawn at random for a file being made (inside the caller's
+// transaction), made on the day of the stamp `made` and never equal to `other` when given.
+STATUS databaseIdOf(DbFile& file, TIMEDATE* id);
+STATUS giveDatabaseId(DbFile& file, int64_t made, const TIMEDATE* other);
 // The last change of a document and of any other note (the creation time when none); either
 // output may be null.
 STATUS modifiedTimes(DbFile& file, TIMEDATE* dataModified, TIMEDATE* designModified);
