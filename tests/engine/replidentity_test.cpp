@@ -102,4 +102,142 @@ TEST_F(ReplicaIdentity, ALocalReplicaPassesOnWhatEachServerSends) {
     }
 }
 
+class OneReplicaPerServer : public ReplicaIdentity {
+protected:
+    static constexpr const char* kMia = "CN=Mia Boss/O=Acme";
+    static constexpr const char* kDee = "CN=Dee Posit/O=Acme";
+    void TearDown() override {
+        EngTestSetUser(nullptr);
+        ReplicaIdentity::TearDown();
+    }
+    // Srv!!payroll.qsf, Mia its Manager, Dee a Depositor; Mia's local replica of it.
+    void makePayroll() {
+        EngTestSetUser(kMia);
+        ASSERT_EQ(EngDbCreate("Srv!!payroll.qsf", 0, FALSE, 0, 0, 0), 0);
+        DBHANDLE db = NULLHANDLE;
+        ASSERT_EQ(openAs(kMia, "Srv!!payroll.qsf", &db), 0);
+        storeAcl(db, makeAcl(ACL_LEVEL_NOACCESS, {{kMia, ACL_LEVEL_MANAGER, 0},
+                                                  {kDee, ACL_LEVEL_DEPOSITOR, 0},
+                                                  {"Srv", ACL_LEVEL_READER, 0}}));
+        ASSERT_EQ(EngDbCopyContents("Srv!!payroll.qsf", "payroll.qsf", NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr), 0);
+    }
+    static TIMEDATE replicaIdOf(const char* path) {
+        DBHANDLE db = NULLHANDLE;
+        EXPECT_EQ(EngDbOpen(path, &db), 0) << path;
+        DBREPLICAINFO info{};
+        EXPECT_EQ(EngDbGetReplicaInfo(db, &info), 0);
+        EngDbClose(db);
+        return info.ReplicaID;
+    }
+};
+
+// Who may place a replica on a server, by a copy or by taking another database's replica ID:
+// the source's Manager or the server itself, and never a second one of an ID on one server.
+TEST_F(OneReplicaPerServer, AReplicaOnAServerIsMadeOnceAndOnlyByOneWhoMay) {
+    makePayroll();
+    const DWORD replica = DBCOPY_REPLICA | DBCOPY_NO_ACL;
+    struct Case {
+        const char* user;
+        const char* destination;
+        STATUS expected;
+    } cases[] = {{kDee, "Srv!!a.qsf", ERR_NO_MANAGER_ACCESS},   // a Depositor, beside the real one
+                 {kDee, "Srv2!!a.qsf", ERR_NO_MANAGER_ACCESS},  // nor on a server that has none
+                 {kMia, "Srv!!b.qsf", ERR_REPLICA_EXISTS},      // the Manager: one is there
+                 {"Srv", "Srv!!c.qsf", ERR_REPLICA_EXISTS},     // the server may, but one is there
+                 {"Srv", "Srv2!!c.qsf", ERR_NO_MANAGER_ACCESS}, // another server's is not its to make
+                 {kMia, "Srv2!!payroll.qsf", NOERROR}};
+    for (const Case& c : cases) {
+        EngTestSetUser(c.user);
+        EXPECT_EQ(EngDbCopyContents("Srv!!payroll.qsf", c.destination, NOTE_CLASS_ALL, 0, replica, nullptr), c.expected)
+            << c.user << " " << c.destination;
+    }
+    // A plain copy is no replica: anyone who may read the source may make one.
+    EngTestSetUser(kMia);
+    EXPECT_EQ(EngDbCopyContents("Srv!!payroll.qsf", "Srv!!copy.qsf", NOTE_CLASS_ALL, 0, 0, nullptr), 0);
+
+    // Taking the replica ID of another database: on a server the server's alone, and not one
+    // another database there has; locally the file's Manager may.
+    const TIMEDATE payroll = replicaIdOf("Srv!!payroll.qsf");
+    for (const char* user : {"CN=Eve Stranger/O=Other", "Srv"}) {
+        EngTestSetUser(user);
+        const std::string mine = std::string("Srv!!") + (user[0] == 'S' ? "server.qsf" : "eve.qsf");
+        ASSERT_EQ(EngDbCreate(mine.c_str(), 0, FALSE, 0, 0, 0), 0);
+        DBHANDLE db = NULLHANDLE;
+        ASSERT_EQ(openAs(user, mine, &db), 0);
+        DBREPLICAINFO info{};
+        ASSERT_EQ(EngDbGetReplicaInfo(db, &info), 0);
+        info.ReplicaID = payroll;
+        EXPECT_EQ(EngDbSetReplicaInfo(db, &info), user[0] == 'S' ? ERR_REPLICA_EXISTS : ERR_NO_ACCESS) << user;
+        // Settings that keep the ID stay the file's Manager's to change.
+        ASSERT_EQ(EngDbGetReplicaInfo(db, &info), 0);
+        info.Flags = REPLICA_PRIORITY_HIGH;
+        EXPECT_EQ(EngDbSetReplicaInfo(db, &info), 0) << user;
+    }
+    // Mia's replication reaches the one payroll.qsf of each server.
+    EngTestSetUser(kMia);
+    add("payroll.qsf", "salaries");
+    REPLSTATS stats{};
+    EXPECT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), 0);
+    EXPECT_EQ(EngReplReplicate(nullptr, "Srv2", 0, 0, nullptr, nullptr, &stats), 0);
+    EXPECT_NE(idOf("Srv!!payroll.qsf", "salaries"), 0u);
+    EXPECT_NE(idOf("Srv2!!payroll.qsf", "salaries"), 0u);
+    EngTestSetUser(kMia);
+    ASSERT_EQ(EngDbCreate("other.qsf", 0, FALSE, 0, 0, 0), 0);
+    DBHANDLE local = openDb("other.qsf");
+    DBREPLICAINFO info{};
+    ASSERT_EQ(EngDbGetReplicaInfo(local, &info), 0);
+    info.ReplicaID = payroll;
+    EXPECT_EQ(EngDbSetReplicaInfo(local, &info), 0);
+}
+
+// A second file of a replica ID put on the server by other means (a file copied there): which
+// is the replica cannot be told, so replication with that server refuses the pair, and the
+// other databases still replicate.
+TEST_F(OneReplicaPerServer, ReplicationRefusesAServerHoldingTwoFilesOfOneReplicaId) {
+    makePayroll();
+    makePair("app.qsf");
+    ASSERT_EQ(EngDbCopyContents("payroll.qsf", "stray.qsf", NOTE_CLASS_ALL, 0, DBCOPY_REPLICA | DBCOPY_NO_ACL, nullptr),
+              0);
+    ASSERT_EQ(::rename(env_.file("stray.qsf").c_str(), env_.file("servers/Srv/a.qsf").c_str()), 0);
+    add("payroll.qsf", "salaries");
+    add("app.qsf", "plain");
+    REPLSTATS stats{};
+    EXPECT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), ERR_REPLICA_EXISTS);
+    EXPECT_EQ(stats.Received.Failures, 1u);
+    EXPECT_EQ(subjects("Srv!!a.qsf"), std::vector<std::string>{});
+    EXPECT_EQ(subjects("Srv!!payroll.qsf"), std::vector<std::string>{});
+    EXPECT_EQ(subjects("Srv!!app.qsf"), std::vector<std::string>{"plain"});
+}
+
+// Processes placing replicas of one database on one server at the same moment under other
+// names: one of them succeeds, every trial.
+TEST_F(OneReplicaPerServer, RacingMakersPlaceOneReplica) {
+    EngTestSetUser("Srv");
+    for (int trial = 0; trial < 6; ++trial) {
+        SCOPED_TRACE(trial);
+        const std::string source = "src" + std::to_string(trial) + ".qsf";
+        ASSERT_EQ(EngDbCreate(source.c_str(), 0, FALSE, 0, 0, 0), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < 3; ++i) {
+            const std::string destination = "Srv!!" + std::to_string(trial) + "-" + std::to_string(i) + ".qsf";
+            const pid_t child = ::fork();
+            if (child == 0) {
+                const STATUS st =
+                    EngDbCopyContents(source.c_str(), destination.c_str(), NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr);
+                ::_exit(st == NOERROR ? 0 : st == ERR_REPLICA_EXISTS ? 1 : 2);
+            }
+            children.push_back(child);
+        }
+        int made = 0, refused = 0;
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            (WEXITSTATUS(status) == 0 ? made : refused) += WEXITSTATUS(status) <= 1 ? 1 : 0;
+        }
+        EXPECT_EQ(made, 1);
+        EXPECT_EQ(refused, 2);
+    }
+}
+
 }  // namespace

@@ -74,6 +74,7 @@
 #define ERR_NO_MANAGER_ACCESS 0x0435 /* only a Manager may change the ACL or replica settings */
 #define ERR_NO_DESIGN_ACCESS  0x0436 /* only a Designer may change the database information */
 #define ERR_REPL_HISTORY      0x0440 /* replication history was damaged (replicated in full) */
+#define ERR_REPLICA_EXISTS    0x0441 /* the server holds a database of that replica ID */
 #define ERR_FIND_NO_COUNT     0x044B /* the number of matches cannot be given */
 #define ERR_QUEUE_EMPTY       0x0464 /* queue is empty */
 #define ERR_QUEUE_EXISTS      0x0465 /* a queue of that name exists */

@@ -113,6 +113,17 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
     if ((st = eng::resolveNetPath(destinationPath, &dest)) || (st = eng::checkNewDatabase(dest))) return st;
     if (dest.relative.empty()) return ERR_DIRECTORY;
     if (dest.absolute == src->path.absolute) return ERR_DB_EXISTS;
+    // A replica on a server shares in the source's replication there: only the source's
+    // Manager or the server itself may place one, and the server holds one of each replica ID.
+    const bool replicaOnServer = (copyFlags & DBCOPY_REPLICA) && !dest.server.empty();
+    DBREPLICAINFO replicaInfo{};
+    if (replicaOnServer) {
+        if (!eng::actsAsServer(dest) && (st = eng::checkLevel(*src, ACL_LEVEL_MANAGER)))
+            return ERR_NO_MANAGER_ACCESS;
+        if ((st = eng::readReplicaInfo(*src->file, &replicaInfo)) ||
+            (st = eng::checkOneReplica(dest, replicaInfo.ReplicaID, std::string())))
+            return st;
+    }
     struct stat sb;
     int error = eng::fs::stat(dest.absolute, &sb);
     if (error == 0) return S_ISDIR(sb.st_mode) ? ERR_DIRECTORY : ERR_DB_EXISTS;
@@ -134,7 +145,9 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
     error = eng::fs::rename(temp.objects, destObjects);
     if (error == ENOENT && (error = eng::fs::remove(destObjects)) == ENOENT) error = 0;  // none to copy
     if (error) return eng::fs::statusOf(error);
-    if ((st = eng::placeNewDatabase(temp.path, dest, false, true))) {
+    const auto oneReplica = [&] { return eng::checkOneReplica(dest, replicaInfo.ReplicaID, std::string()); };
+    if ((st = eng::placeNewDatabase(temp.path, dest, false, true,
+                                    replicaOnServer ? std::function<STATUS()>(oneReplica) : nullptr))) {
         (void)eng::fs::remove(destObjects);
         return st;
     }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace eng {
 namespace {
@@ -35,21 +36,19 @@ struct Replica {
 
 int64_t replicaKey(const TIMEDATE& id) { return static_cast<int64_t>((uint64_t(id.Innards[1]) << 32) | id.Innards[0]); }
 
-// The engine databases below a root, by replica ID (the first file of each ID).
-// Files below `skip` (the servers' folders, when they lie in the data directory) are left out.
-std::map<int64_t, Replica> replicasIn(const std::string& root, const std::string& server, const std::string& skip) {
+// The engine databases below a root, by replica ID (the first file of each ID), and the IDs
+// that more than one file holds. Files below `skip` (the servers' folders, when they lie in the
+// data directory) are left out.
+std::map<int64_t, Replica> replicasIn(const std::string& root, const std::string& server, const std::string& skip,
+                                      std::set<int64_t>* shared) {
     std::map<int64_t, Replica> found;
-    walkFiles(root, true, [&](const std::string& relative, const std::string& path) {
-        if (!skip.empty() && path.compare(0, skip.size() + 1, skip + "/") == 0) return false;
-        std::shared_ptr<DbFile> file;
-        DBREPLICAINFO info;
-        if (openDatabaseFile(path, &file) != NOERROR ||
-            readReplicaInfo(*file, &info) != NOERROR)
-            return false;  // a file that cannot be read is passed over, as one that is no database
-        Replica r{relative, server.empty() ? relative : server + "!!" + relative, info.Flags, file};
-        found.emplace(replicaKey(info.ReplicaID), r);
-        return false;
-    });
+    walkReplicas(root, skip,
+                 [&](const std::string& relative, const std::string&, const std::shared_ptr<DbFile>& file,
+                     const DBREPLICAINFO& info) {
+                     Replica r{relative, server.empty() ? relative : server + "!!" + relative, info.Flags, file};
+                     if (!found.emplace(replicaKey(info.ReplicaID), r).second && shared)
+                         shared->insert(replicaKey(info.ReplicaID));
+                 });
     return found;
 }
 
@@ -492,11 +491,14 @@ STATUS EngReplReplicate(const char* port, const char* server, DWORD options, WOR
     if ((st = eng::resolveNetPath("local", &localRoot))) return st;
     const bool receive = !(options & REPL_SEND) || (options & REPL_RECEIVE);
     const bool send = !(options & REPL_RECEIVE) || (options & REPL_SEND);
-    const auto remote = eng::replicasIn(serverRoot.base, server, std::string());
+    // A server holds one database of a replica ID; one that holds more (files put there by other
+    // means) is not replicated with: which of them is the replica cannot be told.
+    std::set<int64_t> shared;
+    const auto remote = eng::replicasIn(serverRoot.base, server, std::string(), &shared);
     const size_t slash = serverRoot.base.rfind('/');
     const std::string serversDir = slash == std::string::npos ? std::string() : serverRoot.base.substr(0, slash);
     STATUS first = NOERROR;
-    for (const auto& local : eng::replicasIn(localRoot.base, std::string(), serversDir)) {
+    for (const auto& local : eng::replicasIn(localRoot.base, std::string(), serversDir, nullptr)) {
         auto there = remote.find(local.first);
         if (there == remote.end() || !eng::wanted(local.second, options, fileCount, fileList)) continue;
         const auto fail = [&](STATUS failure, REPLFILESTATS& counts) {
@@ -506,6 +508,10 @@ STATUS EngReplReplicate(const char* port, const char* server, DWORD options, WOR
             s.LastError = failure;
             if (!first) first = failure;
         };
+        if (shared.count(local.first)) {
+            fail(ERR_REPLICA_EXISTS, receive ? s.Received : s.Sent);
+            continue;
+        }
         eng::HandleGuard a, b;
         if ((st = eng::openPath(local.second.netPath.c_str(), 0, a.out(), nullptr, nullptr)) ||
             (st = eng::openPath(there->second.netPath.c_str(), 0, b.out(), nullptr, nullptr))) {

@@ -81,6 +81,7 @@ constexpr Text kTexts[] = {
     {ERR_NO_MANAGER_ACCESS, "Only a Manager may change the access control list or the replica settings"},
     {ERR_NO_DESIGN_ACCESS, "Only a Designer may change the database information"},
     {ERR_REPL_HISTORY, "Replication history was damaged; the database was replicated in full"},
+    {ERR_REPLICA_EXISTS, "The server holds a replica of that database already"},
     {1093, "-Default-"},  // name of the default entry of an access control list
     {ERR_FIND_NO_COUNT, "Number of matches cannot be given"},
     {ERR_QUEUE_EMPTY, "Message queue is empty"},

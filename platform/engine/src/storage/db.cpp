@@ -7,7 +7,6 @@
 #include "storage.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -440,19 +439,6 @@ STATUS coverModifiedIndex(DbFile& file) {
                 "CREATE INDEX IF NOT EXISTS notes_by_change ON notes(modified, class, deleted);");
 }
 
-// The creation stamp: each creation in this process takes a later one, so that the modified
-// times of databases made in one hundredth of a second still order them.
-int64_t uniqueCreationStamp() {
-    static std::atomic<int64_t> last{INT64_MIN};
-    const int64_t now = nowHundredths();
-    int64_t previous = last.load();
-    int64_t stamp;
-    do {
-        stamp = previous >= now ? previous + 1 : now;
-    } while (!last.compare_exchange_weak(previous, stamp));
-    return stamp;
-}
-
 // The replication cutoff interval of a new database: deletion stubs older than this many days
 // are removed.
 constexpr int64_t kDefaultCutoffDays = 90;
@@ -467,7 +453,8 @@ STATUS initialise(DbFile& file, WORD createFlags, BYTE encryption, DWORD sizeLim
     Transaction tx(file);
     if ((st = tx.status())) return st;
     if ((st = file.exec(kSchema))) return st;
-    const int64_t now = uniqueCreationStamp();
+    // The creation time; the database's identity is drawn at random (giveDatabaseId).
+    const int64_t now = nowHundredths();
     TIMEDATE created = timedateFromHundredths(now);
     // The replica ID is a TIMEDATE too: the creation day with random bits for the time word,
     // so that databases created in the same instant still differ.
@@ -567,7 +554,14 @@ STATUS settleLog(const std::string& path) {
 
 }  // namespace
 
-STATUS placeNewDatabase(const std::string& temp, const ResolvedPath& path, bool overwrite, bool objectsPlaced) {
+STATUS lockRoot(const ResolvedPath& path, fs::File* root) {
+    int error = root->open(path.base.empty() ? "/" : path.base, O_RDONLY | O_DIRECTORY);
+    if (!error) error = root->lockExclusive();
+    return error ? fs::statusOf(error) : NOERROR;
+}
+
+STATUS placeNewDatabase(const std::string& temp, const ResolvedPath& path, bool overwrite, bool objectsPlaced,
+                        const std::function<STATUS()>& underLock) {
     // Creators under one root take turns from here until the name is taken, so that a creator
     // that lost the race to another process finds the name taken and leaves it alone: the log
     // beside it is then the winner's live log, not debris to remove. The lock is the root's, not
@@ -575,15 +569,16 @@ STATUS placeNewDatabase(const std::string& temp, const ResolvedPath& path, bool 
     // mapping database is made, for its whole length.
     const std::string& absolute = path.absolute;
     fs::File root;
-    int error = root.open(path.base.empty() ? "/" : path.base, O_RDONLY | O_DIRECTORY);
-    if (!error) error = root.lockExclusive();
-    if (error) return fs::statusOf(error);
+    if (STATUS st = lockRoot(path, &root)) return st;
     struct stat sb;
+    int error;
     if (!overwrite) {
         error = fs::stat(absolute, &sb);
         if (error == 0) return ERR_DB_EXISTS;
         if (error != ENOENT) return fs::statusOf(error);
     }
+    if (underLock)
+        if (STATUS st = underLock()) return st;
     // A log without its file (the file deleted after a crash left the log) is removed; that of
     // a file being replaced is folded into it first.
     STATUS st = settleLog(absolute);
