@@ -7,11 +7,13 @@
 #include "notes.h"
 #include "objnames.h"
 #include "objowners.h"
+#include "objrows.h"
 #include "objstream.h"
 
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -109,40 +111,80 @@ int compareBytes(const uint8_t* a, size_t aSize, const uint8_t* b, size_t bSize)
     return c ? c : aSize < bSize ? -1 : aSize > bSize ? 1 : 0;
 }
 
+// The digest of the bytes of an object a file value of a note names, as a replica holds them:
+// zeros when the note has no such object (the value reads as gone there).
+using ObjectDigest = std::array<uint8_t, 32>;
+STATUS fileDigest(DbFile& file, NOTEID note, DWORD id, ObjectDigest* digest) {
+    digest->fill(0);
+    STATUS st = noteHoldsObject(file, note, id);
+    if (st == ERR_OBJECT_NOT_FOUND) return NOERROR;
+    if (!st) st = storedDigest(file, id, digest->data());
+    return st == ERR_OBJECT_NOT_FOUND ? NOERROR : st;
+}
+
+// A version of a note and the replica that holds it.
+struct Version {
+    DbFile& file;
+    const NoteRow& row;
+    const std::string& items;
+};
+
 // Orders two versions of a note made at one sequence in the same hundredth of a second by what
 // they hold: 0 for one version as two replicas hold it (a clear file value names each replica's
-// own copy of its object, so the object IDs are not compared), else the same order whichever
-// replica holds which, so that both replicas pick the same winner. A live version orders after
-// a deletion stub.
-int compareVersions(const NoteRow& a, const std::string& aItems, const NoteRow& b, const std::string& bItems) {
-    if (a.deleted != b.deleted) return a.deleted ? -1 : 1;
+// own copy of its object, so the object IDs are not compared, the bytes of the objects are),
+// else the same order whichever replica holds which, so that both replicas pick the same winner.
+// A live version orders after a deletion stub.
+STATUS compareVersions(const Version& va, const Version& vb, int* order) {
+    const NoteRow &a = va.row, &b = vb.row;
+    *order = 0;
+    if (a.deleted != b.deleted) {
+        *order = a.deleted ? -1 : 1;
+        return NOERROR;
+    }
     for (const auto& [x, y] : {std::pair<int64_t, int64_t>{a.noteClass, b.noteClass}, {a.privileges, b.privileges},
                                {a.flags, b.flags}})
-        if (x != y) return x < y ? -1 : 1;
-    if (a.deleted) return 0;
-    const auto* aBytes = reinterpret_cast<const uint8_t*>(aItems.data());
-    const auto* bBytes = reinterpret_cast<const uint8_t*>(bItems.data());
+        if (x != y) {
+            *order = x < y ? -1 : 1;
+            return NOERROR;
+        }
+    if (a.deleted) return NOERROR;
+    const auto* aBytes = reinterpret_cast<const uint8_t*>(va.items.data());
+    const auto* bBytes = reinterpret_cast<const uint8_t*>(vb.items.data());
     std::vector<ItemRef> x, y;
-    if (parseItems(aBytes, aItems.size(), &x) != NOERROR || parseItems(bBytes, bItems.size(), &y) != NOERROR)
-        return compareBytes(aBytes, aItems.size(), bBytes, bItems.size());
-    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
-    for (size_t i = 0; i < x.size(); ++i) {
+    if (parseItems(aBytes, va.items.size(), &x) != NOERROR || parseItems(bBytes, vb.items.size(), &y) != NOERROR) {
+        *order = compareBytes(aBytes, va.items.size(), bBytes, vb.items.size());
+        return NOERROR;
+    }
+    if (x.size() != y.size()) {
+        *order = x.size() < y.size() ? -1 : 1;
+        return NOERROR;
+    }
+    for (size_t i = 0; i < x.size() && !*order; ++i) {
         const ItemRef &p = x[i], &q = y[i];
-        if (int c = compareBytes(reinterpret_cast<const uint8_t*>(p.name.data()), p.name.size(),
-                                 reinterpret_cast<const uint8_t*>(q.name.data()), q.name.size()))
-            return c;
-        if (p.flags != q.flags) return p.flags < q.flags ? -1 : 1;
-        DWORD id, size;
-        if (p.length == q.length && fileObjectOf(p.value, p.length, &id, &size) &&
-            fileObjectOf(q.value, q.length, &id, &size)) {
-            // The value less the object ID (bytes 4 to 7: after the type word and object type).
-            if (int c = std::memcmp(p.value, q.value, 4)) return c;
-            if (int c = std::memcmp(p.value + 8, q.value + 8, p.length - 8)) return c;
+        if ((*order = compareBytes(reinterpret_cast<const uint8_t*>(p.name.data()), p.name.size(),
+                                   reinterpret_cast<const uint8_t*>(q.name.data()), q.name.size())))
+            break;
+        if (p.flags != q.flags) {
+            *order = p.flags < q.flags ? -1 : 1;
+            break;
+        }
+        DWORD pId, qId, size;
+        if (p.length == q.length && fileObjectOf(p.value, p.length, &pId, &size) &&
+            fileObjectOf(q.value, q.length, &qId, &size)) {
+            // The value less the object ID (bytes 4 to 7: after the type word and object type),
+            // then the bytes each replica's object holds.
+            if ((*order = std::memcmp(p.value, q.value, 4)) || (*order = std::memcmp(p.value + 8, q.value + 8, p.length - 8)))
+                break;
+            ObjectDigest pDigest, qDigest;
+            if (STATUS st = fileDigest(va.file, a.id, pId, &pDigest)) return st;
+            if (STATUS st = fileDigest(vb.file, b.id, qId, &qDigest)) return st;
+            *order = std::memcmp(pDigest.data(), qDigest.data(), pDigest.size());
             continue;
         }
-        if (int c = compareBytes(p.value, p.length, q.value, q.length)) return c;
+        *order = compareBytes(p.value, p.length, q.value, q.length);
     }
-    return 0;
+    if (*order) *order = *order < 0 ? -1 : 1;
+    return NOERROR;
 }
 
 class Receiver {
@@ -179,8 +221,9 @@ public:
             // Two different changes at one sequence: the later one wins everywhere, the other
             // is kept beside it as a conflict document. Two made in the same hundredth of a
             // second are told apart by what they hold: the same version changes nothing.
-            const int order = n.row.seqTime != have.seqTime ? (n.row.seqTime > have.seqTime ? 1 : -1)
-                                                            : compareVersions(n.row, n.items, have, haveItems);
+            int order = n.row.seqTime > have.seqTime ? 1 : -1;
+            if (n.row.seqTime == have.seqTime)
+                if (STATUS st = compareVersions({from_, n.row, n.items}, {file_, have, haveItems}, &order)) return st;
             if (order == 0) return NOERROR;
             const bool incomingWins = order > 0;
             if (STATUS st = keepConflict(incomingWins ? have : n.row, incomingWins ? haveItems : n.items,
