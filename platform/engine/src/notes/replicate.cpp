@@ -410,6 +410,9 @@ private:
             if (STATUS st = moveObjectOwner(file_, n.objectsOf, id)) return st;
         if (runInfo)
             if (STATUS st = setObjectOwner(file_, runInfo, id)) return st;
+        // A note new here goes into the folders (or takes in the documents) its marks name.
+        if (!have && !r.deleted)
+            if (STATUS st = applyFolderMarks(file_, r.unid, id, r.noteClass)) return st;
         UNIVERSALNOTEID parent;
         const bool response =
             !r.deleted && storedParent(reinterpret_cast<const uint8_t*>(carried.data()), carried.size(), &parent);
@@ -442,6 +445,8 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
     int64_t echo = -1;
     if (STATUS st = Stmt(*from.file, "SELECT value FROM meta WHERE key = ?1").bindText(1, echoKey).integerRow(-1, &echo))
         return st;
+    // Folder contents filed before they were marked are marked first, so that they travel.
+    if (STATUS st = markEarlierContents(*from.file)) return st;
     Transaction tx(*to.file);
     STATUS st = tx.status();
     if (st) return st;
@@ -483,6 +488,8 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
         }
         if (rc != SQLITE_DONE) return sqlStatus(rc);
     }
+    // Folder contents, after the notes they name.
+    if ((readable & NOTE_CLASS_DOCUMENT) && (st = receiveFolderMarks(*from.file, to, "repl_marks:" + fromId))) return st;
     // Everything up to the echo was read: the history may pass it.
     upTo = std::max(upTo, echo);
     const std::string ownEcho = "repl_echo:" + fromId;
