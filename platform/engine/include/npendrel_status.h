@@ -53,6 +53,7 @@
 #define ERR_PATH_TOO_LONG     0x0253 /* path name is too long */
 #define ERR_DIRECTORY         0x0254 /* handle names a directory, not a database */
 #define ERR_DB_LOG_KEPT       0x0255 /* closed, but the write-ahead log could not be folded back */
+#define ERR_NOTE_CHANGED      0x0260 /* note was changed since it was opened: open it again */
 #define ERR_NOT_A_DATABASE    0x02B5 /* file is not a database */
 
 /* Design, views, ACLs, queues. */

@@ -311,6 +311,19 @@ STATUS findTarget(DbFile& file, const Note& note, Target* target) {
     return NOERROR;
 }
 
+// A save through a handle never undoes a change it did not see: the stored note must be the
+// version the handle was opened on or last stored (its sequence and sequence time), else
+// ERR_NOTE_CHANGED and nothing is stored, whatever the note holds. A new note that brings the
+// universal ID of a stored one (a copy put in its place) replaces it, as it means to.
+STATUS checkUnchanged(const Note& note, const Target& target) {
+    if (note.id == 0 || !target.exists) return NOERROR;
+    const TIMEDATE stored = timedateFromHundredths(target.existing.seqTime);
+    return target.existing.seq == note.oid.Sequence && stored.Innards[0] == note.oid.SequenceTime.Innards[0] &&
+                   stored.Innards[1] == note.oid.SequenceTime.Innards[1]
+               ? NOERROR
+               : ERR_NOTE_CHANGED;
+}
+
 // Writes the note's row (inside the caller's transaction) and its entry in the parent index.
 // A new row takes the next ID (one above the highest, since rows are never removed: deletion
 // stubs keep theirs); the target's ID is the note's ID afterwards.
@@ -384,7 +397,7 @@ STATUS storeNote(Note& note) {
     Transaction tx(file);
     Target target;
     if ((st = tx.status()) || (st = nextStamp(file, &image.stamp)) || (st = encodeNote(note, &image)) ||
-        (st = findTarget(file, note, &target)) ||
+        (st = findTarget(file, note, &target)) || (st = checkUnchanged(note, target)) ||
         (st = checkStore(*db, target.exists ? &target.existing : nullptr, note.noteClass, image.items)))
         return st;
     const DWORD seq = std::max(note.oid.Sequence, target.exists ? target.existing.seq : 0) + 1;
