@@ -54,6 +54,7 @@
 #define ERR_DIRECTORY         0x0254 /* handle names a directory, not a database */
 #define ERR_DB_LOG_KEPT       0x0255 /* closed, but the write-ahead log could not be folded back */
 #define ERR_NOTE_CHANGED      0x0260 /* note was changed since it was opened: open it again */
+#define ERR_RESPONSE_LOOP     0x0261 /* a document cannot answer itself or one of its responses */
 #define ERR_NOT_A_DATABASE    0x02B5 /* file is not a database */
 
 /* Design, views, ACLs, queues. */

@@ -63,6 +63,7 @@ constexpr Text kTexts[] = {
     {ERR_AGENT_NESTING, "Agents run each other too deeply"},
     {ERR_AGENT_ACTION, "The agent holds an action this engine cannot carry out"},
     {ERR_NOTE_CHANGED, "The note was changed since it was opened; open it again"},
+    {ERR_RESPONSE_LOOP, "A document cannot be a response to itself or to one of its responses"},
     {ERR_NOT_A_DATABASE, "File is not a database"},
     {ERR_COLLECTION_NOT_BUILT, "Collection index has not been built"},
     {ERR_TOO_MANY_KEYS, "More search keys than sorted columns"},
