@@ -671,6 +671,26 @@ STATUS modifiedOf(DbFile& file, const char* sqlText, int64_t fallback, TIMEDATE*
 
 }  // namespace
 
+STATUS beginWithoutWaiting(DbFile& file, std::optional<Transaction>* tx, bool* begun) {
+    *begun = false;
+    int rc = sqlite3_busy_timeout(file.sql, 0);
+    if (rc != SQLITE_OK) return sqlStatus(rc);
+    tx->emplace(file);
+    const STATUS st = (*tx)->status();
+    if ((rc = sqlite3_busy_timeout(file.sql, kBusyTimeoutMs)) != SQLITE_OK) {
+        tx->reset();
+        return sqlStatus(rc);
+    }
+    if (st == NOERROR) {
+        *begun = true;
+        return NOERROR;
+    }
+    tx->reset();
+    if (st != ERR_DB_IN_USE) return st;
+    clearFailure();  // the lock was held: nothing failed
+    return NOERROR;
+}
+
 STATUS databaseIdOf(DbFile& file, TIMEDATE* id) {
     int64_t stored = 0;
     Stmt q(file, "SELECT value FROM meta WHERE key = 'database_id'");

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,6 +136,10 @@ struct TempFileSet {
     TempFileSet& operator=(const TempFileSet&) = delete;
     const std::string path, wal, shm, objects;
 };
+
+// Begins a write transaction only when the write lock is free at once (never waiting for another
+// writer): *begun tells whether it was; a failure other than the lock being held is returned.
+STATUS beginWithoutWaiting(DbFile& file, std::optional<Transaction>* tx, bool* begun);
 
 // Values of the meta table (inside the caller's transaction when they change something).
 STATUS setMeta(DbFile& file, const char* key, int64_t value);
