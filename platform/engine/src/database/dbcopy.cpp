@@ -113,6 +113,9 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
     if ((st = eng::resolveNetPath(destinationPath, &dest)) || (st = eng::checkNewDatabase(dest))) return st;
     if (dest.relative.empty()) return ERR_DIRECTORY;
     if (dest.absolute == src->path.absolute) return ERR_DB_EXISTS;
+    // What a copy to the name that a dead process began left behind goes first, whether or not
+    // the name is taken (a copy killed after its link leaves a second name of the file).
+    eng::fs::removeLeftovers(dest.absolute);
     // A replica on a server shares in the source's replication there: only the source's
     // Manager or the server itself may place one, and the server holds one of each replica ID.
     const bool replicaOnServer = (copyFlags & DBCOPY_REPLICA) && !dest.server.empty();
@@ -129,8 +132,6 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
     if (error == 0) return S_ISDIR(sb.st_mode) ? ERR_DIRECTORY : ERR_DB_EXISTS;
     if (error != ENOENT && error != ENOTDIR) return eng::fs::statusOf(error);
     if ((st = eng::makeParents(dest))) return st;
-    // What a copy to the name that a dead process began left behind goes first.
-    eng::fs::removeLeftovers(dest.absolute);
     // Built whole under a temporary name beside the destination and moved into place, so that
     // a failure or a crash never leaves a half-made copy under the real name.
     const eng::TempFileSet temp(eng::fs::tempName(dest.absolute));

@@ -600,6 +600,9 @@ STATUS placeNewDatabase(const std::string& temp, const ResolvedPath& path, bool 
 // name, nor takes the old one when it was to be replaced.
 STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags, BYTE encryption, DWORD sizeLimit) {
     if (path.relative.empty()) return ERR_DIRECTORY;
+    // What a dead process's creation or copy of the name left, whether or not the name is taken
+    // (one killed after its link leaves a second name of the file).
+    fs::removeLeftovers(path.absolute);
     struct stat sb;
     int error = fs::stat(path.absolute, &sb);
     if (error == 0) {
@@ -616,7 +619,6 @@ STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags
     }
     STATUS st = makeParents(path);
     if (st) return st;
-    fs::removeLeftovers(path.absolute);  // what a dead process's creation or copy of the name left
     const TempFileSet temp(fs::tempName(path.absolute));
     {
         DbFile file;
