@@ -126,4 +126,19 @@ TEST_F(ReplicatedFolders, TheLaterChangeOfADocumentWinsAndFilingWinsATie) {
     }
 }
 
+// A file whose folders were filed before marks were kept (no table of marks): its contents are
+// marked when it next replicates, and travel.
+TEST_F(ReplicatedFolders, ContentsFiledBeforeMarksWereKeptReplicate) {
+    makePair("mail.qsf");
+    add("mail.qsf", "A");
+    add("mail.qsf", "B");
+    makeFolder("mail.qsf", "Work");
+    replicate();
+    file("mail.qsf", "Work", {"A", "B"});
+    contents("mail.qsf", "Work", {});  // closes every handle
+    sqlExec(fileOf("mail.qsf"), "DROP TABLE folder_marks");
+    replicate();
+    EXPECT_EQ(contents("Srv!!mail.qsf", "Work", {"A", "B"}), (std::vector<std::string>{"A", "B"}));
+}
+
 }  // namespace

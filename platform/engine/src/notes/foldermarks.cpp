@@ -36,20 +36,28 @@ STATUS liveNote(DbFile& file, const void* unid, size_t size, WORD classBits, NOT
 }  // namespace
 
 STATUS ensureFolderTables(DbFile& file) {
+    return file.exec("CREATE TABLE IF NOT EXISTS folder_members(folder INTEGER NOT NULL, note INTEGER NOT NULL,"
+                     " PRIMARY KEY(folder, note)) WITHOUT ROWID;"
+                     "CREATE TABLE IF NOT EXISTS folder_state(folder INTEGER PRIMARY KEY,"
+                     " gen INTEGER NOT NULL DEFAULT 0, name TEXT);");
+}
+
+namespace {
+
+// The table of marks, made on the first change of folder contents (inside the caller's write
+// transaction): contents filed before marks were kept are marked then, so that they replicate.
+STATUS ensureFolderMarks(DbFile& file) {
     bool marks = false, members = false;
     STATUS st;
-    if ((st = tableExists(file, "folder_marks", &marks)) || (st = tableExists(file, "folder_members", &members))) return st;
-    if ((st = file.exec("CREATE TABLE IF NOT EXISTS folder_members(folder INTEGER NOT NULL, note INTEGER NOT NULL,"
-                        " PRIMARY KEY(folder, note)) WITHOUT ROWID;"
-                        "CREATE TABLE IF NOT EXISTS folder_state(folder INTEGER PRIMARY KEY,"
-                        " gen INTEGER NOT NULL DEFAULT 0, name TEXT);"
-                        "CREATE TABLE IF NOT EXISTS folder_marks(folder BLOB NOT NULL, note BLOB NOT NULL,"
+    if ((st = tableExists(file, "folder_marks", &marks))) return st;
+    if (marks) return NOERROR;
+    if ((st = tableExists(file, "folder_members", &members)) || (st = ensureFolderTables(file)) ||
+        (st = file.exec("CREATE TABLE folder_marks(folder BLOB NOT NULL, note BLOB NOT NULL,"
                         " member INTEGER NOT NULL, changed INTEGER NOT NULL, modified INTEGER NOT NULL,"
                         " PRIMARY KEY(folder, note)) WITHOUT ROWID;"
-                        "CREATE INDEX IF NOT EXISTS folder_marks_by_modified ON folder_marks(modified)")))
+                        "CREATE INDEX folder_marks_by_modified ON folder_marks(modified)")))
         return st;
-    if (marks || !members) return NOERROR;
-    // Contents filed before marks were kept: each is marked now, so that it replicates.
+    if (!members) return NOERROR;
     int64_t stamp;
     if ((st = nextMarkStamp(file, &stamp))) return st;
     Stmt q(file,
@@ -60,6 +68,8 @@ STATUS ensureFolderTables(DbFile& file) {
     return q.run();
 }
 
+}  // namespace
+
 STATUS folderContentsChanged(DbFile& file, NOTEID folder) {
     Stmt gen(file, "INSERT INTO folder_state(folder, gen) VALUES(?1, 1) ON CONFLICT(folder) DO UPDATE SET gen = gen + 1");
     gen.bind(1, static_cast<int64_t>(folder));
@@ -69,6 +79,7 @@ STATUS folderContentsChanged(DbFile& file, NOTEID folder) {
 STATUS markFolderContents(DbFile& file, NOTEID folder, const std::vector<NOTEID>& notes, bool member) {
     if (notes.empty()) return NOERROR;
     int64_t stamp;
+    if (STATUS st = ensureFolderMarks(file)) return st;
     if (STATUS st = nextMarkStamp(file, &stamp)) return st;
     for (NOTEID note : notes) {
         // A document goes in only as it did into the folder: live; one that leaves is marked
@@ -92,7 +103,7 @@ STATUS markEarlierContents(DbFile& file) {
     if ((st = tableExists(file, "folder_marks", &marks)) || (st = tableExists(file, "folder_members", &members))) return st;
     if (marks || !members) return NOERROR;
     Transaction tx(file);
-    if ((st = tx.status()) || (st = ensureFolderTables(file))) return st;
+    if ((st = tx.status()) || (st = ensureFolderMarks(file))) return st;
     return tx.commit();
 }
 
@@ -126,7 +137,7 @@ STATUS receiveFolderMarks(DbFile& from, Database& to, const std::string& history
     STATUS st = tableExists(from, "folder_marks", &marks);
     if (st || !marks) return st;
     DbFile& file = *to.file;
-    if ((st = ensureFolderTables(file))) return st;
+    if ((st = ensureFolderMarks(file))) return st;
     int64_t since = 0;
     {
         Stmt h(file, "SELECT CASE typeof(value) WHEN 'integer' THEN value ELSE 0 END FROM meta WHERE key = ?1");

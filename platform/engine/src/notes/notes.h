@@ -12,12 +12,12 @@
 namespace eng {
 
 // ---- Folder contents as replicas share them (foldermarks.cpp) --------------------------------
-// The tables of folder contents, made on first use (contents filed before marks were kept are
-// marked then), inside the caller's transaction.
+// The tables of folder contents, made on first use.
 STATUS ensureFolderTables(DbFile& file);
 // Moves the generation of a folder's contents on (each change of them does).
 STATUS folderContentsChanged(DbFile& file, NOTEID folder);
-// Marks notes put into (member) or taken out of a folder, inside the caller's transaction.
+// Marks notes put into (member) or taken out of a folder, inside the caller's transaction (the
+// first marks of a file mark the contents filed before marks were kept too).
 STATUS markFolderContents(DbFile& file, NOTEID folder, const std::vector<NOTEID>& notes, bool member);
 // Marks, in a transaction of its own, the contents of a file filed before marks were kept.
 STATUS markEarlierContents(DbFile& file);
