@@ -121,8 +121,7 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
     const bool replicaOnServer = (copyFlags & DBCOPY_REPLICA) && !dest.server.empty();
     DBREPLICAINFO replicaInfo{};
     if (replicaOnServer) {
-        if (!eng::actsAsServer(dest) && (st = eng::checkLevel(*src, ACL_LEVEL_MANAGER)))
-            return ERR_NO_MANAGER_ACCESS;
+        if (!eng::actsAsServer(dest) && (st = eng::checkLevel(*src, ACL_LEVEL_MANAGER))) return st;
         if ((st = eng::readReplicaInfo(*src->file, &replicaInfo)) ||
             (st = eng::checkOneReplica(dest, replicaInfo.ReplicaID, std::string())))
             return st;

@@ -71,7 +71,8 @@ STATUS ensureFolderMarks(DbFile& file) {
 }  // namespace
 
 STATUS folderContentsChanged(DbFile& file, NOTEID folder) {
-    Stmt gen(file, "INSERT INTO folder_state(folder, gen) VALUES(?1, 1) ON CONFLICT(folder) DO UPDATE SET gen = gen + 1");
+    Stmt gen(file, "INSERT INTO folder_state(folder, gen) VALUES(?1, 1)"
+                   " ON CONFLICT(folder) DO UPDATE SET gen = gen + 1");
     gen.bind(1, static_cast<int64_t>(folder));
     return gen.run();
 }
@@ -100,7 +101,8 @@ STATUS markFolderContents(DbFile& file, NOTEID folder, const std::vector<NOTEID>
 STATUS markEarlierContents(DbFile& file) {
     bool marks = false, members = false;
     STATUS st;
-    if ((st = tableExists(file, "folder_marks", &marks)) || (st = tableExists(file, "folder_members", &members))) return st;
+    if ((st = tableExists(file, "folder_marks", &marks)) || (st = tableExists(file, "folder_members", &members)))
+        return st;
     if (marks || !members) return NOERROR;
     Transaction tx(file);
     if ((st = tx.status()) || (st = ensureFolderMarks(file))) return st;
@@ -147,7 +149,8 @@ STATUS receiveFolderMarks(DbFile& from, Database& to, const std::string& history
     int64_t stamp;
     if ((st = nextMarkStamp(file, &stamp))) return st;
     int64_t upTo = since;
-    Stmt q(from, "SELECT folder, note, member, changed, modified FROM folder_marks WHERE modified > ?1 ORDER BY modified",
+    Stmt q(from,
+           "SELECT folder, note, member, changed, modified FROM folder_marks WHERE modified > ?1 ORDER BY modified",
            Stmt::own);
     q.bind(1, since);
     int rc;
@@ -164,7 +167,8 @@ STATUS receiveFolderMarks(DbFile& from, Database& to, const std::string& history
         have.bind(1, folderUnid, folderSize).bind(2, noteUnid, noteSize);
         const int hrc = have.step();
         if (hrc != SQLITE_ROW && hrc != SQLITE_DONE) return sqlStatus(hrc);
-        if (hrc == SQLITE_ROW && (have.integer(1) > changed || (have.integer(1) == changed && have.integer(0) >= member)))
+        if (hrc == SQLITE_ROW &&
+            (have.integer(1) > changed || (have.integer(1) == changed && have.integer(0) >= member)))
             continue;
         NOTEID folder = 0, note = 0;
         WORD folderClass = 0, noteClass = 0;

@@ -334,8 +334,8 @@ STATUS checkParentChain(DbFile& file, const Note& note, const NoteImage& image) 
     for (;;) {
         if (std::memcmp(&at, &self, sizeof at) == 0) return ERR_RESPONSE_LOOP;
         // A loop stored before (by replication) ends the walk where it closes.
-        if (std::any_of(seen.begin(), seen.end(), [&](const UNIVERSALNOTEID& u) { return !std::memcmp(&u, &at, sizeof u); }))
-            return NOERROR;
+        const auto same = [&](const UNIVERSALNOTEID& u) { return std::memcmp(&u, &at, sizeof u) == 0; };
+        if (std::any_of(seen.begin(), seen.end(), same)) return NOERROR;
         seen.push_back(at);
         Stmt q(file, "SELECT r.parent FROM notes n JOIN refs r ON r.id = n.id WHERE n.unid = ?1");
         q.bind(1, &at, sizeof at);

@@ -173,7 +173,8 @@ STATUS compareVersions(const Version& va, const Version& vb, int* order) {
             fileObjectOf(q.value, q.length, &qId, &size)) {
             // The value less the object ID (bytes 4 to 7: after the type word and object type),
             // then the bytes each replica's object holds.
-            if ((*order = std::memcmp(p.value, q.value, 4)) || (*order = std::memcmp(p.value + 8, q.value + 8, p.length - 8)))
+            if ((*order = std::memcmp(p.value, q.value, 4)) ||
+                (*order = std::memcmp(p.value + 8, q.value + 8, p.length - 8)))
                 break;
             ObjectDigest pDigest, qDigest;
             if (STATUS st = fileDigest(va.file, a.id, pId, &pDigest)) return st;
@@ -489,7 +490,8 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
         if (rc != SQLITE_DONE) return sqlStatus(rc);
     }
     // Folder contents, after the notes they name.
-    if ((readable & NOTE_CLASS_DOCUMENT) && (st = receiveFolderMarks(*from.file, to, "repl_marks:" + fromId))) return st;
+    if ((readable & NOTE_CLASS_DOCUMENT) && (st = receiveFolderMarks(*from.file, to, "repl_marks:" + fromId)))
+        return st;
     // Everything up to the echo was read: the history may pass it.
     upTo = std::max(upTo, echo);
     const std::string ownEcho = "repl_echo:" + fromId;
