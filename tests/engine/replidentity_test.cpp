@@ -18,6 +18,9 @@ protected:
         EXPECT_EQ(EngDbOpen(path.c_str(), &db), 0) << path;
         TIMEDATE id{};
         EXPECT_EQ(EngDbGetId(db, &id), 0);
+        EXPECT_GE(EngTimeGetTimePart(&id), 0) << path;  // a valid time, of the day it was made
+        const TIMEDATE made = engineTime(kClock);
+        EXPECT_EQ(EngTimeGetDatePart(&id), EngTimeGetDatePart(&made)) << path;
         EngDbClose(db);
         return static_cast<int64_t>((uint64_t(id.Innards[1]) << 32) | id.Innards[0]);
     }

@@ -712,12 +712,13 @@ STATUS databaseIdOf(DbFile& file, TIMEDATE* id) {
 }
 
 STATUS giveDatabaseId(DbFile& file, int64_t made, const TIMEDATE* other) {
-    // The day it was made and 32 random bits: never derived from a clock or a stamp, which
-    // replicas made from one source in the same hundredth (or after a burst of saves) share.
+    // The day it was made and a time of that day drawn at random (a valid TIMEDATE, whose time
+    // is what GetCreated shows): never derived from a clock or a stamp, which replicas made from
+    // one source in the same hundredth (or after a burst of saves) share.
     const TIMEDATE day = timedateFromHundredths(made);
     TIMEDATE id;
     do {
-        id = TIMEDATE{{static_cast<DWORD>(randomBits()), day.Innards[1]}};
+        id = TIMEDATE{{static_cast<DWORD>(randomBits() % kHundredthsPerDay), day.Innards[1]}};
     } while (other && id.Innards[0] == other->Innards[0] && id.Innards[1] == other->Innards[1]);
     return setMeta(file, "database_id", static_cast<int64_t>((uint64_t(id.Innards[1]) << 32) | id.Innards[0]));
 }
