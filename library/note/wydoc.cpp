@@ -6,6 +6,10 @@
 #include "wymail.h"
 #include "wytext.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 // ---- Construction and assignment ------------------------------------------------------------------
 
 WYDocument::WYDocument() = default;
@@ -295,13 +299,52 @@ int WYDocument::IsAbstracted() {
     return (flags & 0x0002) ? 1 : 0;
 }
 
+namespace {
+
+// Whether target is parent itself or one of parent's ancestors (the parents the engine keeps
+// for stored notes, walked up once each), so that making it parent's response closes a loop.
+unsigned long closesLoop(WYDatabaseBody* db, const WYNote& target, const WYNote& parent, bool* loops) {
+    *loops = std::memcmp(target.GetUniversalID(), parent.GetUniversalID(), sizeof(UNIVERSALNOTEID)) == 0;
+    const NOTEID self = target.GetNoteID();
+    if (*loops || self == 0 || !db) return 0;
+    std::vector<NOTEID> seen;
+    for (NOTEID at = parent.GetNoteID(); at != 0;) {
+        if (at == self) {
+            *loops = true;
+            return 0;
+        }
+        if (std::find(seen.begin(), seen.end(), at) != seen.end()) return 0;
+        seen.push_back(at);
+        NOTEHANDLE note = NULLHANDLE;
+        STATUS st = EngNoteOpen(db->GetDatabaseHandle(), at, 0x1001 /* response information */, &note);
+        if (st != NOERROR) return (st & 0xFFFFu) == ERR_NOTE_NOT_FOUND ? 0 : st & 0xFFFFu;
+        at = 0;
+        st = EngNoteReadHeader(note, NOTE_MEMBER_PARENT, &at);
+        const STATUS closed = EngNoteClose(note);
+        if (st == NOERROR) st = closed;
+        if (st != NOERROR) return st;
+    }
+    return 0;
+}
+
+}  // namespace
+
 unsigned long WYDocument::MakeResponse(const WYDocument& parent) {
     const unsigned long checked = CheckOpenBody();
     if (checked) return WYCheckStatus(checked);
     if (parent.IsNull()) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
     if (parent.GetDatabaseBody() != GetDatabaseBody()) return WYCheckStatus(WYERR_PARENT_DATABASE);
+    // A document never answers itself nor one of its own responses (its save would be refused).
+    bool loops = false;
+    try {
+        if (const unsigned long st = closesLoop(GetDatabaseBody(), *this, parent, &loops)) return WYCheckStatus(st);
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    if (loops) return WYCheckStatus(ERR_RESPONSE_LOOP);
     return wy::WriteResponseReference(*this, parent);
 }
+
 
 unsigned long wy::WriteResponseReference(WYNote& target, const WYNote& parent) {
     unsigned char value[2 + sizeof(UNIVERSALNOTEID)];

@@ -711,8 +711,8 @@ TEST_F(Attachments, CopiesOfANoteOwnTheirObjects) {
     EXPECT_EQ(extract(there, fileItems(there).front().block, "moved.out"), "payload");
 
     // Deleting in a duplicate frees the duplicate's copy alone; stored over the note, it leaves
-    // the note's object named by no stored note, and that goes too. The handle still naming it
-    // can no longer store it.
+    // the note's object named by no stored note, and that goes too. The handle opened before
+    // can no longer store over it.
     NOTEHANDLE dup = duplicate(n);
     const DWORD copy = fileItems(dup).front().objectId;
     EXPECT_NE(copy, original);
@@ -721,7 +721,7 @@ TEST_F(Attachments, CopiesOfANoteOwnTheirObjects) {
     EXPECT_FALSE(objectExists(db, copy));
     EXPECT_FALSE(objectExists(db, original));
     ASSERT_EQ(EngItemSetText(n, "Subject", "stale", TEXT_NUL_TERMINATED), 0);
-    EXPECT_EQ(EngNoteUpdate(n, 0), ERR_OBJECT_NOT_FOUND);
+    EXPECT_EQ(EngNoteUpdate(n, 0), ERR_NOTE_CHANGED);
     EXPECT_TRUE(fileItems(open(db, id)).empty());
     EXPECT_EQ(text(open(db, id), "Subject"), "");
 }
@@ -1143,11 +1143,10 @@ TEST_F(OleObjects, AnEncryptedNotesPagesAreSealed) {
 }
 
 // Another process replaces a document's attachment and OLE object, and gives an attachment to a
-// document that had none, while this one holds both open. The stale handle of the first cannot
-// store values naming objects that are gone, nor can a copy of it, in this database or another;
-// the stale handle of the second stores its change, and the attachment of the version it
-// replaces goes with it. The other process's version stays whole, and no object is left that no
-// stored note names.
+// document that had none, while this one holds both open. Neither stale handle stores its change
+// over the version it did not see, whatever the note holds; nor can a copy of the first, naming
+// objects that are gone, be stored in this database or another. The other process's versions
+// stay whole, and no object is left that no stored note names.
 TEST_F(OleObjects, AStaleHandleNeitherStoresNorCopiesObjectsThatAreGone) {
     LaterProcess other([this](NoteIds ids) {
         DBHANDLE db = NULLHANDLE;
@@ -1176,13 +1175,13 @@ TEST_F(OleObjects, AStaleHandleNeitherStoresNorCopiesObjectsThatAreGone) {
     other.start({id, plainId});
     ASSERT_EQ(other.finish(), 0);
     ASSERT_EQ(EngItemSetText(stale, "Subject", "stale", TEXT_NUL_TERMINATED), 0);
-    EXPECT_EQ(EngNoteUpdate(stale, 0), ERR_OBJECT_NOT_FOUND);
+    EXPECT_EQ(EngNoteUpdate(stale, 0), ERR_NOTE_CHANGED);
     NOTEHANDLE copy = duplicate(stale);
     ASSERT_EQ(copyInto(copy, db), 0);
     EXPECT_EQ(EngNoteUpdate(copy, 0), ERR_OBJECT_NOT_FOUND);
     EXPECT_EQ(copyInto(duplicate(stale), elsewhere), ERR_OBJECT_NOT_FOUND);
     ASSERT_EQ(EngItemSetText(stalePlain, "Subject", "changed", TEXT_NUL_TERMINATED), 0);
-    EXPECT_EQ(EngNoteUpdate(stalePlain, 0), 0);
+    EXPECT_EQ(EngNoteUpdate(stalePlain, 0), ERR_NOTE_CHANGED);
 
     EXPECT_EQ(sqlInt(env_.file("test.qsf"), "SELECT count(*) FROM notes WHERE class = 1"), 2);
     EXPECT_EQ(objectCount("other.qsf"), 0);
@@ -1194,8 +1193,12 @@ TEST_F(OleObjects, AStaleHandleNeitherStoresNorCopiesObjectsThatAreGone) {
     EXPECT_EQ(extract(h, b->block, "b.out"), "SECOND");
     EXPECT_EQ(extractOle(h, "Sheet2"), pattern(20000, 2));
     EXPECT_EQ(extractOle(h, "Sheet", ERR_ITEM_NOT_FOUND), "");
-    EXPECT_TRUE(fileItems(open(db, plainId)).empty());
-    EXPECT_EQ(objectCount(), static_cast<int64_t>(files.size()));
+    NOTEHANDLE p = open(db, plainId);
+    EXPECT_EQ(text(p, "Subject"), "plain");
+    const std::vector<FileItem> plainFiles = fileItems(p);
+    ASSERT_EQ(plainFiles.size(), 1u);
+    EXPECT_EQ(extract(p, plainFiles.front().block, "c.out"), "THIRD");
+    EXPECT_EQ(objectCount(), static_cast<int64_t>(files.size() + 1));
 }
 
 // Objects written for a note that is never stored go: when the note closes, or, when the process

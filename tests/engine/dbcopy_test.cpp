@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 namespace {
 
 class EngineDbCopy : public EngineServerDb {
@@ -150,6 +152,81 @@ TEST_F(EngineDbCopy, WhatAKilledCopyLeftIsRemovedByTheNextUseOfTheName) {
         }
         EXPECT_EQ(leftovers(), std::vector<std::string>{running}) << compact;
     }
+}
+
+// What a killed copy, creation or extraction left beside a name goes also when the next use of
+// the name fails: an open of a name that is not there (the copy was killed before its rename),
+// a copy or creation refused because the name is taken (killed after its link, it leaves a
+// second name of the file); and the next extraction to a name removes a killed one's partial file.
+TEST_F(EngineDbCopy, AFailedUseOfTheNameSweepsWhatAKilledWriterLeft) {
+    DBHANDLE src = makeDb("src.qsf");
+    NOTEHANDLE n = NULLHANDLE;
+    ASSERT_EQ(EngNoteCreate(src, &n), 0);
+    wytest::writeFile(env_.file("in.bin"), std::string(300000, 'x'));
+    ASSERT_EQ(EngNoteAttachFile(n, "$FILE", 5, env_.file("in.bin").c_str(), "in.bin", 0), 0);
+    ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+    NOTEID id = 0;
+    EngNoteReadHeader(n, NOTE_MEMBER_ID, &id);
+    EngNoteClose(n);
+    closeDb(src);
+    ::mkdir(env_.file("out").c_str(), 0755);
+    const auto left = [&](const std::string& name) {
+        std::vector<std::string> names;
+        for (const std::string& f : folder("out"))
+            if (f.rfind(name + ".new-", 0) == 0) names.push_back(f);
+        return names;
+    };
+    const auto killed = [&](const std::function<void()>& run) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            run();
+            ::_exit(0);
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status)) << status;
+        return child;
+    };
+    const pid_t dead = killed([] {
+        EngTestFailFile(FILE_OP_RENAME, 1, 1, FILE_FAULT_KILL, "gone.qsf");
+        EngDbCopyContents("src.qsf", "out/gone.qsf", NOTE_CLASS_ALL, 0, 0, nullptr);
+    });
+    ASSERT_EQ(left("gone.qsf").size(), 1u);
+    DBHANDLE none = NULLHANDLE;
+    EXPECT_EQ(EngDbOpen("out/gone.qsf", &none), ERR_NOEXIST);
+    EXPECT_TRUE(left("gone.qsf").empty());
+
+    // A second name of the file a dead process linked into place, beside the name it took.
+    ASSERT_EQ(EngDbCopyContents("src.qsf", "out/taken.qsf", NOTE_CLASS_ALL, 0, 0, nullptr), 0);
+    for (const bool create : {false, true}) {
+        const std::string second = "out/taken.qsf.new-" + std::to_string(dead) + (create ? "-1-" : "-0-") + "0000abcd";
+        ASSERT_EQ(::link(env_.file("out/taken.qsf").c_str(), env_.file(second).c_str()), 0);
+        EXPECT_EQ(create ? EngDbCreate("out/taken.qsf", 0, FALSE, 0, 0, 0)
+                         : EngDbCopyContents("src.qsf", "out/taken.qsf", NOTE_CLASS_ALL, 0, 0, nullptr),
+                  ERR_DB_EXISTS);
+        EXPECT_TRUE(left("taken.qsf").empty()) << create;
+    }
+
+    // An extraction killed while it writes; the next one to the name.
+    const std::string target = env_.file("out/in.out");
+    const auto extract = [&] {
+        DBHANDLE db = NULLHANDLE;
+        NOTEHANDLE note = NULLHANDLE;
+        BLOCKID item{};
+        return EngDbOpen("src.qsf", &db) || EngNoteOpen(db, id, 0, &note) ||
+                       EngItemFind(note, "$FILE", 5, &item, nullptr, nullptr, nullptr) ||
+                       EngNoteExtractFile(note, item, target.c_str(), nullptr)
+                   ? 1
+                   : 0;
+    };
+    killed([&] {
+        EngTestFailFile(FILE_OP_WRITE, 1, 1, FILE_FAULT_KILL, "in.out.new-*");
+        extract();
+    });
+    ASSERT_EQ(left("in.out").size(), 1u);
+    EXPECT_EQ(extract(), 0);
+    EXPECT_TRUE(left("in.out").empty());
+    EXPECT_EQ(wytest::readFile(target).size(), 300000u);
 }
 
 TEST_F(EngineDbCopy, ACopyHoldsOnlyWhatItsMakerMayReadAndMayDropTheAcl) {

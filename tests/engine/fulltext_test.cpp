@@ -76,6 +76,10 @@ TEST_F(FullText, TheIndexTakesInChangesAndResultsCarryScores) {
     ASSERT_EQ(EngFullTextIndex(db_, 0, nullptr, nullptr), 0);
     NOTEID three = saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Subject", "report report report"}});
     ASSERT_EQ(EngNoteDelete(db_, one_, 0), 0);
+    // Before the index is brought up to date: the deleted document is left out, the new one
+    // is not found yet.
+    EXPECT_EQ(find("report"), std::to_string(two_));
+    EXPECT_EQ(find("quarterly"), "error " + std::to_string(ERR_FT_NO_MATCH));
     FT_INDEX_STATS stats{};
     ASSERT_EQ(EngFullTextIndex(db_, FT_INDEX_UPDATE, nullptr, &stats), 0);
     EXPECT_EQ(stats.DocsAdded, 1u);

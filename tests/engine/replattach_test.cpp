@@ -105,11 +105,15 @@ protected:
         DBHANDLE db = openDb(path);
         NOTEHANDLE n = note(db, subject);
         notes_.push_back(n);
+        wytest::writeFile(env_.file("in.bin"), bytes);
+        replaceFrom(n, env_.file("in.bin"));
+    }
+    // Replaces the attachment of an open note with a file's bytes and stores the note.
+    void replaceFrom(NOTEHANDLE n, const std::string& file) {
         BLOCKID item{};
         ASSERT_EQ(EngItemFind(n, "$FILE", 5, &item, nullptr, nullptr, nullptr), 0);
         ASSERT_EQ(EngNoteDeleteAttachment(n, item), 0);
-        wytest::writeFile(env_.file("in.bin"), bytes);
-        ASSERT_EQ(EngNoteAttachFile(n, "$FILE", 5, env_.file("in.bin").c_str(), "file.bin", 0), 0);
+        ASSERT_EQ(EngNoteAttachFile(n, "$FILE", 5, file.c_str(), "file.bin", 0), 0);
         ASSERT_EQ(EngNoteUpdate(n, 0), 0);
     }
     void remove(const std::string& path, const std::string& subject) {
@@ -133,6 +137,38 @@ protected:
             const STATUS extracted = EngNoteExtractFile(n, item, env_.file("out.bin").c_str(), nullptr);
             out.push_back(extracted ? "error " + std::to_string(extracted) : digest(wytest::readFile(env_.file("out.bin"))));
         }
+        return out;
+    }
+    // Writes mine.bin and theirs.bin; whether their times agree to the hundredth of a second.
+    bool sameTimes(const std::string& mine, const std::string& theirs) {
+        wytest::writeFile(env_.file("mine.bin"), mine);
+        wytest::writeFile(env_.file("theirs.bin"), theirs);
+        struct stat a {}, b {};
+        if (::stat(env_.file("mine.bin").c_str(), &a) != 0 || ::stat(env_.file("theirs.bin").c_str(), &b) != 0) return false;
+        const auto same = [](const struct timespec& x, const struct timespec& y) {
+            return x.tv_sec == y.tv_sec && x.tv_nsec / 10000000 == y.tv_nsec / 10000000;
+        };
+        return same(a.st_ctim, b.st_ctim) && same(a.st_mtim, b.st_mtim);
+    }
+    // The bytes of the attachments of the conflict documents (as digests).
+    std::vector<std::string> conflictFiles(const std::string& path) {
+        DBHANDLE db = openDb(path);
+        TIMEDATE until{};
+        DHANDLE table = NULLHANDLE;
+        EXPECT_EQ(EngDbGetModifiedNoteIds(db, NOTE_CLASS_DOCUMENT, TIMEDATE{{0, 0}}, &until, &table), 0);
+        std::vector<std::string> out;
+        for (DWORD id : table ? ids(table) : std::vector<DWORD>()) {
+            NOTEHANDLE n = NULLHANDLE;
+            if ((id & NOTEID_DELETED_MASK) || EngNoteOpen(db, id, 0, &n) != 0) continue;
+            notes_.push_back(n);
+            if (text(n, "$Conflict") != "1") continue;
+            BLOCKID item{};
+            EXPECT_EQ(EngItemFind(n, "$FILE", 5, &item, nullptr, nullptr, nullptr), 0);
+            std::remove(env_.file("out.bin").c_str());
+            EXPECT_EQ(EngNoteExtractFile(n, item, env_.file("out.bin").c_str(), nullptr), 0);
+            out.push_back(digest(wytest::readFile(env_.file("out.bin"))));
+        }
+        if (table) EngIdTableDestroy(table);
         return out;
     }
     int64_t objects(const std::string& path) { return sqlInt(fileOf(path), "SELECT count(*) FROM objects"); }
@@ -226,10 +262,8 @@ TEST_F(ReplicatedAttachments, ASealedNoteTravelsOnFromAReplicaThatReceivedIt) {
     add("app.qsf", "doc", alpha, true);
     closeAll();
     ASSERT_EQ(replicate(), 0);
-    // A new, empty local replica of the server's database takes both notes from it (made
-    // later, so that its database ID is not the first one's).
+    // A new, empty local replica of the server's database takes both notes from it.
     ASSERT_EQ(EngDbDelete("app.qsf"), 0);
-    EngTestAdvanceClock(100);
     ASSERT_EQ(EngDbCopyContents("Srv!!app.qsf", "app.qsf", NOTE_CLASS_ACL, 0, DBCOPY_REPLICA, nullptr), 0);
     ASSERT_EQ(sqlInt(env_.file("app.qsf"), "SELECT count(*) FROM notes WHERE class = 1"), 0);
     ASSERT_EQ(replicate(REPL_RECEIVE), 0);
@@ -272,8 +306,7 @@ TEST_F(ReplicatedAttachments, AConflictKeepsTheBytesOfBothVersions) {
     closeAll();
     ASSERT_EQ(replicate(), 0);
     const std::string mine = payload("MINE-", 80000), theirs = payload("THEIRS-", 80000);
-    // A minute apart: each new database takes a stamp of its own past the last one the process
-    // gave (its creation), so the stamps of a process that made many run ahead of the clock.
+    // A minute apart: the later change wins.
     EngTestAdvanceClock(6000);
     replace("app.qsf", "doc", mine);
     EngTestAdvanceClock(6000);
@@ -283,26 +316,43 @@ TEST_F(ReplicatedAttachments, AConflictKeepsTheBytesOfBothVersions) {
     for (const std::string path : {"app.qsf", "Srv!!app.qsf"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(files(path, "doc"), digests({theirs}));
-        DBHANDLE db = openDb(path);
-        TIMEDATE until{};
-        DHANDLE table = NULLHANDLE;
-        ASSERT_EQ(EngDbGetModifiedNoteIds(db, NOTE_CLASS_DOCUMENT, TIMEDATE{{0, 0}}, &until, &table), 0);
-        int conflicts = 0;
-        for (DWORD id : ids(table)) {
-            NOTEHANDLE n = NULLHANDLE;
-            if ((id & NOTEID_DELETED_MASK) || EngNoteOpen(db, id, 0, &n) != 0) continue;
-            notes_.push_back(n);
-            if (text(n, "$Conflict") != "1") continue;
-            ++conflicts;
-            BLOCKID item{};
-            ASSERT_EQ(EngItemFind(n, "$FILE", 5, &item, nullptr, nullptr, nullptr), 0);
-            ASSERT_EQ(EngNoteExtractFile(n, item, env_.file("out.bin").c_str(), nullptr), 0);
-            EXPECT_EQ(digest(wytest::readFile(env_.file("out.bin"))), digest(mine));
-        }
-        EngIdTableDestroy(table);
-        EXPECT_EQ(conflicts, 1);
+        EXPECT_EQ(conflictFiles(path), digests({mine}));
         closeAll();
         EXPECT_EQ(objects(path), 2);
+    }
+}
+
+// Both replicas replace the attachment in the same hundredth of a second with a file of the
+// same name and size but other bytes: the versions differ only in those bytes, and they are a
+// conflict all the same, with one winner on both replicas, trial after trial.
+TEST_F(ReplicatedAttachments, FilesOfOneSizeReplacedInOneHundredthConverge) {
+    for (int trial = 0; trial < 10; ++trial) {
+        SCOPED_TRACE(trial);
+        const std::string name = "app" + std::to_string(trial) + ".qsf", server = "Srv!!" + name;
+        makePair(name);
+        add(name, "doc", payload("FIRST-", 1000), false);
+        closeAll();
+        ASSERT_EQ(replicate(), 0);
+        const std::string mine = payload("MINE-" + std::to_string(trial), 30000),
+                          theirs = payload("THEIR-" + std::to_string(trial), 30000);
+        // The files' times go into the values: two files written in the same hundredth, so
+        // that the versions differ in the bytes alone.
+        int tries = 0;
+        while (!sameTimes(mine, theirs)) ASSERT_LT(++tries, 100);
+        EngTestAdvanceClock(100 * 3600);  // past every stamp either replica holds: both changes are stamped now
+        NOTEHANDLE local = note(openDb(name), "doc"), there = note(openDb(server), "doc");
+        notes_.push_back(local);
+        notes_.push_back(there);
+        replaceFrom(local, env_.file("mine.bin"));
+        replaceFrom(there, env_.file("theirs.bin"));
+        closeAll();
+        ASSERT_EQ(replicate(), 0);
+        const std::vector<std::string> kept = files(name, "doc");
+        EXPECT_EQ(files(server, "doc"), kept);
+        const std::vector<std::string> lost = kept == digests({mine}) ? digests({theirs}) : digests({mine});
+        EXPECT_EQ(conflictFiles(name), lost);
+        EXPECT_EQ(conflictFiles(server), lost);
+        closeAll();
     }
 }
 

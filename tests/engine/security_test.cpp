@@ -721,8 +721,10 @@ TEST_F(Security, TheDatabaseNeverHoldsTheClearTextOfSealedItems) {
     EXPECT_EQ(EngNoteUpdate(locked, 0), ERR_SEC_TAMPERED);
 
     // Only removing the seal from a decrypted note stores it in the clear, on purpose.
-    ASSERT_EQ(EngItemDeleteByName(check, "$Seal", 5), 0);
-    save(check);
+    NOTEHANDLE clear = open(db, id);
+    ASSERT_EQ(EngNoteDecrypt(clear, 0, nullptr), 0);
+    ASSERT_EQ(EngItemDeleteByName(clear, "$Seal", 5), 0);
+    save(clear);
     EXPECT_TRUE(hasText(stored(), "TOPSECRET-4712"));
 }
 

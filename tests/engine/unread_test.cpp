@@ -1,6 +1,12 @@
 // Unread tables: kept per database and user, new documents unread, deleted ones dropped,
 // concurrent changes merged, and refused arguments.
+#include "sqlfile.h"
 #include "storage_fixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 
 namespace {
 
@@ -254,4 +260,53 @@ TEST_F(EngineStorage, TheIndexOfLiveDocumentsIsMadeAgainToCoverItsQuery) {
     EXPECT_EQ(sqlInt(path, "SELECT group_concat(name) = 'id,added,deleted,class' FROM"
                            " (SELECT name FROM pragma_index_info('notes_live_documents') ORDER BY seqno)"),
               1);
+}
+
+// Another process holds the write lock (a long write): a user's first table is given at once,
+// every document unread, and stored by a later call once the lock is free; a table given then
+// follows what is stored afterwards, as any other.
+TEST_F(EngineUnread, AFirstTableNeverWaitsForAWriter) {
+    int go[2], held[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(held), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sqlite3* raw = nullptr;
+        char c = 0;
+        const bool locked = sqlite3_open(env_.file("test.qsf").c_str(), &raw) == SQLITE_OK &&
+                            sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        c = locked ? 'y' : 'n';
+        if (::write(held[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(2);
+        sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+        ::_exit(locked ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(held[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    const std::vector<std::string> users{"CN=Ann Lee/O=Acme", "CN=Bob Cole/O=Acme", "CN=Cy Dunn/O=Acme"};
+    std::vector<DHANDLE> given;
+    for (const std::string& user : users) {
+        const auto start = std::chrono::steady_clock::now();
+        DHANDLE t = get(user, TRUE);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << user;
+        EXPECT_EQ(ids(t), (Ids{2, 3, 4})) << user;
+        given.push_back(t);
+    }
+    ASSERT_EQ(::write(go[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(sqlInt(env_.file("test.qsf"), "SELECT count(*) FROM unread"), 0);
+
+    // Ann reads document 3 in a table of her own; the one given before follows it.
+    DHANDLE mine = get(users[0], TRUE);
+    EXPECT_EQ(sqlInt(env_.file("test.qsf"), "SELECT count(*) FROM unread"), 1);
+    DHANDLE before = copy(mine);
+    ASSERT_EQ(EngIdTableDelete(mine, 3, nullptr), 0);
+    ASSERT_EQ(set(users[0], before, mine), 0);
+    ASSERT_EQ(EngDbUpdateUnreadTable(db_, given[0]), 0);
+    EXPECT_EQ(ids(given[0]), (Ids{2, 4}));
+    ASSERT_EQ(EngDbUpdateUnreadTable(db_, given[1]), 0);
+    EXPECT_EQ(ids(given[1]), (Ids{2, 3, 4}));
 }

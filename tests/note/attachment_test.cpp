@@ -319,7 +319,7 @@ TEST_F(Attachments, AStaleHandleNeitherSavesNorCopiesObjectsThatAreGone) {
         EXPECT_EQ(other.CreateDocument(stale, &there), static_cast<unsigned long>(ERR_OBJECT_NOT_FOUND));
         EXPECT_TRUE(there.IsNull());
         ASSERT_EQ(stale.SetForm(WYString("Memo")), 0UL);
-        EXPECT_EQ(stale.Save(0), static_cast<unsigned long>(deleted ? ERR_NOTE_DELETED : ERR_OBJECT_NOT_FOUND));
+        EXPECT_EQ(stale.Save(0), static_cast<unsigned long>(deleted ? ERR_NOTE_DELETED : ERR_NOTE_CHANGED));
         if (!deleted) {
             TestNote stored = open(id);
             EXPECT_EQ(names(stored), std::vector<std::string>{"n.bin"});

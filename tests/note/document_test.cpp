@@ -62,18 +62,35 @@ TEST_F(Documents, ResponseTreesTwoLevelsDeep) {
 
 }
 
-TEST_F(Documents, ResponsesNamingEachOtherEndTheWalk) {
+// A document is never made a response to itself or to one of its responses, however deep:
+// MakeResponse refuses it, and so does the save of a loop made before either half was stored.
+TEST_F(Documents, AResponseNeverAnswersItselfOrItsResponses) {
     const NOTEID a = store(NOTE_CLASS_DOCUMENT, {});
     const NOTEID b = store(NOTE_CLASS_DOCUMENT, {});
+    const NOTEID c = store(NOTE_CLASS_DOCUMENT, {});
     TestDocument docA = openDocument(a);
     TestDocument docB = openDocument(b);
-    ASSERT_EQ(docA.MakeResponse(docB), 0UL);
+    TestDocument docC = openDocument(c);
     ASSERT_EQ(docB.MakeResponse(docA), 0UL);
-    ASSERT_EQ(docA.Save(0), 0UL);
     ASSERT_EQ(docB.Save(0), 0UL);
+    ASSERT_EQ(docC.MakeResponse(docB), 0UL);
+    ASSERT_EQ(docC.Save(0), 0UL);
+    for (TestDocument* parent : {&docA, &docB, &docC})
+        EXPECT_EQ(docA.MakeResponse(*parent), static_cast<unsigned long>(ERR_RESPONSE_LOOP));
+    EXPECT_FALSE(docA.IsResponse());
+
+    const NOTEID d = store(NOTE_CLASS_DOCUMENT, {});
+    const NOTEID e = store(NOTE_CLASS_DOCUMENT, {});
+    TestDocument docD = openDocument(d);
+    TestDocument docE = openDocument(e);
+    ASSERT_EQ(docD.MakeResponse(docE), 0UL);
+    ASSERT_EQ(docE.MakeResponse(docD), 0UL);
+    ASSERT_EQ(docD.Save(0), 0UL);
+    EXPECT_EQ(docE.Save(0), static_cast<unsigned long>(ERR_RESPONSE_LOOP));
     WYDocumentArray all;
-    ASSERT_EQ(docA.GetAllResponses(&all), 0UL);
-    EXPECT_EQ(idsOf(all), (std::vector<NOTEID>{b}));
+    TestDocument top = openDocument(e);
+    ASSERT_EQ(top.GetAllResponses(&all), 0UL);
+    EXPECT_EQ(idsOf(all), (std::vector<NOTEID>{d}));
 }
 
 TEST_F(Documents, ResponseQueriesNeedASavedOpenDocument) {

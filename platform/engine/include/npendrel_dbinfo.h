@@ -71,7 +71,8 @@ NPAPI STATUS EngDbSetOptions(DBHANDLE db, DWORD bits, DWORD mask);
 /* The last change of a document and of any other note (the creation time when none).
  * Either output may be null. */
 NPAPI STATUS EngDbGetModifiedTimes(DBHANDLE db, TIMEDATE* dataModified, TIMEDATE* designModified);
-/* The database ID: the time the database file was made (a copy or replica gets its own). */
+/* The database ID: drawn at random when the database file is made (a copy or replica gets its
+ * own): the day it was made and a random time of that day. */
 NPAPI STATUS EngDbGetId(DBHANDLE db, TIMEDATE* id);
 /* Bytes in use and bytes free (freed pages the file still holds). Either may be null. */
 NPAPI STATUS EngDbGetSpaceUsage(DBHANDLE db, DWORD* used, DWORD* free);

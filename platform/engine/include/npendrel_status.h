@@ -53,6 +53,8 @@
 #define ERR_PATH_TOO_LONG     0x0253 /* path name is too long */
 #define ERR_DIRECTORY         0x0254 /* handle names a directory, not a database */
 #define ERR_DB_LOG_KEPT       0x0255 /* closed, but the write-ahead log could not be folded back */
+#define ERR_NOTE_CHANGED      0x0260 /* note was changed since it was opened: open it again */
+#define ERR_RESPONSE_LOOP     0x0261 /* a document cannot answer itself or one of its responses */
 #define ERR_NOT_A_DATABASE    0x02B5 /* file is not a database */
 
 /* Design, views, ACLs, queues. */
@@ -74,6 +76,7 @@
 #define ERR_NO_MANAGER_ACCESS 0x0435 /* only a Manager may change the ACL or replica settings */
 #define ERR_NO_DESIGN_ACCESS  0x0436 /* only a Designer may change the database information */
 #define ERR_REPL_HISTORY      0x0440 /* replication history was damaged (replicated in full) */
+#define ERR_REPLICA_EXISTS    0x0441 /* the server holds a database of that replica ID */
 #define ERR_FIND_NO_COUNT     0x044B /* the number of matches cannot be given */
 #define ERR_QUEUE_EMPTY       0x0464 /* queue is empty */
 #define ERR_QUEUE_EXISTS      0x0465 /* a queue of that name exists */

@@ -19,6 +19,13 @@ STATUS leaveOutTraces(DbFile& copy) {
                                    " OR note NOT IN (SELECT id FROM notes WHERE deleted = 0);"
                                    "DELETE FROM folder_state WHERE folder NOT IN (SELECT id FROM notes WHERE deleted = 0)")))
         return st;
+    // Marks of folder contents naming notes the copy does not hold go too (a replica keeps those
+    // of its deletion stubs).
+    bool marks = false;
+    if ((st = tableExists(copy, "folder_marks", &marks))) return st;
+    if (marks && (st = copy.exec("DELETE FROM folder_marks WHERE folder NOT IN (SELECT unid FROM notes)"
+                                 " OR note NOT IN (SELECT unid FROM notes)")))
+        return st;
     bool listed = false;
     if ((st = tableExists(copy, "object_names", &listed))) return st;
     if (listed && (st = copy.exec("DELETE FROM object_names WHERE unid NOT IN (SELECT unid FROM notes)"))) return st;

@@ -5,6 +5,9 @@
 
 #include "storage.h"
 
+#include <functional>
+#include <memory>
+
 namespace eng {
 
 // Opens a database or directory as EngDbOpenEx does (the modified times may be null).
@@ -18,6 +21,18 @@ std::string infoField(const std::string& text, WORD selector);
 // The replica settings of a database file, and writing them (inside the caller's transaction).
 STATUS readReplicaInfo(DbFile& file, DBREPLICAINFO* info);
 STATUS writeReplicaInfo(DbFile& file, const DBREPLICAINFO& info);
+// Visits every engine database below a root (files below `skip` left out; a file that cannot
+// be read is passed over) with its replica settings (replicas.cpp).
+void walkReplicas(const std::string& root, const std::string& skip,
+                  const std::function<void(const std::string& relative, const std::string& path,
+                                           const std::shared_ptr<DbFile>& file, const DBREPLICAINFO& info)>& visit);
+// A server holds one database of a replica ID: ERR_REPLICA_EXISTS when a database of the
+// server the path reaches, other than the file `except`, has the ID (nothing for a local path).
+// Called under the root's lock (lockRoot) so that two makers cannot both pass.
+STATUS checkOneReplica(const ResolvedPath& where, const TIMEDATE& replicaId, const std::string& except);
+// Whether the current user is the server the path reaches (who may give its databases any
+// identity).
+bool actsAsServer(const ResolvedPath& where);
 // Drops what a database knows of its replication with other replicas (inside the caller's
 // transaction).
 STATUS forgetReplicationHistory(DbFile& file);

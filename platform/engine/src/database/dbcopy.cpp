@@ -98,7 +98,10 @@ STATUS shapeCopy(DbFile& source, const std::string& temp, WORD classMask, WORD s
         q.bind(1, stamp);
         if ((st = q.run())) return st;
     }
-    if ((st = setMeta(*file, "created", stamp))) return st;
+    TIMEDATE sourceId;
+    if ((st = databaseIdOf(source, &sourceId)) || (st = setMeta(*file, "created", stamp)) ||
+        (st = giveDatabaseId(*file, stamp, &sourceId)))
+        return st;
     if (!replica) {
         DBREPLICAINFO info;
         if ((st = readReplicaInfo(*file, &info))) return st;
@@ -140,13 +143,24 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
     if ((st = eng::resolveNetPath(destinationPath, &dest)) || (st = eng::checkNewDatabase(dest))) return st;
     if (dest.relative.empty()) return ERR_DIRECTORY;
     if (dest.absolute == src->path.absolute) return ERR_DB_EXISTS;
+    // What a copy to the name that a dead process began left behind goes first, whether or not
+    // the name is taken (a copy killed after its link leaves a second name of the file).
+    eng::fs::removeLeftovers(dest.absolute);
+    // A replica on a server shares in the source's replication there: only the source's
+    // Manager or the server itself may place one, and the server holds one of each replica ID.
+    const bool replicaOnServer = (copyFlags & DBCOPY_REPLICA) && !dest.server.empty();
+    DBREPLICAINFO replicaInfo{};
+    if (replicaOnServer) {
+        if (!eng::actsAsServer(dest) && (st = eng::checkLevel(*src, ACL_LEVEL_MANAGER))) return st;
+        if ((st = eng::readReplicaInfo(*src->file, &replicaInfo)) ||
+            (st = eng::checkOneReplica(dest, replicaInfo.ReplicaID, std::string())))
+            return st;
+    }
     struct stat sb;
     int error = eng::fs::stat(dest.absolute, &sb);
     if (error == 0) return S_ISDIR(sb.st_mode) ? ERR_DIRECTORY : ERR_DB_EXISTS;
     if (error != ENOENT && error != ENOTDIR) return eng::fs::statusOf(error);
     if ((st = eng::makeParents(dest))) return st;
-    // What a copy to the name that a dead process began left behind goes first.
-    eng::fs::removeLeftovers(dest.absolute);
     // Built whole under a temporary name beside the destination and moved into place, so that
     // a failure or a crash never leaves a half-made copy under the real name.
     const eng::TempFileSet temp(eng::fs::tempName(dest.absolute));
@@ -161,7 +175,9 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
     error = eng::fs::rename(temp.objects, destObjects);
     if (error == ENOENT && (error = eng::fs::remove(destObjects)) == ENOENT) error = 0;  // none to copy
     if (error) return eng::fs::statusOf(error);
-    if ((st = eng::placeNewDatabase(temp.path, dest, false, true))) {
+    const auto oneReplica = [&] { return eng::checkOneReplica(dest, replicaInfo.ReplicaID, std::string()); };
+    if ((st = eng::placeNewDatabase(temp.path, dest, false, true,
+                                    replicaOnServer ? std::function<STATUS()>(oneReplica) : nullptr))) {
         (void)eng::fs::remove(destObjects);
         return st;
     }

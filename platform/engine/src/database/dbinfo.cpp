@@ -2,6 +2,7 @@
 // space and type, kept in the database's meta table.
 #include "acl.h"
 #include "dbadmin.h"
+#include "files.h"
 
 #include <strings.h>
 
@@ -195,14 +196,24 @@ STATUS EngDbSetReplicaInfo(DBHANDLE db, const DBREPLICAINFO* info) try {
     eng::Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
     if ((st = eng::checkLevel(*d, ACL_LEVEL_MANAGER))) return st;
-    eng::Transaction tx(*d->file);
     DBREPLICAINFO before;
+    if ((st = eng::readReplicaInfo(*d->file, &before))) return st;
+    const bool newId = std::memcmp(&before.ReplicaID, &info->ReplicaID, sizeof before.ReplicaID) != 0;
+    // Another replica ID on a server makes the file a replica there of whatever database has
+    // that ID: the server's alone to give, and never one another of its databases has. The
+    // root's lock keeps a copy from placing one meanwhile.
+    eng::fs::File root;
+    if (newId && !d->path.server.empty()) {
+        if (!eng::actsAsServer(d->path)) return ERR_NO_ACCESS;
+        if ((st = eng::lockRoot(d->path, &root)) ||
+            (st = eng::checkOneReplica(d->path, info->ReplicaID, d->path.absolute)))
+            return st;
+    }
+    eng::Transaction tx(*d->file);
     if ((st = tx.status()) || (st = eng::readReplicaInfo(*d->file, &before))) return st;
     // Another replica ID makes this a replica of other databases: what it knew of the old
     // ones' replication no longer holds.
-    if (std::memcmp(&before.ReplicaID, &info->ReplicaID, sizeof before.ReplicaID) != 0 &&
-        (st = eng::forgetReplicationHistory(*d->file)))
-        return st;
+    if (newId && (st = eng::forgetReplicationHistory(*d->file))) return st;
     if ((st = eng::writeReplicaInfo(*d->file, *info))) return st;
     return tx.commit();
 } ENG_CATCH
@@ -248,10 +259,7 @@ STATUS EngDbGetId(DBHANDLE db, TIMEDATE* id) try {
     STATUS st;
     eng::Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
-    int64_t created = 0;
-    if ((st = eng::metaInteger(*d->file, "created", &created))) return st;
-    *id = eng::timedateFromHundredths(created);
-    return NOERROR;
+    return eng::databaseIdOf(*d->file, id);
 } ENG_CATCH
 
 STATUS EngDbGetSpaceUsage(DBHANDLE db, DWORD* used, DWORD* free) try {

@@ -9,13 +9,20 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 namespace eng {
 namespace {
 
 // Opens the file or directory a resolved path names into the handle's object.
 STATUS openResolved(Database& db, TIMEDATE* dataModified, TIMEDATE* designModified) {
     struct stat sb;
-    if (int error = fs::stat(db.path.absolute, &sb)) return fs::statusOf(error);
+    if (int error = fs::stat(db.path.absolute, &sb)) {
+        // A copy or creation a dead process began under the name, killed before it was moved
+        // into place, left the whole file beside it.
+        if (error == ENOENT) fs::removeLeftovers(db.path.absolute);
+        return fs::statusOf(error);
+    }
     if (S_ISDIR(sb.st_mode)) {
         db.directory = true;
         return NOERROR;

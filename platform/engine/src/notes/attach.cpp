@@ -39,6 +39,8 @@ STATUS openSourceFile(const char* path, fs::File* in, struct stat* sb, DWORD* si
 }
 
 STATUS writeExtractedWith(const std::string& target, const std::function<int(fs::File&, STATUS*)>& fill) {
+    // What a killed extraction to this name left beside it goes first.
+    fs::removeLeftovers(target);
     const std::string temp = fs::tempName(target);
     int error = 0;
     STATUS st = NOERROR;

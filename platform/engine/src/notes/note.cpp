@@ -311,6 +311,44 @@ STATUS findTarget(DbFile& file, const Note& note, Target* target) {
     return NOERROR;
 }
 
+// A save through a handle never undoes a change it did not see: the stored note must be the
+// version the handle was opened on or last stored (its sequence and sequence time), else
+// ERR_NOTE_CHANGED and nothing is stored, whatever the note holds. A new note that brings the
+// universal ID of a stored one (a copy put in its place) replaces it, as it means to.
+STATUS checkUnchanged(const Note& note, const Target& target) {
+    if (note.id == 0 || !target.exists) return NOERROR;
+    const TIMEDATE stored = timedateFromHundredths(target.existing.seqTime);
+    return target.existing.seq == note.oid.Sequence && stored.Innards[0] == note.oid.SequenceTime.Innards[0] &&
+                   stored.Innards[1] == note.oid.SequenceTime.Innards[1]
+               ? NOERROR
+               : ERR_NOTE_CHANGED;
+}
+
+// A response never answers itself, nor one of its own responses: the parents of its parent,
+// walked up through the parent index, never lead back to the note (ERR_RESPONSE_LOOP).
+STATUS checkParentChain(DbFile& file, const Note& note, const NoteImage& image) {
+    if (!image.isResponse) return NOERROR;
+    const UNIVERSALNOTEID self{note.oid.File, note.oid.Note};
+    UNIVERSALNOTEID at = image.parent;
+    std::vector<UNIVERSALNOTEID> seen;
+    for (;;) {
+        if (std::memcmp(&at, &self, sizeof at) == 0) return ERR_RESPONSE_LOOP;
+        // A loop stored before (by replication) ends the walk where it closes.
+        const auto same = [&](const UNIVERSALNOTEID& u) { return std::memcmp(&u, &at, sizeof u) == 0; };
+        if (std::any_of(seen.begin(), seen.end(), same)) return NOERROR;
+        seen.push_back(at);
+        Stmt q(file, "SELECT r.parent FROM notes n JOIN refs r ON r.id = n.id WHERE n.unid = ?1");
+        q.bind(1, &at, sizeof at);
+        const int rc = q.step();
+        if (rc == SQLITE_DONE) return NOERROR;
+        if (rc != SQLITE_ROW) return sqlStatus(rc);
+        size_t size = 0;
+        const uint8_t* parent = q.blob(0, &size);
+        if (!parent || size != sizeof at) return NOERROR;
+        std::memcpy(&at, parent, sizeof at);
+    }
+}
+
 // Writes the note's row (inside the caller's transaction) and its entry in the parent index.
 // A new row takes the next ID (one above the highest, since rows are never removed: deletion
 // stubs keep theirs); the target's ID is the note's ID afterwards.
@@ -391,7 +429,8 @@ STATUS storeNote(Note& note) {
     Transaction tx(file);
     Target target;
     if ((st = tx.status()) || (st = nextStamp(file, &image.stamp)) || (st = encodeNote(note, &image)) ||
-        (st = findTarget(file, note, &target)) ||
+        (st = findTarget(file, note, &target)) || (st = checkUnchanged(note, target)) ||
+        (st = checkParentChain(file, note, image)) ||
         (st = checkStore(*db, target.exists ? &target.existing : nullptr, note.noteClass, image.items)))
         return st;
     const DWORD seq = std::max(note.oid.Sequence, target.exists ? target.existing.seq : 0) + 1;

@@ -11,6 +11,23 @@
 
 namespace eng {
 
+// ---- Folder contents as replicas share them (foldermarks.cpp) --------------------------------
+// The tables of folder contents, made on first use.
+STATUS ensureFolderTables(DbFile& file);
+// Moves the generation of a folder's contents on (each change of them does).
+STATUS folderContentsChanged(DbFile& file, NOTEID folder);
+// Marks notes put into (member) or taken out of a folder, inside the caller's transaction (the
+// first marks of a file mark the contents filed before marks were kept too).
+STATUS markFolderContents(DbFile& file, NOTEID folder, const std::vector<NOTEID>& notes, bool member);
+// Marks, in a transaction of its own, the contents of a file filed before marks were kept.
+STATUS markEarlierContents(DbFile& file);
+// Puts a note new to the file (a document or a folder) where its marks say, inside the caller's
+// transaction.
+STATUS applyFolderMarks(DbFile& file, const UNIVERSALNOTEID& unid, NOTEID id, WORD noteClass);
+// Takes the sender's marks made since the receiver's history (meta key historyKey) into the
+// receiver, and its folders' contents with them, inside the caller's transaction.
+STATUS receiveFolderMarks(DbFile& from, Database& to, const std::string& historyKey);
+
 // ---- Note rows and deletion stubs (note.cpp) ------------------------------------------------
 // The columns of a note row, in the order readNoteRow reads them; a query may select further
 // columns after them, from column kNoteRowColumns on, or before them (readNoteRow's first).

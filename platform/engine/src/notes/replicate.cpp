@@ -7,14 +7,17 @@
 #include "notes.h"
 #include "objnames.h"
 #include "objowners.h"
+#include "objrows.h"
 #include "objstream.h"
 
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace eng {
 namespace {
@@ -35,28 +38,30 @@ struct Replica {
 
 int64_t replicaKey(const TIMEDATE& id) { return static_cast<int64_t>((uint64_t(id.Innards[1]) << 32) | id.Innards[0]); }
 
-// The engine databases below a root, by replica ID (the first file of each ID).
-// Files below `skip` (the servers' folders, when they lie in the data directory) are left out.
-std::map<int64_t, Replica> replicasIn(const std::string& root, const std::string& server, const std::string& skip) {
+// The engine databases below a root, by replica ID (the first file of each ID), and the IDs
+// that more than one file holds. Files below `skip` (the servers' folders, when they lie in the
+// data directory) are left out.
+std::map<int64_t, Replica> replicasIn(const std::string& root, const std::string& server, const std::string& skip,
+                                      std::set<int64_t>* shared) {
     std::map<int64_t, Replica> found;
-    walkFiles(root, true, [&](const std::string& relative, const std::string& path) {
-        if (!skip.empty() && path.compare(0, skip.size() + 1, skip + "/") == 0) return false;
-        std::shared_ptr<DbFile> file;
-        DBREPLICAINFO info;
-        if (openDatabaseFile(path, &file) != NOERROR ||
-            readReplicaInfo(*file, &info) != NOERROR)
-            return false;  // a file that cannot be read is passed over, as one that is no database
-        Replica r{relative, server.empty() ? relative : server + "!!" + relative, info.Flags, file};
-        found.emplace(replicaKey(info.ReplicaID), r);
-        return false;
-    });
+    walkReplicas(root, skip,
+                 [&](const std::string& relative, const std::string&, const std::shared_ptr<DbFile>& file,
+                     const DBREPLICAINFO& info) {
+                     Replica r{relative, server.empty() ? relative : server + "!!" + relative, info.Flags, file};
+                     if (!found.emplace(replicaKey(info.ReplicaID), r).second && shared)
+                         shared->insert(replicaKey(info.ReplicaID));
+                 });
     return found;
 }
 
-std::string databaseId(DbFile& file) {
-    int64_t created = 0;
-    Stmt(file, "SELECT value FROM meta WHERE key = 'created'").integerRow(0, &created);
-    return std::to_string(created);
+// The database ID as the keys of histories and echoes name it: the stored ID, or for a file
+// made before IDs were stored, the creation stamp that was its ID.
+STATUS databaseId(DbFile& file, std::string* key) {
+    int64_t id = -1;
+    STATUS st = Stmt(file, "SELECT value FROM meta WHERE key = 'database_id'").integerRow(-1, &id);
+    if (!st && id == -1) st = Stmt(file, "SELECT value FROM meta WHERE key = 'created'").integerRow(0, &id);
+    if (!st) *key = std::to_string(id);
+    return st;
 }
 
 // The stamp up to which the receiver took in the source's changes; a damaged history reads as
@@ -106,40 +111,81 @@ int compareBytes(const uint8_t* a, size_t aSize, const uint8_t* b, size_t bSize)
     return c ? c : aSize < bSize ? -1 : aSize > bSize ? 1 : 0;
 }
 
+// The digest of the bytes of an object a file value of a note names, as a replica holds them:
+// zeros when the note has no such object (the value reads as gone there).
+using ObjectDigest = std::array<uint8_t, 32>;
+STATUS fileDigest(DbFile& file, NOTEID note, DWORD id, ObjectDigest* digest) {
+    digest->fill(0);
+    STATUS st = noteHoldsObject(file, note, id);
+    if (st == ERR_OBJECT_NOT_FOUND) return NOERROR;
+    if (!st) st = storedDigest(file, id, digest->data());
+    return st == ERR_OBJECT_NOT_FOUND ? NOERROR : st;
+}
+
+// A version of a note and the replica that holds it.
+struct Version {
+    DbFile& file;
+    const NoteRow& row;
+    const std::string& items;
+};
+
 // Orders two versions of a note made at one sequence in the same hundredth of a second by what
 // they hold: 0 for one version as two replicas hold it (a clear file value names each replica's
-// own copy of its object, so the object IDs are not compared), else the same order whichever
-// replica holds which, so that both replicas pick the same winner. A live version orders after
-// a deletion stub.
-int compareVersions(const NoteRow& a, const std::string& aItems, const NoteRow& b, const std::string& bItems) {
-    if (a.deleted != b.deleted) return a.deleted ? -1 : 1;
+// own copy of its object, so the object IDs are not compared, the bytes of the objects are),
+// else the same order whichever replica holds which, so that both replicas pick the same winner.
+// A live version orders after a deletion stub.
+STATUS compareVersions(const Version& va, const Version& vb, int* order) {
+    const NoteRow &a = va.row, &b = vb.row;
+    *order = 0;
+    if (a.deleted != b.deleted) {
+        *order = a.deleted ? -1 : 1;
+        return NOERROR;
+    }
     for (const auto& [x, y] : {std::pair<int64_t, int64_t>{a.noteClass, b.noteClass}, {a.privileges, b.privileges},
                                {a.flags, b.flags}})
-        if (x != y) return x < y ? -1 : 1;
-    if (a.deleted) return 0;
-    const auto* aBytes = reinterpret_cast<const uint8_t*>(aItems.data());
-    const auto* bBytes = reinterpret_cast<const uint8_t*>(bItems.data());
+        if (x != y) {
+            *order = x < y ? -1 : 1;
+            return NOERROR;
+        }
+    if (a.deleted) return NOERROR;
+    const auto* aBytes = reinterpret_cast<const uint8_t*>(va.items.data());
+    const auto* bBytes = reinterpret_cast<const uint8_t*>(vb.items.data());
     std::vector<ItemRef> x, y;
-    if (parseItems(aBytes, aItems.size(), &x) != NOERROR || parseItems(bBytes, bItems.size(), &y) != NOERROR)
-        return compareBytes(aBytes, aItems.size(), bBytes, bItems.size());
-    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
-    for (size_t i = 0; i < x.size(); ++i) {
+    if (parseItems(aBytes, va.items.size(), &x) != NOERROR || parseItems(bBytes, vb.items.size(), &y) != NOERROR) {
+        *order = compareBytes(aBytes, va.items.size(), bBytes, vb.items.size());
+        return NOERROR;
+    }
+    if (x.size() != y.size()) {
+        *order = x.size() < y.size() ? -1 : 1;
+        return NOERROR;
+    }
+    for (size_t i = 0; i < x.size() && !*order; ++i) {
         const ItemRef &p = x[i], &q = y[i];
-        if (int c = compareBytes(reinterpret_cast<const uint8_t*>(p.name.data()), p.name.size(),
-                                 reinterpret_cast<const uint8_t*>(q.name.data()), q.name.size()))
-            return c;
-        if (p.flags != q.flags) return p.flags < q.flags ? -1 : 1;
-        DWORD id, size;
-        if (p.length == q.length && fileObjectOf(p.value, p.length, &id, &size) &&
-            fileObjectOf(q.value, q.length, &id, &size)) {
-            // The value less the object ID (bytes 4 to 7: after the type word and object type).
-            if (int c = std::memcmp(p.value, q.value, 4)) return c;
-            if (int c = std::memcmp(p.value + 8, q.value + 8, p.length - 8)) return c;
+        if ((*order = compareBytes(reinterpret_cast<const uint8_t*>(p.name.data()), p.name.size(),
+                                   reinterpret_cast<const uint8_t*>(q.name.data()), q.name.size())))
+            break;
+        if (p.flags != q.flags) {
+            *order = p.flags < q.flags ? -1 : 1;
+            break;
+        }
+        DWORD pId, qId, size;
+        if (p.length == q.length && fileObjectOf(p.value, p.length, &pId, &size) &&
+            fileObjectOf(q.value, q.length, &qId, &size)) {
+            // The value less the object ID (bytes 4 to 7: after the type word and object type),
+            // then the bytes each replica's object holds.
+            if ((*order = std::memcmp(p.value, q.value, 4)) ||
+                (*order = std::memcmp(p.value + 8, q.value + 8, p.length - 8)))
+                break;
+            ObjectDigest pDigest, qDigest;
+            if (STATUS st = fileDigest(va.file, a.id, pId, &pDigest)) return st;
+            if (STATUS st = fileDigest(vb.file, b.id, qId, &qDigest)) return st;
+            *order = std::memcmp(pDigest.data(), qDigest.data(), pDigest.size());
             continue;
         }
-        if (int c = compareBytes(p.value, p.length, q.value, q.length)) return c;
+        *order = compareBytes(p.value, p.length, q.value, q.length);
     }
-    return 0;
+    if (*order) *order = *order < 0 ? -1 : 1;
+    return NOERROR;
 }
 
 class Receiver {
@@ -176,8 +222,9 @@ public:
             // Two different changes at one sequence: the later one wins everywhere, the other
             // is kept beside it as a conflict document. Two made in the same hundredth of a
             // second are told apart by what they hold: the same version changes nothing.
-            const int order = n.row.seqTime != have.seqTime ? (n.row.seqTime > have.seqTime ? 1 : -1)
-                                                            : compareVersions(n.row, n.items, have, haveItems);
+            int order = n.row.seqTime > have.seqTime ? 1 : -1;
+            if (n.row.seqTime == have.seqTime)
+                if (STATUS st = compareVersions({from_, n.row, n.items}, {file_, have, haveItems}, &order)) return st;
             if (order == 0) return NOERROR;
             const bool incomingWins = order > 0;
             if (STATUS st = keepConflict(incomingWins ? have : n.row, incomingWins ? haveItems : n.items,
@@ -372,6 +419,9 @@ private:
             if (STATUS st = moveObjectOwner(file_, n.objectsOf, id)) return st;
         if (runInfo)
             if (STATUS st = setObjectOwner(file_, runInfo, id)) return st;
+        // A note new here goes into the folders (or takes in the documents) its marks name.
+        if (!have && !r.deleted)
+            if (STATUS st = applyFolderMarks(file_, r.unid, id, r.noteClass)) return st;
         UNIVERSALNOTEID parent;
         const bool response =
             !r.deleted && storedParent(reinterpret_cast<const uint8_t*>(carried.data()), carried.size(), &parent);
@@ -396,11 +446,16 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
     // The receiver's history of the sender; and the stamp of the versions the sender last took
     // in from the receiver (its echo), which the receiver has already and which are not sent
     // back.
-    const std::string key = "repl_history:" + databaseId(*from.file);
-    const std::string echoKey = "repl_echo:" + databaseId(*to.file);
+    std::string fromId, toId;
+    if (STATUS st = databaseId(*from.file, &fromId)) return st;
+    if (STATUS st = databaseId(*to.file, &toId)) return st;
+    const std::string key = "repl_history:" + fromId;
+    const std::string echoKey = "repl_echo:" + toId;
     int64_t echo = -1;
     if (STATUS st = Stmt(*from.file, "SELECT value FROM meta WHERE key = ?1").bindText(1, echoKey).integerRow(-1, &echo))
         return st;
+    // Folder contents filed before they were marked are marked first, so that they travel.
+    if (STATUS st = markEarlierContents(*from.file)) return st;
     Transaction tx(*to.file);
     STATUS st = tx.status();
     if (st) return st;
@@ -447,9 +502,12 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
         }
         if (rc != SQLITE_DONE) return sqlStatus(rc);
     }
+    // Folder contents, after the notes they name.
+    if ((readable & NOTE_CLASS_DOCUMENT) && (st = receiveFolderMarks(*from.file, to, "repl_marks:" + fromId)))
+        return st;
     // Everything up to the echo was read: the history may pass it.
     upTo = std::max(upTo, echo);
-    const std::string ownEcho = "repl_echo:" + databaseId(*from.file);
+    const std::string ownEcho = "repl_echo:" + fromId;
     if ((st = setMeta(*to.file, key.c_str(), upTo)) ||
         (receiver.wroteEcho() && (st = setMeta(*to.file, ownEcho.c_str(), stamp))) || (st = step()) ||
         (st = tx.commit()))
@@ -498,11 +556,14 @@ STATUS EngReplReplicate(const char* port, const char* server, DWORD options, WOR
     if ((st = eng::resolveNetPath("local", &localRoot))) return st;
     const bool receive = !(options & REPL_SEND) || (options & REPL_RECEIVE);
     const bool send = !(options & REPL_RECEIVE) || (options & REPL_SEND);
-    const auto remote = eng::replicasIn(serverRoot.base, server, std::string());
+    // A server holds one database of a replica ID; one that holds more (files put there by other
+    // means) is not replicated with: which of them is the replica cannot be told.
+    std::set<int64_t> shared;
+    const auto remote = eng::replicasIn(serverRoot.base, server, std::string(), &shared);
     const size_t slash = serverRoot.base.rfind('/');
     const std::string serversDir = slash == std::string::npos ? std::string() : serverRoot.base.substr(0, slash);
     STATUS first = NOERROR;
-    for (const auto& local : eng::replicasIn(localRoot.base, std::string(), serversDir)) {
+    for (const auto& local : eng::replicasIn(localRoot.base, std::string(), serversDir, nullptr)) {
         auto there = remote.find(local.first);
         if (there == remote.end() || !eng::wanted(local.second, options, fileCount, fileList)) continue;
         const auto fail = [&](STATUS failure, REPLFILESTATS& counts) {
@@ -512,6 +573,10 @@ STATUS EngReplReplicate(const char* port, const char* server, DWORD options, WOR
             s.LastError = failure;
             if (!first) first = failure;
         };
+        if (shared.count(local.first)) {
+            fail(ERR_REPLICA_EXISTS, receive ? s.Received : s.Sent);
+            continue;
+        }
         eng::HandleGuard a, b;
         if ((st = eng::openPath(local.second.netPath.c_str(), 0, a.out(), nullptr, nullptr)) ||
             (st = eng::openPath(there->second.netPath.c_str(), 0, b.out(), nullptr, nullptr))) {

@@ -397,23 +397,29 @@ STATUS EngDbGetUnreadTable(DBHANDLE db, const char* userName, WORD nameLength, B
     eng::Documents docs;
     {
         // A read, beside any writer: only a table to be made takes the write lock. Without a
-        // stored table the documents are read only to make one.
+        // stored table the documents are read only to make one (every document unread).
         eng::ReadTransaction read(file);
         if ((s = read.status()) || (s = eng::readStored(file, user, &now)) ||
-            (now.exists && (s = eng::current(file, user, &now, &docs))) || (s = read.end()))
+            ((now.exists || create) && (s = eng::current(file, user, &now, &docs))) || (s = read.end()))
             return s;
     }
     std::optional<eng::Transaction> tx;
     if (!now.exists) {
         if (!create) return NOERROR;  // no table, and none asked for
-        // Looked at again under the write lock: another writer may have stored one meanwhile.
-        tx.emplace(file);
-        if ((s = tx->status()) || (s = eng::current(file, user, &now, &docs))) return s;
-    }
-    if (!now.exists) {
-        // A new table: every document is unread.
+        // A user without a table has every document unread: so it is given from the read, and
+        // stored when the write lock is free at once, never waiting for a writer (else a later
+        // call stores it: until then none stored means the same). Looked at again under the
+        // lock: another writer may have stored one meanwhile.
         now.ids = docs.live;
-        if ((s = eng::store(file, user, now.ids, docs.seen))) return s;
+        bool locked = false;
+        if ((s = eng::beginWithoutWaiting(file, &tx, &locked))) return s;
+        if (locked) {
+            if ((s = eng::current(file, user, &now, &docs))) return s;
+            if (!now.exists) {
+                now.ids = docs.live;
+                if ((s = eng::store(file, user, now.ids, docs.seen))) return s;
+            }
+        }
     }
     eng::HandleGuard h;
     if ((s = eng::newIdTable(now.ids, h.out()))) return s;
@@ -488,9 +494,11 @@ STATUS EngDbUpdateUnreadTable(DBHANDLE db, DHANDLE table) try {
     } else {
         docs.whole = false;  // the table's IDs alone are looked at (liveAmong)
     }
-    // A table the engine gave out for a user follows what is stored for that user, keeping
-    // the caller's changes; any other table only loses the documents deleted since.
-    if (g && now.exists)
+    // A table the engine gave out for a user follows what is stored for that user (none stored:
+    // every document unread, read whole by current), keeping the caller's changes; any other
+    // table only loses the documents deleted since.
+    if (g && !now.exists) now.ids = docs.live;
+    if (g)
         s = eng::mergeLive(file, docs, now.ids, g->base, mine, &result);
     else
         s = eng::liveAmong(file, docs, mine, &result);
@@ -498,7 +506,7 @@ STATUS EngDbUpdateUnreadTable(DBHANDLE db, DHANDLE table) try {
     eng::Rewrite rewrite;
     if ((s = rewrite.set(table, result))) return s;
     eng::Remember remember;
-    if (g && now.exists) {
+    if (g) {
         const std::string user = g->user;  // the entry itself may be replaced
         remember.prepare(table, file, user, now.ids);
     }

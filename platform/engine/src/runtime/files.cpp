@@ -362,6 +362,17 @@ std::string tempName(const std::string& path) {
     return path + suffix;
 }
 
+bool isTempName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    for (size_t at = path.find(".new-", slash == std::string::npos ? 0 : slash + 1); at != std::string::npos;
+         at = path.find(".new-", at + 1)) {
+        size_t p = at + 5;
+        while (p < path.size() && path[p] >= '0' && path[p] <= '9') ++p;
+        if (p > at + 5 && p < path.size() && path[p] == '-') return true;
+    }
+    return false;
+}
+
 void removeLeftovers(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);

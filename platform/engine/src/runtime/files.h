@@ -132,6 +132,9 @@ void syncFolder(const std::string& path) noexcept;
 // A name for a file made beside path and renamed into place afterwards: unique to this process
 // and call ("<path>.new-<process ID>-…").
 std::string tempName(const std::string& path);
+// Whether a file's name (its last part) is one that tempName made: no database of its own, but
+// one being built or what a killed builder left.
+bool isTempName(const std::string& path);
 
 // Removes what processes that ended while writing a file anew left beside path: the files that
 // tempName named for it, with whatever SQLite or the engine added to those names ("-wal", "-shm",

@@ -63,6 +63,8 @@ constexpr Text kTexts[] = {
     {ERR_AGENT_NO_RUNTIME, "This engine cannot run the agent's code (script or Java)"},
     {ERR_AGENT_NESTING, "Agents run each other too deeply"},
     {ERR_AGENT_ACTION, "The agent holds an action this engine cannot carry out"},
+    {ERR_NOTE_CHANGED, "The note was changed since it was opened; open it again"},
+    {ERR_RESPONSE_LOOP, "A document cannot be a response to itself or to one of its responses"},
     {ERR_NOT_A_DATABASE, "File is not a database"},
     {ERR_NAME_NO_DIRECTORY, "No address book to look names up in"},
     {ERR_COLLECTION_NOT_BUILT, "Collection index has not been built"},
@@ -84,6 +86,7 @@ constexpr Text kTexts[] = {
     {ERR_NO_MANAGER_ACCESS, "Only a Manager may change the access control list or the replica settings"},
     {ERR_NO_DESIGN_ACCESS, "Only a Designer may change the database information"},
     {ERR_REPL_HISTORY, "Replication history was damaged; the database was replicated in full"},
+    {ERR_REPLICA_EXISTS, "The server holds a replica of that database already"},
     {1093, "-Default-"},  // name of the default entry of an access control list
     {ERR_FIND_NO_COUNT, "Number of matches cannot be given"},
     {ERR_QUEUE_EMPTY, "Message queue is empty"},

@@ -7,7 +7,6 @@
 #include "storage.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -440,19 +439,6 @@ STATUS coverModifiedIndex(DbFile& file) {
                 "CREATE INDEX IF NOT EXISTS notes_by_change ON notes(modified, class, deleted);");
 }
 
-// The database ID is the creation time: two databases created within one hundredth of a second
-// (or under a fixed test clock) would share it, so each creation in this process takes a later stamp.
-int64_t uniqueCreationStamp() {
-    static std::atomic<int64_t> last{INT64_MIN};
-    const int64_t now = nowHundredths();
-    int64_t previous = last.load();
-    int64_t stamp;
-    do {
-        stamp = previous >= now ? previous + 1 : now;
-    } while (!last.compare_exchange_weak(previous, stamp));
-    return stamp;
-}
-
 // The replication cutoff interval of a new database: deletion stubs older than this many days
 // are removed.
 constexpr int64_t kDefaultCutoffDays = 90;
@@ -467,13 +453,15 @@ STATUS initialise(DbFile& file, WORD createFlags, BYTE encryption, DWORD sizeLim
     Transaction tx(file);
     if ((st = tx.status())) return st;
     if ((st = file.exec(kSchema))) return st;
-    const int64_t now = uniqueCreationStamp();
+    // The creation time; the database's identity is drawn at random (giveDatabaseId).
+    const int64_t now = nowHundredths();
     TIMEDATE created = timedateFromHundredths(now);
     // The replica ID is a TIMEDATE too: the creation day with random bits for the time word,
     // so that databases created in the same instant still differ.
     TIMEDATE replica{{static_cast<DWORD>(randomBits()), created.Innards[1]}};
     unsigned char info[kInfoSize] = {};
     if ((st = setMeta(file, "schema_version", kSchemaVersion)) || (st = setMeta(file, "created", now)) ||
+        (st = giveDatabaseId(file, now, nullptr)) ||
         (st = setMeta(file, "replica_id", (int64_t(replica.Innards[1]) << 32) | replica.Innards[0])) ||
         (st = setMetaBlob(file, "info", info, sizeof info)) || (st = setMeta(file, "options", 0)) ||
         (st = setMeta(file, "create_flags", createFlags)) ||
@@ -566,7 +554,14 @@ STATUS settleLog(const std::string& path) {
 
 }  // namespace
 
-STATUS placeNewDatabase(const std::string& temp, const ResolvedPath& path, bool overwrite, bool objectsPlaced) {
+STATUS lockRoot(const ResolvedPath& path, fs::File* root) {
+    int error = root->open(path.base.empty() ? "/" : path.base, O_RDONLY | O_DIRECTORY);
+    if (!error) error = root->lockExclusive();
+    return error ? fs::statusOf(error) : NOERROR;
+}
+
+STATUS placeNewDatabase(const std::string& temp, const ResolvedPath& path, bool overwrite, bool objectsPlaced,
+                        const std::function<STATUS()>& underLock) {
     // Creators under one root take turns from here until the name is taken, so that a creator
     // that lost the race to another process finds the name taken and leaves it alone: the log
     // beside it is then the winner's live log, not debris to remove. The lock is the root's, not
@@ -574,15 +569,16 @@ STATUS placeNewDatabase(const std::string& temp, const ResolvedPath& path, bool 
     // mapping database is made, for its whole length.
     const std::string& absolute = path.absolute;
     fs::File root;
-    int error = root.open(path.base.empty() ? "/" : path.base, O_RDONLY | O_DIRECTORY);
-    if (!error) error = root.lockExclusive();
-    if (error) return fs::statusOf(error);
+    if (STATUS st = lockRoot(path, &root)) return st;
     struct stat sb;
+    int error;
     if (!overwrite) {
         error = fs::stat(absolute, &sb);
         if (error == 0) return ERR_DB_EXISTS;
         if (error != ENOENT) return fs::statusOf(error);
     }
+    if (underLock)
+        if (STATUS st = underLock()) return st;
     // A log without its file (the file deleted after a crash left the log) is removed; that of
     // a file being replaced is folded into it first.
     STATUS st = settleLog(absolute);
@@ -604,6 +600,9 @@ STATUS placeNewDatabase(const std::string& temp, const ResolvedPath& path, bool 
 // name, nor takes the old one when it was to be replaced.
 STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags, BYTE encryption, DWORD sizeLimit) {
     if (path.relative.empty()) return ERR_DIRECTORY;
+    // What a dead process's creation or copy of the name left, whether or not the name is taken
+    // (one killed after its link leaves a second name of the file).
+    fs::removeLeftovers(path.absolute);
     struct stat sb;
     int error = fs::stat(path.absolute, &sb);
     if (error == 0) {
@@ -620,7 +619,6 @@ STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags
     }
     STATUS st = makeParents(path);
     if (st) return st;
-    fs::removeLeftovers(path.absolute);  // what a dead process's creation or copy of the name left
     const TempFileSet temp(fs::tempName(path.absolute));
     {
         DbFile file;
@@ -674,6 +672,56 @@ STATUS modifiedOf(DbFile& file, const char* sqlText, int64_t fallback, TIMEDATE*
 }
 
 }  // namespace
+
+STATUS beginWithoutWaiting(DbFile& file, std::optional<Transaction>* tx, bool* begun) {
+    *begun = false;
+    int rc = sqlite3_busy_timeout(file.sql, 0);
+    if (rc != SQLITE_OK) return sqlStatus(rc);
+    tx->emplace(file);
+    const STATUS st = (*tx)->status();
+    if ((rc = sqlite3_busy_timeout(file.sql, kBusyTimeoutMs)) != SQLITE_OK) {
+        tx->reset();
+        return sqlStatus(rc);
+    }
+    if (st == NOERROR) {
+        *begun = true;
+        return NOERROR;
+    }
+    tx->reset();
+    if (st != ERR_DB_IN_USE) return st;
+    clearFailure();  // the lock was held: nothing failed
+    return NOERROR;
+}
+
+STATUS databaseIdOf(DbFile& file, TIMEDATE* id) {
+    int64_t stored = 0;
+    Stmt q(file, "SELECT value FROM meta WHERE key = 'database_id'");
+    STATUS st = q.status();
+    if (st) return st;
+    const int rc = q.step();
+    if (rc == SQLITE_ROW) {
+        stored = q.integer(0);
+        *id = TIMEDATE{{static_cast<DWORD>(uint64_t(stored)), static_cast<DWORD>(uint64_t(stored) >> 32)}};
+        return NOERROR;
+    }
+    if (rc != SQLITE_DONE) return sqlStatus(rc);
+    // A file made before database IDs were drawn at random: its ID stays its creation stamp.
+    if ((st = Stmt(file, "SELECT value FROM meta WHERE key = 'created'").integerRow(0, &stored))) return st;
+    *id = timedateFromHundredths(stored);
+    return NOERROR;
+}
+
+STATUS giveDatabaseId(DbFile& file, int64_t made, const TIMEDATE* other) {
+    // The day it was made and a time of that day drawn at random (a valid TIMEDATE, whose time
+    // is what GetCreated shows): never derived from a clock or a stamp, which replicas made from
+    // one source in the same hundredth (or after a burst of saves) share.
+    const TIMEDATE day = timedateFromHundredths(made);
+    TIMEDATE id;
+    do {
+        id = TIMEDATE{{static_cast<DWORD>(randomBits() % kHundredthsPerDay), day.Innards[1]}};
+    } while (other && id.Innards[0] == other->Innards[0] && id.Innards[1] == other->Innards[1]);
+    return setMeta(file, "database_id", static_cast<int64_t>((uint64_t(id.Innards[1]) << 32) | id.Innards[0]));
+}
 
 STATUS modifiedTimes(DbFile& file, TIMEDATE* dataModified, TIMEDATE* designModified) {
     int64_t created = 0;

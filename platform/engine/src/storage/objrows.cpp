@@ -244,6 +244,26 @@ STATUS StoredReader::read(uint64_t offset, uint8_t* out, size_t length) {
     return NOERROR;
 }
 
+STATUS storedDigest(DbFile& file, DWORD id, uint8_t digest[32]) {
+    ObjectInfo info;
+    if (STATUS st = objectInfo(file, id, &info)) return st;
+    StoredReader reader(file, id, info.size);
+    std::vector<uint8_t> block(kStoredBlock);
+    uint64_t at = 0;
+    STATUS st = NOERROR;
+    const bool digested = crypto::sha256Pieces(
+        [&](const uint8_t** data, size_t* size) {
+            *data = block.data();
+            *size = static_cast<size_t>(std::min<uint64_t>(kStoredBlock, info.size - at));
+            if (*size && (st = reader.read(at, block.data(), *size))) return false;
+            at += *size;
+            return true;
+        },
+        digest);
+    if (st) return st;
+    return digested ? NOERROR : ERR_SEC_CRYPTO;
+}
+
 int StoredReader::copyTo(fs::File& out, STATUS* status) {
     *status = NOERROR;
     fs::WriteBehind behind(out);

@@ -72,6 +72,10 @@ private:
     std::vector<uint8_t> block_;
 };
 
+// The SHA-256 of an object's stored bytes (ERR_OBJECT_NOT_FOUND when it has no row): what two
+// replicas' copies of one object share whatever their IDs.
+STATUS storedDigest(DbFile& file, DWORD id, uint8_t digest[32]);
+
 // Gathers stored bytes given in order into whole blocks and puts each once it is full.
 class StoredWriter {
 public:

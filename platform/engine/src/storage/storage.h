@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,14 +102,23 @@ STATUS uncommittedStampBound(DbFile& file, std::unique_ptr<Stmt>* held, int64_t*
 // The lower bound that a "since" TIMEDATE stands for (wildcards: no bound).
 int64_t sinceBound(const TIMEDATE& since);
 
+namespace fs {
+class File;
+}
+
 // Makes a new database file at a path (EngDbCreate): built under a temporary name and moved
 // into place whole.
 STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags, BYTE encryption, DWORD sizeLimit);
 // Puts a database built whole at `temp` under the path: in place of the file there (overwrite)
 // or under a free name (ERR_DB_EXISTS when it is taken). A log that a database of that name left
 // behind goes first, so that the new file never takes it. `objectsPlaced`: the new database's
-// side file of object bytes is under the name already.
-STATUS placeNewDatabase(const std::string& temp, const ResolvedPath& path, bool overwrite, bool objectsPlaced);
+// side file of object bytes is under the name already. `underLock`, when given, runs while the
+// name is taken under the root's lock (lockRoot) before it is taken; its failure is returned.
+STATUS placeNewDatabase(const std::string& temp, const ResolvedPath& path, bool overwrite, bool objectsPlaced,
+                        const std::function<STATUS()>& underLock = nullptr);
+// Takes the lock of a path's root (the data directory or the server's folder), under which new
+// databases take their names; it goes when `root` closes.
+STATUS lockRoot(const ResolvedPath& path, fs::File* root);
 // Looks at a file's header before SQLite does: ERR_NOT_A_DATABASE for a file that is not one of
 // the engine's databases, ERR_CORRUPT for one cut short.
 STATUS checkDatabaseHeader(const std::string& absolutePath);
@@ -131,9 +141,18 @@ struct TempFileSet {
     const std::string path, wal, shm, objects;
 };
 
+// Begins a write transaction only when the write lock is free at once (never waiting for another
+// writer): *begun tells whether it was; a failure other than the lock being held is returned.
+STATUS beginWithoutWaiting(DbFile& file, std::optional<Transaction>* tx, bool* begun);
+
 // Values of the meta table (inside the caller's transaction when they change something).
 STATUS setMeta(DbFile& file, const char* key, int64_t value);
 STATUS setMetaBlob(DbFile& file, const char* key, const void* bytes, size_t size);
+// The database ID (`meta` key "database_id"; a file made before it was stored: its creation
+// stamp), and a new one drawn at random for a file being made (inside the caller's
+// transaction), made on the day of the stamp `made` and never equal to `other` when given.
+STATUS databaseIdOf(DbFile& file, TIMEDATE* id);
+STATUS giveDatabaseId(DbFile& file, int64_t made, const TIMEDATE* other);
 // The last change of a document and of any other note (the creation time when none); either
 // output may be null.
 STATUS modifiedTimes(DbFile& file, TIMEDATE* dataModified, TIMEDATE* designModified);

@@ -38,6 +38,12 @@ STATUS changeMembers(DBHANDLE db, NOTEID folder, DHANDLE table, bool add, bool a
     Transaction tx(file);
     if ((st = tx.status())) return st;
     if (all) {
+        // Each document taken out is marked out, so that replicas take the change too.
+        std::vector<NOTEID> members;
+        int64_t generation = 0;
+        if ((st = folderMembers(file, folder, &members, &generation)) ||
+            (st = markFolderContents(file, folder, members, false)))
+            return st;
         Stmt q(file, "DELETE FROM folder_members WHERE folder = ?1");
         if ((st = q.status())) return st;
         q.bind(1, static_cast<int64_t>(folder));
@@ -58,22 +64,11 @@ STATUS changeMembers(DBHANDLE db, NOTEID folder, DHANDLE table, bool add, bool a
             if ((st = q.run())) return st;
         }
     }
-    Stmt gen(file, "INSERT INTO folder_state(folder, gen) VALUES(?1, 1)"
-                   " ON CONFLICT(folder) DO UPDATE SET gen = gen + 1");
-    if ((st = gen.status())) return st;
-    gen.bind(1, static_cast<int64_t>(folder));
-    if ((st = gen.run())) return st;
+    if ((st = markFolderContents(file, folder, ids, add)) || (st = folderContentsChanged(file, folder))) return st;
     return tx.commit();
 }
 
 }  // namespace
-
-STATUS ensureFolderTables(DbFile& file) {
-    return file.exec("CREATE TABLE IF NOT EXISTS folder_members(folder INTEGER NOT NULL, note INTEGER NOT NULL,"
-                     " PRIMARY KEY(folder, note)) WITHOUT ROWID;"
-                     "CREATE TABLE IF NOT EXISTS folder_state(folder INTEGER PRIMARY KEY,"
-                     " gen INTEGER NOT NULL DEFAULT 0, name TEXT);");
-}
 
 STATUS folderMembers(DbFile& file, NOTEID folder, std::vector<NOTEID>* members, int64_t* generation) {
     members->clear();

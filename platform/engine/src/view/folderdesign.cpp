@@ -367,6 +367,10 @@ STATUS storeDesign(DBHANDLE db, DBHANDLE sourceDb, NOTEID sourceId, WORD noteCla
             if ((s = q.status())) return s;
             q.bind(1, static_cast<int64_t>(id)).bind(2, static_cast<int64_t>(copyContentsOf));
             if ((s = q.run())) return s;
+            std::vector<NOTEID> members;
+            int64_t generation = 0;
+            if ((s = folderMembers(file, id, &members, &generation)) || (s = markFolderContents(file, id, members, true)))
+                return s;
         }
         return tx.commit();
     }();

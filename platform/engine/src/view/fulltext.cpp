@@ -261,9 +261,12 @@ STATUS search(DBHANDLE db, HCOLLECTION collection, const char* query, DWORD opti
     if (restrict && (st = idTableIds(refine, &allowed))) return st;
     std::vector<Hit> hits;
     {
-        // Relevance as an integer: bm25 is smaller for better matches.
-        Stmt q(file, "SELECT rowid, CAST(-bm25(ft_text) * 1000000 AS INTEGER) FROM ft_text WHERE ft_text MATCH ?1"
-                     " ORDER BY rank");
+        // Relevance as an integer: bm25 is smaller for better matches. The index lags behind the
+        // documents until it is brought up to date: what was deleted since (here or by
+        // replication) is left out.
+        Stmt q(file, "SELECT f.rowid, CAST(-bm25(ft_text) * 1000000 AS INTEGER) FROM ft_text f"
+                     " JOIN notes n ON n.id = f.rowid AND n.deleted = 0 AND (n.class & 1) != 0"
+                     " WHERE ft_text MATCH ?1 ORDER BY rank");
         if ((st = q.status())) return st;
         q.bindText(1, expression);
         int rc;

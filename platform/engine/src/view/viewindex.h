@@ -289,8 +289,7 @@ private:
 // The view indexes the file keeps in memory (its deleted views' dropped: storage/sql.h).
 size_t heldIndexes(const DbFile& entryFile);
 
-// Folder contents (folder.cpp), in the folder's database. The tables are made on first use.
-STATUS ensureFolderTables(DbFile& file);
+// Folder contents (folder.cpp), in the folder's database; their tables: notes.h.
 // The documents put into a folder (ascending) and the generation of its contents, which every
 // change moves on (0 for a folder never changed).
 STATUS folderMembers(DbFile& file, NOTEID folder, std::vector<NOTEID>* members, int64_t* generation);

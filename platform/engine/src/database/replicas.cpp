@@ -1,0 +1,43 @@
+// The replicas a folder holds: a server holds one database of a replica ID, and a replica is
+// placed on a server only by one who may give it that identity there.
+#include "acl.h"
+#include "dbadmin.h"
+#include "files.h"
+#include "names.h"
+
+namespace eng {
+
+void walkReplicas(const std::string& root, const std::string& skip,
+                  const std::function<void(const std::string&, const std::string&, const std::shared_ptr<DbFile>&,
+                                           const DBREPLICAINFO&)>& visit) {
+    walkFiles(root, true, [&](const std::string& relative, const std::string& path) {
+        if (!skip.empty() && path.compare(0, skip.size() + 1, skip + "/") == 0) return false;
+        if (fs::isTempName(path)) return false;  // a copy being made, or what a killed one left
+        std::shared_ptr<DbFile> file;
+        DBREPLICAINFO info;
+        if (openDatabaseFile(path, &file) != NOERROR || readReplicaInfo(*file, &info) != NOERROR)
+            return false;  // a file that cannot be read is passed over, as one that is no database
+        visit(relative, path, file, info);
+        return false;
+    });
+}
+
+STATUS checkOneReplica(const ResolvedPath& where, const TIMEDATE& replicaId, const std::string& except) {
+    if (where.server.empty()) return NOERROR;
+    bool found = false;
+    walkReplicas(where.base, std::string(),
+                 [&](const std::string&, const std::string& path, const std::shared_ptr<DbFile>&,
+                     const DBREPLICAINFO& info) {
+                     if (path != except && info.ReplicaID.Innards[0] == replicaId.Innards[0] &&
+                         info.ReplicaID.Innards[1] == replicaId.Innards[1])
+                         found = true;
+                 });
+    return found ? ERR_REPLICA_EXISTS : NOERROR;
+}
+
+bool actsAsServer(const ResolvedPath& where) {
+    const std::string user = currentUserName();
+    return !where.server.empty() && !user.empty() && aclNameKey(user) == aclNameKey(serverNameOf(where));
+}
+
+}  // namespace eng

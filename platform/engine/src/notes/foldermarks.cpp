@@ -1,0 +1,198 @@
+// What documents a folder holds, as replicas share it: each change of a folder's contents is
+// kept as a mark per folder and document (table folder_marks, by their universal IDs: in or
+// out, when the change was made, and the change stamp of the mark in this file), so that
+// replication carries it to the other replicas, where the later change of each pair wins (the
+// document in, when two were made in the same hundredth of a second).
+#include "acl.h"
+#include "notes.h"
+
+namespace eng {
+namespace {
+
+// The next stamp of a mark: now, but later than every mark the file holds. Taken in the
+// writer's transaction, so that marks committed later have later stamps.
+STATUS nextMarkStamp(DbFile& file, int64_t* stamp) {
+    int64_t latest = INT64_MIN;
+    if (STATUS st = Stmt(file, "SELECT max(modified) FROM folder_marks").integerRow(INT64_MIN, &latest)) return st;
+    const int64_t now = nowHundredths();
+    *stamp = latest >= now ? latest + 1 : now;
+    return NOERROR;
+}
+
+// The live note of a universal ID whose class has one of the bits (0: none).
+STATUS liveNote(DbFile& file, const void* unid, size_t size, WORD classBits, NOTEID* id, WORD* noteClass) {
+    *id = 0;
+    Stmt q(file, "SELECT id, class FROM notes WHERE unid = ?1 AND deleted = 0");
+    q.bind(1, unid, size);
+    const int rc = q.step();
+    if (rc == SQLITE_DONE) return NOERROR;
+    if (rc != SQLITE_ROW) return sqlStatus(rc);
+    if (!(q.integer(1) & classBits)) return NOERROR;
+    *id = static_cast<NOTEID>(q.integer(0));
+    *noteClass = static_cast<WORD>(q.integer(1));
+    return NOERROR;
+}
+
+}  // namespace
+
+STATUS ensureFolderTables(DbFile& file) {
+    return file.exec("CREATE TABLE IF NOT EXISTS folder_members(folder INTEGER NOT NULL, note INTEGER NOT NULL,"
+                     " PRIMARY KEY(folder, note)) WITHOUT ROWID;"
+                     "CREATE TABLE IF NOT EXISTS folder_state(folder INTEGER PRIMARY KEY,"
+                     " gen INTEGER NOT NULL DEFAULT 0, name TEXT);");
+}
+
+namespace {
+
+// The table of marks, made on the first change of folder contents (inside the caller's write
+// transaction): contents filed before marks were kept are marked then, so that they replicate.
+STATUS ensureFolderMarks(DbFile& file) {
+    bool marks = false, members = false;
+    STATUS st;
+    if ((st = tableExists(file, "folder_marks", &marks))) return st;
+    if (marks) return NOERROR;
+    if ((st = tableExists(file, "folder_members", &members)) || (st = ensureFolderTables(file)) ||
+        (st = file.exec("CREATE TABLE folder_marks(folder BLOB NOT NULL, note BLOB NOT NULL,"
+                        " member INTEGER NOT NULL, changed INTEGER NOT NULL, modified INTEGER NOT NULL,"
+                        " PRIMARY KEY(folder, note)) WITHOUT ROWID;"
+                        "CREATE INDEX folder_marks_by_modified ON folder_marks(modified)")))
+        return st;
+    if (!members) return NOERROR;
+    int64_t stamp;
+    if ((st = nextMarkStamp(file, &stamp))) return st;
+    Stmt q(file,
+           "INSERT OR IGNORE INTO folder_marks(folder, note, member, changed, modified)"
+           " SELECT f.unid, n.unid, 1, ?1, ?1 FROM folder_members m JOIN notes f ON f.id = m.folder"
+           " JOIN notes n ON n.id = m.note");
+    q.bind(1, stamp);
+    return q.run();
+}
+
+}  // namespace
+
+STATUS folderContentsChanged(DbFile& file, NOTEID folder) {
+    Stmt gen(file, "INSERT INTO folder_state(folder, gen) VALUES(?1, 1)"
+                   " ON CONFLICT(folder) DO UPDATE SET gen = gen + 1");
+    gen.bind(1, static_cast<int64_t>(folder));
+    return gen.run();
+}
+
+STATUS markFolderContents(DbFile& file, NOTEID folder, const std::vector<NOTEID>& notes, bool member) {
+    if (notes.empty()) return NOERROR;
+    int64_t stamp;
+    if (STATUS st = ensureFolderMarks(file)) return st;
+    if (STATUS st = nextMarkStamp(file, &stamp)) return st;
+    for (NOTEID note : notes) {
+        // A document goes in only as it did into the folder: live; one that leaves is marked
+        // out whatever it is now.
+        Stmt q(file,
+               "INSERT INTO folder_marks(folder, note, member, changed, modified)"
+               " SELECT f.unid, n.unid, ?3, ?4, ?4 FROM notes f, notes n WHERE f.id = ?1 AND n.id = ?2"
+               " AND (?3 = 0 OR (n.deleted = 0 AND (n.class & 1) != 0))"
+               " ON CONFLICT(folder, note) DO UPDATE SET member = excluded.member, changed = excluded.changed,"
+               " modified = excluded.modified");
+        q.bind(1, static_cast<int64_t>(folder)).bind(2, static_cast<int64_t>(note)).bind(3, member ? 1 : 0);
+        q.bind(4, stamp);
+        if (STATUS st = q.run()) return st;
+    }
+    return NOERROR;
+}
+
+STATUS markEarlierContents(DbFile& file) {
+    bool marks = false, members = false;
+    STATUS st;
+    if ((st = tableExists(file, "folder_marks", &marks)) || (st = tableExists(file, "folder_members", &members)))
+        return st;
+    if (marks || !members) return NOERROR;
+    Transaction tx(file);
+    if ((st = tx.status()) || (st = ensureFolderMarks(file))) return st;
+    return tx.commit();
+}
+
+STATUS applyFolderMarks(DbFile& file, const UNIVERSALNOTEID& unid, NOTEID id, WORD noteClass) {
+    bool marks = false;
+    STATUS st = tableExists(file, "folder_marks", &marks);
+    if (st || !marks || !(noteClass & (NOTE_CLASS_DOCUMENT | NOTE_CLASS_VIEW))) return st;
+    // The folders the marks put the document in, or the documents they put in the folder.
+    const bool document = noteClass & NOTE_CLASS_DOCUMENT;
+    Stmt q(file, document ? "SELECT f.id FROM folder_marks m JOIN notes f ON f.unid = m.folder"
+                            " WHERE m.note = ?1 AND m.member = 1 AND f.deleted = 0 AND (f.class & 8) != 0"
+                          : "SELECT n.id FROM folder_marks m JOIN notes n ON n.unid = m.note"
+                            " WHERE m.folder = ?1 AND m.member = 1 AND n.deleted = 0 AND (n.class & 1) != 0",
+           Stmt::own);
+    q.bind(1, &unid, sizeof unid);
+    std::vector<NOTEID> others;
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) others.push_back(static_cast<NOTEID>(q.integer(0)));
+    if (rc != SQLITE_DONE) return sqlStatus(rc);
+    for (NOTEID other : others) {
+        const NOTEID folder = document ? other : id, note = document ? id : other;
+        Stmt put(file, "INSERT OR IGNORE INTO folder_members(folder, note) VALUES(?1, ?2)");
+        put.bind(1, static_cast<int64_t>(folder)).bind(2, static_cast<int64_t>(note));
+        if ((st = put.run()) || (st = folderContentsChanged(file, folder))) return st;
+    }
+    return NOERROR;
+}
+
+STATUS receiveFolderMarks(DbFile& from, Database& to, const std::string& historyKey) {
+    bool marks = false;
+    STATUS st = tableExists(from, "folder_marks", &marks);
+    if (st || !marks) return st;
+    DbFile& file = *to.file;
+    if ((st = ensureFolderMarks(file))) return st;
+    int64_t since = 0;
+    {
+        Stmt h(file, "SELECT CASE typeof(value) WHEN 'integer' THEN value ELSE 0 END FROM meta WHERE key = ?1");
+        h.bindText(1, historyKey);
+        if ((st = h.integerRow(0, &since))) return st;
+    }
+    int64_t stamp;
+    if ((st = nextMarkStamp(file, &stamp))) return st;
+    int64_t upTo = since;
+    Stmt q(from,
+           "SELECT folder, note, member, changed, modified FROM folder_marks WHERE modified > ?1 ORDER BY modified",
+           Stmt::own);
+    q.bind(1, since);
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) {
+        upTo = std::max(upTo, q.integer(4));
+        size_t folderSize = 0, noteSize = 0;
+        const uint8_t* folderUnid = q.blob(0, &folderSize);
+        const uint8_t* noteUnid = q.blob(1, &noteSize);
+        const int64_t member = q.integer(2), changed = q.integer(3);
+        if (!folderUnid || !noteUnid) continue;
+        // The receiver's mark of the pair wins when it is later, or as late and holds the
+        // document in (or is the same).
+        Stmt have(file, "SELECT member, changed FROM folder_marks WHERE folder = ?1 AND note = ?2");
+        have.bind(1, folderUnid, folderSize).bind(2, noteUnid, noteSize);
+        const int hrc = have.step();
+        if (hrc != SQLITE_ROW && hrc != SQLITE_DONE) return sqlStatus(hrc);
+        if (hrc == SQLITE_ROW &&
+            (have.integer(1) > changed || (have.integer(1) == changed && have.integer(0) >= member)))
+            continue;
+        NOTEID folder = 0, note = 0;
+        WORD folderClass = 0, noteClass = 0;
+        if ((st = liveNote(file, folderUnid, folderSize, NOTE_CLASS_VIEW, &folder, &folderClass))) return st;
+        // What the user may not change in the receiver's folders stays as it is there.
+        if (folder && checkFolderContents(to, folderClass) != NOERROR) continue;
+        Stmt put(file,
+                 "INSERT INTO folder_marks(folder, note, member, changed, modified) VALUES(?1, ?2, ?3, ?4, ?5)"
+                 " ON CONFLICT(folder, note) DO UPDATE SET member = excluded.member, changed = excluded.changed,"
+                 " modified = excluded.modified");
+        put.bind(1, folderUnid, folderSize).bind(2, noteUnid, noteSize).bind(3, member).bind(4, changed).bind(5, stamp);
+        if ((st = put.run())) return st;
+        if (!folder || (st = liveNote(file, noteUnid, noteSize, NOTE_CLASS_DOCUMENT, &note, &noteClass))) {
+            if (st) return st;
+            continue;
+        }
+        if (!note) continue;
+        Stmt change(file, member ? "INSERT OR IGNORE INTO folder_members(folder, note) VALUES(?1, ?2)"
+                                 : "DELETE FROM folder_members WHERE folder = ?1 AND note = ?2");
+        change.bind(1, static_cast<int64_t>(folder)).bind(2, static_cast<int64_t>(note));
+        if ((st = change.run()) || (st = folderContentsChanged(file, folder))) return st;
+    }
+    if (rc != SQLITE_DONE) return sqlStatus(rc);
+    return upTo > since ? setMeta(file, historyKey.c_str(), upTo) : NOERROR;
+}
+
+}  // namespace eng

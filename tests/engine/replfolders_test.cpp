@@ -1,0 +1,144 @@
+// Folder contents replicate: each document filed into or taken out of a folder on one replica
+// is so on the other, the later change of each document winning, and a folder new on one
+// replica arrives with its contents.
+#include "replica_fixture.h"
+
+#include "sqlfile.h"
+
+namespace {
+
+class ReplicatedFolders : public EngineReplicate {
+protected:
+    std::string fileOf(const std::string& path) {
+        return path.rfind("Srv!!", 0) == 0 ? env_.file("servers/Srv/" + path.substr(5)) : env_.file(path);
+    }
+    NOTEID makeFolder(const std::string& path, const std::string& name) {
+        DBHANDLE db = openDb(path);
+        NOTEID id = 0;
+        EXPECT_EQ(EngDesignCreateFolder(db, 0, 0, 0, name.data(), static_cast<WORD>(name.size()), 0, 0, &id), 0);
+        return id;
+    }
+    // Files the documents of these subjects into the folder (or takes them out).
+    void file(const std::string& path, const std::string& folder, const std::vector<std::string>& subjects,
+              bool in = true) {
+        DBHANDLE db = openDb(path);
+        DHANDLE table = NULLHANDLE;
+        ASSERT_EQ(EngIdTableCreate(4, &table), 0);
+        for (const std::string& s : subjects) EngIdTableInsert(table, idOf(path, s), nullptr);
+        const NOTEID f = folderId(path, folder);
+        EXPECT_EQ(in ? EngCollectionFolderAdd(db, 0, f, table, 0) : EngCollectionFolderRemove(db, 0, f, table, 0), 0);
+        EngIdTableDestroy(table);
+    }
+    NOTEID folderId(const std::string& path, const std::string& folder) {
+        return static_cast<NOTEID>(sqlInt(fileOf(path), "SELECT id FROM notes WHERE title = '" + folder +
+                                                            "' AND deleted = 0 AND (class & 8) != 0"));
+    }
+    // Which of the subjects the folder holds.
+    std::vector<std::string> contents(const std::string& path, const std::string& folder,
+                                      const std::vector<std::string>& subjects) {
+        for (NOTEHANDLE n : notes_) EngNoteClose(n);
+        for (DBHANDLE d : dbs_) EngDbClose(d);
+        notes_.clear();
+        dbs_.clear();
+        const NOTEID f = folderId(path, folder);
+        std::vector<std::string> out;
+        for (const std::string& s : subjects)
+            if (sqlInt(fileOf(path), "SELECT count(*) FROM folder_members WHERE folder = " + std::to_string(f) +
+                                         " AND note = " + std::to_string(idOf(path, s))))
+                out.push_back(s);
+        return out;
+    }
+    void replicate() {
+        REPLSTATS stats{};
+        ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), 0);
+    }
+};
+
+// A folder holds A on both replicas; locally B goes in and A out, on the server C goes in, each
+// trial in the same hundredth of a second or an hour apart either way: both replicas end with
+// B and C. A folder made on the server arrives with its contents; filing the same document on
+// both sides, or taking it out, changes nothing more.
+TEST_F(ReplicatedFolders, FolderContentsConvergeDocumentByDocument) {
+    const std::vector<std::string> all{"A", "B", "C"};
+    for (int trial = 0; trial < 6; ++trial) {
+        SCOPED_TRACE(trial);
+        const std::string name = "mail" + std::to_string(trial) + ".qsf", server = "Srv!!" + name;
+        makePair(name.c_str());
+        for (const std::string& s : all) add(name, s);
+        makeFolder(name, "Work");
+        file(name, "Work", {"A"});
+        replicate();
+        EXPECT_EQ(contents(server, "Work", all), std::vector<std::string>{"A"});
+
+        EngTestAdvanceClock(100 * 3600);
+        const int apart = trial % 3 == 0 ? 0 : trial % 3 == 1 ? 360000 : -360000;
+        if (apart < 0) {
+            file(server, "Work", {"C"});
+            EngTestAdvanceClock(-apart);
+        }
+        file(name, "Work", {"B"});
+        file(name, "Work", {"A"}, false);
+        if (apart >= 0) {
+            EngTestAdvanceClock(apart);
+            file(server, "Work", {"C"});
+        }
+        replicate();
+        EXPECT_EQ(contents(name, "Work", all), (std::vector<std::string>{"B", "C"}));
+        EXPECT_EQ(contents(server, "Work", all), (std::vector<std::string>{"B", "C"}));
+
+        makeFolder(server, "New");
+        file(server, "New", {"A", "C"});
+        EngTestAdvanceClock(1);
+        file(name, "Work", {"B"}, false);
+        file(server, "Work", {"B"}, false);
+        replicate();
+        EXPECT_EQ(contents(name, "New", all), (std::vector<std::string>{"A", "C"}));
+        EXPECT_EQ(contents(name, "Work", all), std::vector<std::string>{"C"});
+        EXPECT_EQ(contents(server, "Work", all), std::vector<std::string>{"C"});
+    }
+}
+
+// A document filed in one replica and taken out in the other in the same hundredth of a second:
+// it stays in, on both; one filed out on one side later than it was filed in on the other is out.
+TEST_F(ReplicatedFolders, TheLaterChangeOfADocumentWinsAndFilingWinsATie) {
+    makePair("mail.qsf");
+    add("mail.qsf", "A");
+    makeFolder("mail.qsf", "Work");
+    file("mail.qsf", "Work", {"A"});
+    replicate();
+    for (int trial = 0; trial < 6; ++trial) {
+        SCOPED_TRACE(trial);
+        EngTestAdvanceClock(100 * 3600);
+        file("mail.qsf", "Work", {"A"}, false);
+        file("Srv!!mail.qsf", "Work", {"A"});  // filed again
+        replicate();
+        EXPECT_EQ(contents("mail.qsf", "Work", {"A"}), std::vector<std::string>{"A"});
+        EXPECT_EQ(contents("Srv!!mail.qsf", "Work", {"A"}), std::vector<std::string>{"A"});
+        EngTestAdvanceClock(100 * 3600);
+        file("Srv!!mail.qsf", "Work", {"A"});
+        EngTestAdvanceClock(1);
+        file("mail.qsf", "Work", {"A"}, false);
+        replicate();
+        EXPECT_EQ(contents("mail.qsf", "Work", {"A"}), std::vector<std::string>{});
+        EXPECT_EQ(contents("Srv!!mail.qsf", "Work", {"A"}), std::vector<std::string>{});
+        file("mail.qsf", "Work", {"A"});
+        replicate();
+    }
+}
+
+// A file whose folders were filed before marks were kept (no table of marks): its contents are
+// marked when it next replicates, and travel.
+TEST_F(ReplicatedFolders, ContentsFiledBeforeMarksWereKeptReplicate) {
+    makePair("mail.qsf");
+    add("mail.qsf", "A");
+    add("mail.qsf", "B");
+    makeFolder("mail.qsf", "Work");
+    replicate();
+    file("mail.qsf", "Work", {"A", "B"});
+    contents("mail.qsf", "Work", {});  // closes every handle
+    sqlExec(fileOf("mail.qsf"), "DROP TABLE folder_marks");
+    replicate();
+    EXPECT_EQ(contents("Srv!!mail.qsf", "Work", {"A", "B"}), (std::vector<std::string>{"A", "B"}));
+}
+
+}  // namespace
