@@ -174,7 +174,7 @@ STATUS receiveFolderMarks(DbFile& from, Database& to, const std::string& history
         WORD folderClass = 0, noteClass = 0;
         if ((st = liveNote(file, folderUnid, folderSize, NOTE_CLASS_VIEW, &folder, &folderClass))) return st;
         // What the user may not change in the receiver's folders stays as it is there.
-        if (folder && checkFolderContents(to, folderClass) != NOERROR) continue;
+        if (folder && checkFolderContents(to, folder, folderClass) != NOERROR) continue;
         Stmt put(file,
                  "INSERT INTO folder_marks(folder, note, member, changed, modified) VALUES(?1, ?2, ?3, ?4, ?5)"
                  " ON CONFLICT(folder, note) DO UPDATE SET member = excluded.member, changed = excluded.changed,"
