@@ -1,6 +1,7 @@
 // The structured-storage stand-in: compound files written over a byte array, read back, copied,
 // and damaged ones refused.
 #include "comstorage.h"
+#include "compound_files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,51 +12,7 @@
 
 namespace {
 
-// A byte array in memory that counts its references and flushes.
-class MemoryBytes final : public ILockBytes {
-public:
-    std::vector<std::uint8_t> bytes;
-    ULONG refs = 1;
-    int flushes = 0;
-
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_ILockBytes) return E_NOINTERFACE;
-        *object = this;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    HRESULT ReadAt(ULARGE_INTEGER offset, void* buffer, ULONG count, ULONG* read) override {
-        size_t n = offset.QuadPart < bytes.size() ? std::min<size_t>(count, bytes.size() - offset.QuadPart) : 0;
-        if (n) std::memcpy(buffer, bytes.data() + offset.QuadPart, n);
-        if (read) *read = static_cast<ULONG>(n);
-        return S_OK;
-    }
-    HRESULT WriteAt(ULARGE_INTEGER offset, const void* buffer, ULONG count, ULONG* written) override {
-        if (offset.QuadPart + count > bytes.size()) bytes.resize(offset.QuadPart + count);
-        std::memcpy(bytes.data() + offset.QuadPart, buffer, count);
-        if (written) *written = count;
-        return S_OK;
-    }
-    HRESULT Flush() override {
-        ++flushes;
-        return S_OK;
-    }
-    HRESULT SetSize(ULARGE_INTEGER size) override {
-        bytes.resize(size.QuadPart);
-        return S_OK;
-    }
-    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, std::uint32_t) override { return STG_E_INVALIDFUNCTION; }
-    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, std::uint32_t) override { return STG_E_INVALIDFUNCTION; }
-    HRESULT Stat(STATSTG* stat, std::uint32_t) override {
-        *stat = STATSTG{};
-        stat->type = STGTY_LOCKBYTES;
-        stat->cbSize.QuadPart = bytes.size();
-        return S_OK;
-    }
-};
+using compound_files::MemoryBytes;
 
 constexpr std::uint32_t kWrite = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 const CLSID kClass = {0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
@@ -165,6 +122,24 @@ TEST(ComStorage, CopyToCarriesEveryElement) {
     target->Release();
 }
 
+// The offset of the directory entry of that name in a written file.
+size_t entryOf(const std::vector<std::uint8_t>& file, const std::u16string& name) {
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(name.data());
+    auto at = std::search(file.begin(), file.end(), begin, begin + 2 * name.size());
+    return at == file.end() ? 0 : size_t(at - file.begin());
+}
+void resizeStream(std::vector<std::uint8_t>& file, const std::u16string& name, std::uint32_t size) {
+    const size_t entry = entryOf(file, name);
+    ASSERT_NE(0u, entry);
+    std::memcpy(&file[entry + 0x78], &size, 4);
+}
+// The second stream's entry made to start at the first's sector, as large as the first.
+void shareSectors(std::vector<std::uint8_t>& file, const std::u16string& first, const std::u16string& second) {
+    const size_t a = entryOf(file, first), b = entryOf(file, second);
+    ASSERT_TRUE(a && b);
+    std::memcpy(&file[b + 0x74], &file[a + 0x74], 8);
+}
+
 TEST(ComStorage, EmptyOrDamagedByteArraysAreRefused) {
     MemoryBytes empty;
     IStorage* root = reinterpret_cast<IStorage*>(&empty);
@@ -185,6 +160,8 @@ TEST(ComStorage, EmptyOrDamagedByteArraysAreRefused) {
         {"sector table points far away",
          [](std::vector<std::uint8_t>& b) { std::memset(b.data() + 0x4C, 0x7F, 4 * 109); }},
         {"directory start out of range", [](std::vector<std::uint8_t>& b) { std::memset(b.data() + 0x30, 0x7F, 4); }},
+        {"two streams on the same sectors", [](std::vector<std::uint8_t>& b) { shareSectors(b, u"Big", u"Contents"); }},
+        {"a stream longer than the file", [](std::vector<std::uint8_t>& b) { resizeStream(b, u"Big", 0x3FFFFFFF); }},
     };
     for (const Damage& d : cases) {
         MemoryBytes damaged;
@@ -219,6 +196,24 @@ TEST(ComStorage, ElementNamesAndModesAreChecked) {
     EXPECT_EQ(E_NOINTERFACE, root->QueryInterface(IID_ILockBytes, &other));
     EXPECT_EQ(nullptr, other);
     root->Release();
+}
+
+// A directory from outside whose entries form one long chain of siblings (the shape that is
+// deepest for a reader that follows the chain by recursion), also one that loops back to its
+// start: each opens with every entry, each entry taken once.
+TEST(ComStorage, LongSiblingChainsOpen) {
+    for (bool loop : {false, true}) {
+        MemoryBytes bytes;
+        bytes.bytes = compound_files::siblingChain(34000, loop);
+        ASSERT_GT(bytes.bytes.size(), 4000000u);
+        IStorage* root = nullptr;
+        ASSERT_EQ(S_OK, StgOpenStorageOnILockBytes(&bytes, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root))
+            << loop;
+        for (const char16_t* name : {u"S1", u"S17000", u"S34000"}) EXPECT_EQ("", readStream(root, name)) << loop;
+        EXPECT_EQ("<none>", readStream(root, u"S34001")) << loop;
+        root->Release();
+        EXPECT_EQ(1u, bytes.refs);
+    }
 }
 
 // Storages nest as deep as a file is read back, and no deeper.

@@ -1,10 +1,8 @@
-// Compound files read and written with libgsf's OLE2 reader and writer: a byte array becomes
-// the in-memory tree of an open storage, and the tree becomes a standard compound file again.
+// Compound files over a byte array: its bytes become the in-memory tree of an open storage
+// (compoundread.cpp), and the tree becomes a standard compound file again through libgsf's
+// OLE2 writer.
 #include "storagetree.h"
 
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
@@ -17,8 +15,6 @@
 namespace com {
 namespace {
 
-// The largest compound file read into memory.
-constexpr std::uint64_t kMaxFile = 0x40000000u;
 // Bytes moved per call to the byte array.
 constexpr ULONG kChunk = 65536;
 
@@ -44,13 +40,6 @@ struct Ref {
     Ref& operator=(const Ref&) = delete;
 };
 
-void clsidFromBytes(const guint8* b, CLSID* clsid) {
-    clsid->Data1 = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
-    clsid->Data2 = std::uint16_t(b[4] | b[5] << 8);
-    clsid->Data3 = std::uint16_t(b[6] | b[7] << 8);
-    std::memcpy(clsid->Data4, b + 8, 8);
-}
-
 void clsidToBytes(const CLSID& clsid, guint8* b) {
     for (int i = 0; i < 4; ++i) b[i] = guint8(clsid.Data1 >> (8 * i));
     b[4] = guint8(clsid.Data2);
@@ -58,35 +47,6 @@ void clsidToBytes(const CLSID& clsid, guint8* b) {
     b[6] = guint8(clsid.Data3);
     b[7] = guint8(clsid.Data3 >> 8);
     std::memcpy(b + 8, clsid.Data4, 8);
-}
-
-bool readChildren(GsfInfile* dir, Element* into, int depth) {
-    if (depth > kMaxDepth) return false;  // a directory that loops on itself
-    int count = gsf_infile_num_children(dir);
-    for (int i = 0; i < count; ++i) {
-        const char* name = gsf_infile_name_by_index(dir, i);
-        Ref<GsfInput> child(gsf_infile_child_by_index(dir, i));
-        if (!name || !child.p) return false;
-        auto element = std::make_shared<Element>();
-        if (GSF_IS_INFILE_MSOLE(child.p) && gsf_infile_num_children(GSF_INFILE(child.p)) >= 0) {
-            element->storage = true;
-            guint8 id[16];
-            if (gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(child.p), id)) clsidFromBytes(id, &element->clsid);
-            if (!readChildren(GSF_INFILE(child.p), element.get(), depth + 1)) return false;
-        } else {
-            gsf_off_t size = gsf_input_size(child.p);
-            if (size < 0 || std::uint64_t(size) > kMaxFile) return false;
-            element->bytes.resize(static_cast<size_t>(size));
-            size_t at = 0;
-            while (at < element->bytes.size()) {
-                size_t n = std::min<size_t>(kChunk, element->bytes.size() - at);
-                if (!gsf_input_read(child.p, n, element->bytes.data() + at)) return false;
-                at += n;
-            }
-        }
-        into->children.emplace_back(fromUtf8(name), std::move(element));
-    }
-    return true;
 }
 
 bool writeChildren(GsfOutfile* dir, const Element& from) {
@@ -169,12 +129,11 @@ std::u16string fromUtf8(const std::string& text) {
 }
 
 HRESULT loadTree(ILockBytes* bytes, std::shared_ptr<Element>* root) {
-    startGsf();
     STATSTG stat{};
     HRESULT hr = bytes->Stat(&stat, STATFLAG_NONAME);
     if (FAILED(hr)) return hr;
     if (stat.pwcsName) CoTaskMemFree(stat.pwcsName);
-    if (stat.cbSize.QuadPart > kMaxFile) return STG_E_DOCFILECORRUPT;
+    if (stat.cbSize.QuadPart > kMaxCompoundFile) return STG_E_DOCFILECORRUPT;
     std::vector<std::uint8_t> file(static_cast<size_t>(stat.cbSize.QuadPart));
     size_t at = 0;
     while (at < file.size()) {
@@ -186,18 +145,8 @@ HRESULT loadTree(ILockBytes* bytes, std::shared_ptr<Element>* root) {
         if (got == 0) return STG_E_READFAULT;
         at += got;
     }
-    Ref<GsfInput> input(gsf_input_memory_new(file.data(), gsf_off_t(file.size()), FALSE));
-    if (!input.p) return E_OUTOFMEMORY;
-    GError* error = nullptr;
-    Ref<GsfInfile> ole(gsf_infile_msole_new(input.p, &error));
-    if (error) g_error_free(error);
-    if (!ole.p) return STG_E_DOCFILECORRUPT;
     auto tree = std::make_shared<Element>();
-    tree->storage = true;
-    guint8 id[16];
-    if (gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(ole.p), id)) clsidFromBytes(id, &tree->clsid);
-    if (!readChildren(ole.p, tree.get(), 0)) return STG_E_DOCFILECORRUPT;
-    readStorageDetails(file, *tree);  // zero state bits and times where the tables cannot be walked
+    if (!readTree(file, tree.get())) return STG_E_DOCFILECORRUPT;
     *root = std::move(tree);
     return S_OK;
 }
