@@ -172,6 +172,10 @@ void idTables() {
 // boundaries (flags 1: each segment {WORD length, bytes}).
 void richTextRecords() {
     for (const rt::Fixture& fixture : rt::fixtures()) {
+        // The target that brings a stored body into another: each road (whole, range, cursor,
+        // item copy), with and without the source read first.
+        for (char road : {'\0', '\1', '\2', '\3', '\4', '\5'})
+            seed("richtext_append", std::string(fixture.name) + "-road" + char('0' + road), road + fixture.stream);
         seed("richtext_records", fixture.name, std::string(1, '\0') + fixture.stream);
         std::string cut(1, '\1');
         for (const std::string& value : rt::segments(fixture.stream, 64))
