@@ -13,6 +13,9 @@
 namespace {
 
 using compound_files::MemoryBytes;
+using compound_files::put16;
+using compound_files::put32;
+using compound_files::startHeader;
 
 constexpr std::uint32_t kWrite = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 const CLSID kClass = {0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
@@ -326,46 +329,38 @@ namespace {
 std::vector<std::uint8_t> version4File(FILETIME created, FILETIME modified, std::uint32_t stateBits) {
     const size_t sector = 4096, fat = sector, directory = 2 * sector;
     std::vector<std::uint8_t> f(3 * sector, 0);  // header, the allocation table, the directory
-    auto put16 = [&](size_t at, std::uint16_t v) { std::memcpy(&f[at], &v, 2); };
-    auto put32 = [&](size_t at, std::uint32_t v) { std::memcpy(&f[at], &v, 4); };
-    const std::uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    std::memcpy(f.data(), signature, 8);
-    put16(0x18, 0x3E);
-    put16(0x1A, 4);  // major version
-    put16(0x1C, 0xFFFE);
-    put16(0x1E, 12);  // sector shift
-    put16(0x20, 6);
-    put32(0x28, 1);  // directory sectors
-    put32(0x2C, 1);  // allocation-table sectors
-    put32(0x30, 1);  // the directory's first sector
-    put32(0x38, 4096);
-    put32(0x3C, 0xFFFFFFFE);
-    put32(0x44, 0xFFFFFFFE);
-    put32(0x4C, 0);  // the table is sector 0
-    for (size_t i = 1; i < 109; ++i) put32(0x4C + 4 * i, 0xFFFFFFFF);
-    for (size_t i = 0; i < sector / 4; ++i) put32(fat + 4 * i, 0xFFFFFFFF);
-    put32(fat, 0xFFFFFFFD);      // sector 0: the table itself
-    put32(fat + 4, 0xFFFFFFFE);  // sector 1: the directory, one sector long
+    startHeader(f, 4);
+    put32(f, 0x28, 1);  // directory sectors
+    put32(f, 0x2C, 1);  // allocation-table sectors
+    put32(f, 0x30, 1);  // the directory's first sector
+    put32(f, 0x38, 4096);
+    put32(f, 0x3C, 0xFFFFFFFE);
+    put32(f, 0x44, 0xFFFFFFFE);
+    put32(f, 0x4C, 0);  // the table is sector 0
+    for (size_t i = 1; i < 109; ++i) put32(f, 0x4C + 4 * i, 0xFFFFFFFF);
+    for (size_t i = 0; i < sector / 4; ++i) put32(f, fat + 4 * i, 0xFFFFFFFF);
+    put32(f, fat, 0xFFFFFFFD);      // sector 0: the table itself
+    put32(f, fat + 4, 0xFFFFFFFE);  // sector 1: the directory, one sector long
     auto entry = [&](std::uint32_t index, const std::u16string& name, std::uint8_t type, std::uint32_t child) {
         const size_t at = directory + 128 * index;
         std::memcpy(&f[at], name.data(), 2 * name.size());
-        put16(at + 0x40, std::uint16_t(2 * name.size() + 2));
+        put16(f, at + 0x40, std::uint16_t(2 * name.size() + 2));
         f[at + 0x42] = type;
         f[at + 0x43] = 1;
-        put32(at + 0x44, 0xFFFFFFFF);
-        put32(at + 0x48, 0xFFFFFFFF);
-        put32(at + 0x4C, child);
-        put32(at + 0x74, 0xFFFFFFFE);
+        put32(f, at + 0x44, 0xFFFFFFFF);
+        put32(f, at + 0x48, 0xFFFFFFFF);
+        put32(f, at + 0x4C, child);
+        put32(f, at + 0x74, 0xFFFFFFFE);
         return at;
     };
     for (std::uint32_t i = 0; i < sector / 128; ++i) {
-        put32(directory + 128 * i + 0x44, 0xFFFFFFFF);
-        put32(directory + 128 * i + 0x48, 0xFFFFFFFF);
-        put32(directory + 128 * i + 0x4C, 0xFFFFFFFF);
+        put32(f, directory + 128 * i + 0x44, 0xFFFFFFFF);
+        put32(f, directory + 128 * i + 0x48, 0xFFFFFFFF);
+        put32(f, directory + 128 * i + 0x4C, 0xFFFFFFFF);
     }
     entry(0, u"Root Entry", 5, 1);
     const size_t inner = entry(1, u"Inner", 1, 0xFFFFFFFF);
-    put32(inner + 0x60, stateBits);
+    put32(f, inner + 0x60, stateBits);
     std::memcpy(&f[inner + 0x64], &created, 8);
     std::memcpy(&f[inner + 0x6C], &modified, 8);
     return f;
