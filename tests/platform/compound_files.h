@@ -104,11 +104,9 @@ inline std::vector<std::uint8_t> siblingChain(std::uint32_t streams, bool loop =
         put32(f, at + 0x48, 0xFFFFFFFF);
         put32(f, at + 0x4C, 0xFFFFFFFF);
         if (i > streams) continue;
-        std::u16string name = u"Root Entry";
-        if (i > 0) {
-            name = u"S";
-            for (char c : std::to_string(i)) name += char16_t(c);
-        }
+        std::u16string name(1, u'S');
+        for (char c : std::to_string(i)) name += char16_t(c);
+        if (i == 0) name = std::u16string(u"Root Entry");
         std::memcpy(&f[at], name.data(), 2 * name.size());
         put16(f, at + 0x40, std::uint16_t(2 * name.size() + 2));
         f[at + 0x42] = i == 0 ? 5 : 2;

@@ -49,9 +49,35 @@ void clsidToBytes(const CLSID& clsid, guint8* b) {
     std::memcpy(b + 8, clsid.Data4, 8);
 }
 
-bool writeChildren(GsfOutfile* dir, const Element& from) {
+// The children of a storage in the order that makes the writer's sorted insert of each new
+// child stop at the head of its list: by its own order of names (length in characters, then
+// collation) from the last to the first. In any other order writing a storage of n children
+// costs n * n comparisons.
+std::vector<std::pair<std::string, const Element*>> writingOrder(const Element& from) {
+    struct Keyed {
+        glong length;
+        std::string key;
+        std::pair<std::string, const Element*> child;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(from.children.size());
     for (const auto& [name, element] : from.children) {
         std::string utf8 = toUtf8(name);
+        gchar* key = g_utf8_collate_key(utf8.c_str(), -1);
+        keyed.push_back({g_utf8_strlen(utf8.c_str(), -1), key ? key : "", {std::move(utf8), element.get()}});
+        g_free(key);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.length != b.length ? a.length > b.length : a.key > b.key;
+    });
+    std::vector<std::pair<std::string, const Element*>> order;
+    order.reserve(keyed.size());
+    for (Keyed& k : keyed) order.push_back(std::move(k.child));
+    return order;
+}
+
+bool writeChildren(GsfOutfile* dir, const Element& from) {
+    for (const auto& [utf8, element] : writingOrder(from)) {
         Ref<GsfOutput> child(gsf_outfile_new_child(dir, utf8.c_str(), element->storage));
         if (!child.p) return false;
         bool ok = true;
