@@ -3,10 +3,9 @@
 // stream committed into it (the file written again), each for a chain of 34,000 entries (10 x
 // the size given, 3,400 by default) beside the same for a tenth of them.
 //
-// The target: the open at most 12 times the same for a tenth of the entries (an open costs its
-// size, not the square of it); the commit is printed beside the same for a tenth, without a
-// target. Processor time; each figure and its baseline are taken in turn over five rounds, and
-// the target is judged on the median of the rounds' ratios.
+// The targets: each at most 12 times the same for a tenth of the entries (an open and a write
+// cost the file's size, not the square of it). Processor time; each figure and its baseline are
+// taken in turn over five rounds, and each target is judged on the median of the rounds' ratios.
 //
 // Usage: bench_compound_file [entries of the small file, 10 to 5000]   (default 3400)
 #include "bench_support.h"
@@ -95,14 +94,11 @@ int main(int argc, char** argv) {
     const bench::Rounds commits =
         bench::inTurn(5, [&] { return commitOnce(largeFile); }, [&] { return commitOnce(smallFile); });
     char what[96], baseline[96];
-    std::printf("target:\n");
+    std::printf("targets:\n");
     std::snprintf(what, sizeof what, "open of %u entries and their last stream", large);
     std::snprintf(baseline, sizeof baseline, "the same of %u entries", small);
-    const bool met = bench::reportTarget(what, baseline, opens, 12);
-    // The file is written again by the compound-file library's writer, whose cost still grows
-    // faster than the entries: printed without a target.
-    std::printf("  a stream committed into the file of %u entries: %.3f ms; the same of %u entries: %.3f ms"
-                " (%.2f x; no target)\n",
-                large, commits.figureMedian() * 1e3, small, commits.baselineMedian() * 1e3, commits.ratio());
+    bool met = bench::reportTarget(what, baseline, opens, 12);
+    std::snprintf(what, sizeof what, "a stream committed into the file of %u entries", large);
+    met &= bench::reportTarget(what, baseline, commits, 12);
     return met ? 0 : 1;
 }

@@ -203,7 +203,7 @@ TEST(ComStorage, ElementNamesAndModesAreChecked) {
 
 // A directory from outside whose entries form one long chain of siblings (the shape that is
 // deepest for a reader that follows the chain by recursion), also one that loops back to its
-// start: each opens with every entry, each entry taken once.
+// start: each opens with every entry, each entry taken once; written again, it reads back.
 TEST(ComStorage, LongSiblingChainsOpen) {
     for (bool loop : {false, true}) {
         MemoryBytes bytes;
@@ -217,6 +217,34 @@ TEST(ComStorage, LongSiblingChainsOpen) {
         root->Release();
         EXPECT_EQ(1u, bytes.refs);
     }
+    // Written again, the siblings form a balanced tree (no path longer than twice log2 of them).
+    MemoryBytes bytes;
+    bytes.bytes = compound_files::siblingChain(34000);
+    IStorage* root = nullptr;
+    ASSERT_EQ(S_OK, StgOpenStorageOnILockBytes(&bytes, nullptr, kWrite | STGM_TRANSACTED, nullptr, 0, &root));
+    writeStream(root, u"Added", "new bytes");
+    ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+    root->Release();
+    const auto& f = bytes.bytes;
+    auto u32at = [&](size_t at) { return std::uint32_t(f[at] | f[at + 1] << 8 | f[at + 2] << 16 | std::uint32_t(f[at + 3]) << 24); };
+    const size_t directory = 512 + 512 * size_t(u32at(0x30));  // written in one run of sectors
+    auto entry = [&](std::uint32_t index) { return directory + 128 * size_t(index); };
+    size_t deepest = 0;
+    std::vector<std::pair<std::uint32_t, size_t>> pending{{u32at(entry(0) + 0x4C), 1}};
+    while (!pending.empty()) {
+        const auto [index, depth] = pending.back();
+        pending.pop_back();
+        if (index == 0xFFFFFFFF) continue;
+        ASSERT_LT(entry(index) + 128, f.size() + 1);
+        deepest = std::max(deepest, depth);
+        pending.push_back({u32at(entry(index) + 0x44), depth + 1});
+        pending.push_back({u32at(entry(index) + 0x48), depth + 1});
+    }
+    EXPECT_LE(deepest, 31u);
+    ASSERT_EQ(S_OK, StgOpenStorageOnILockBytes(&bytes, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root));
+    EXPECT_EQ("", readStream(root, u"S33999"));
+    EXPECT_EQ("new bytes", readStream(root, u"Added"));
+    root->Release();
 }
 
 // Storages nest as deep as a file is read back, and no deeper.

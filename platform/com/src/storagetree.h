@@ -38,16 +38,12 @@ bool readTree(std::vector<std::uint8_t>& file, Element* root);
 // Writes the tree as a compound file over the byte array's whole contents and flushes it.
 HRESULT saveTree(const Element& root, ILockBytes* bytes);
 
-// A storage's state bits and times, which the compound-file library's writer does not carry,
-// patched into the directory entries of the written file's bytes for every element of the tree
-// that has an entry there. False when the file's tables do not hold together (nothing is changed).
-bool writeStorageDetails(std::vector<std::uint8_t>& file, const Element& root);
+// The bytes of the compound file that holds the tree.
+std::vector<std::uint8_t> writeTree(const Element& root);
 
 // The name as names are compared: every character by its simple upper-case mapping.
 std::u16string foldedName(const std::u16string& name);
 
-std::string toUtf8(const std::u16string& text);
-std::u16string fromUtf8(const std::string& text);
 // An element name: 1 to 31 characters, none of them '/', '\\', ':' or '!'. False otherwise.
 bool validName(LPCOLESTR name, std::u16string* out);
 
