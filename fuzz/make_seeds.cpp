@@ -5,6 +5,7 @@
 //
 // Usage: fuzz_make_seeds <corpus folder> <text seeds folder>
 #include "comstorage.h"
+#include "compound_files.h"
 #include "design.h"
 #include "library.h"
 #include "note_items.h"
@@ -172,6 +173,10 @@ void idTables() {
 // boundaries (flags 1: each segment {WORD length, bytes}).
 void richTextRecords() {
     for (const rt::Fixture& fixture : rt::fixtures()) {
+        // The target that brings a stored body into another: each road (whole, range, cursor,
+        // item copy), with and without the source read first.
+        for (char road : {'\0', '\1', '\2', '\3', '\4', '\5'})
+            seed("richtext_append", std::string(fixture.name) + "-road" + char('0' + road), road + fixture.stream);
         seed("richtext_records", fixture.name, std::string(1, '\0') + fixture.stream);
         std::string cut(1, '\1');
         for (const std::string& value : rt::segments(fixture.stream, 64))
@@ -282,6 +287,45 @@ void richTextObjects() {
 }
 
 }  // namespace
+
+// ---- Compound files -----------------------------------------------------------------------------
+
+// A compound file written through the storage stand-in (a class, a small and a large stream, a
+// storage with times and state bits holding one more), and directories made by hand whose
+// entries form one chain of siblings, one of them looping back to its start.
+void compoundFiles() {
+    compound_files::MemoryBytes bytes;
+    IStorage* root = nullptr;
+    IStorage* inner = nullptr;
+    const std::uint32_t mode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+    auto stream = [&](IStorage* storage, const char16_t* name, const std::string& text) {
+        IStream* made = nullptr;
+        ULONG put = 0;
+        if (FAILED(storage->CreateStream(name, mode, 0, 0, &made)) ||
+            FAILED(made->Write(text.data(), ULONG(text.size()), &put)))
+            fuzz::fail("write a seed's stream");
+        made->Release();
+    };
+    const CLSID sheet = {0x00020906, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+    const FILETIME when{0x10000000u, 0x01D00000u};
+    if (FAILED(StgCreateDocfileOnILockBytes(&bytes, mode, 0, &root)) || FAILED(root->SetClass(sheet)))
+        fuzz::fail("make a seed's compound file");
+    stream(root, u"Contents", "small contents");
+    stream(root, u"\u0001Ole", std::string(20, '\1'));
+    stream(root, u"Big", std::string(5000, 'b'));
+    if (FAILED(root->CreateStorage(u"Inner", mode, 0, 0, &inner)) || FAILED(inner->SetStateBits(0x5A, 0xFF)) ||
+        FAILED(inner->SetElementTimes(nullptr, &when, nullptr, &when)))
+        fuzz::fail("make a seed's storage");
+    stream(inner, u"Deep", "deep bytes");
+    inner->Release();
+    if (root->Commit(0) != S_OK) fuzz::fail("commit a seed's compound file");
+    root->Release();
+    seed("compound_file", "written", std::string(bytes.bytes.begin(), bytes.bytes.end()));
+    for (bool loop : {false, true}) {
+        const std::vector<std::uint8_t> chain = compound_files::siblingChain(loop ? 40 : 300, loop);
+        seed("compound_file", loop ? "sibling-loop" : "sibling-chain", std::string(chain.begin(), chain.end()));
+    }
+}
 
 // ---- Handheld database files ------------------------------------------------------------------
 
@@ -408,6 +452,7 @@ int main(int argc, char** argv) {
     viewNavigation();
     fuzz::design::designSeeds(seed);
     richTextObjects();
+    compoundFiles();
     std::printf("%d binary seeds written to %s\n", g_written, g_out.c_str());
     return 0;
 }

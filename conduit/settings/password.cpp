@@ -28,6 +28,7 @@ typedef void (*SetPasswordCacheProc)(const char*);
 typedef STATUS (*SetPasswordProc)(void*, const char*, WORD);
 
 constexpr std::size_t kBufferSize = 1024;
+static_assert(kBufferSize - 1 == SEC_MAX_PASSWORD, "the prompt gives every password the engine lets be made");
 constexpr std::size_t kNonceSize = 12;
 constexpr std::size_t kTagSize = 16;
 constexpr STATUS kNoSetPasswordFunction = 0xFFFF;

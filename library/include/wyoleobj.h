@@ -87,7 +87,9 @@ public:
     // Writes the storage's bytes to the file at path (status).
     unsigned long Detach(const WYString& path, unsigned short mode);
     // The storage as an ILockBytes (ILockBytes**) or an IStorage (IStorage**), with one
-    // reference for the caller; status.
+    // reference for the caller; status. A storage from outside opens in time proportional to its
+    // size whatever the shape of its directory; one that cannot be read (bytes that are no
+    // compound file, storages deeper than 64 levels) gives WYERR_OLE_CANNOT_OPEN.
     unsigned long GetOLEILockBytes(void** lockBytes);
     unsigned long GetOLEIStorage(unsigned long mode, void** storage);
 

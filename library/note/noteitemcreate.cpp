@@ -213,6 +213,12 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
             if (status) return WYCheckStatus(status);
         }
         if (!source->HasValue()) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+        // Rich text is copied only when its records read whole: no copy stores what a read refuses.
+        if (const wy::RichTextReadCheck readsWhole = wy::GetRichTextReadCheck();
+            readsWhole && source->GetClassID() == WYCLASSID_WYRICHTEXTBODY) {
+            status = readsWhole(source);
+            if (status) return WYCheckStatus(status);
+        }
         if (result) {
             const WYCLASSID cls = result->GetClassID();
             if (cls != WYCLASSID_WYITEM) {
@@ -303,9 +309,8 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
         const wy::ComposedBodyLoader load = wy::GetComposedBodyLoader();
         if (load && from && from != this && body->GetClassID() == WYCLASSID_WYRICHTEXTBODY &&
             source->GetClassID() == WYCLASSID_WYRICHTEXTBODY) {
-            // Records that do not parse are copied as they are stored, unmerged.
             status = load(body, from->GetFontTableBody(), from->FindNoteLinkItemBody(), from);
-            if (status && status != WYERR_CORRUPT) {
+            if (status) {
                 // A copy whose rich text cannot be brought over goes again.
                 WYItem copy;
                 copy.Assign(this, body);

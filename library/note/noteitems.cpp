@@ -396,12 +396,15 @@ namespace {
 // Filled while the library loads, read afterwards.
 wy::CompositeBodyMaker g_defaultCompositeMaker = nullptr;
 wy::ComposedBodyLoader g_composedBodyLoader = nullptr;
+wy::RichTextReadCheck g_richTextReadCheck = nullptr;
 
 }  // namespace
 
 void wy::RegisterDefaultCompositeBody(CompositeBodyMaker maker) { g_defaultCompositeMaker = maker; }
 void wy::RegisterComposedBodyLoader(ComposedBodyLoader loader) { g_composedBodyLoader = loader; }
 wy::ComposedBodyLoader wy::GetComposedBodyLoader() { return g_composedBodyLoader; }
+void wy::RegisterRichTextReadCheck(RichTextReadCheck check) { g_richTextReadCheck = check; }
+wy::RichTextReadCheck wy::GetRichTextReadCheck() { return g_richTextReadCheck; }
 
 WYItemBody* WYNoteBody::MakeCompositeItemBody(BLOCKID item, WORD flags, BLOCKID value, DWORD size) {
     char buffer[ITEM_NAME_SIZE];

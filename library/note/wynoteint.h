@@ -200,6 +200,11 @@ using ComposedBodyLoader = unsigned long (*)(WYItemBody* body, WYItemBody* fonts
                                              WYNoteBody* source);
 void RegisterComposedBodyLoader(ComposedBodyLoader loader);
 ComposedBodyLoader GetComposedBodyLoader();
+// Whether a rich-text body's records read whole, as a copy of its item must find them
+// (registered by richtext/): 0, or the status that stops its load.
+using RichTextReadCheck = unsigned long (*)(WYItemBody* body);
+void RegisterRichTextReadCheck(RichTextReadCheck check);
+RichTextReadCheck GetRichTextReadCheck();
 
 // Deleting an attachment or OLE object that lies in rich text first takes the records that
 // show it out of the note record's rich-text items (the removers are registered by

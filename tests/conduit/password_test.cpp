@@ -134,6 +134,22 @@ TEST_F(PasswordPrompt, WrongThenRightPasswordIsCachedSealedAndAnswersTheNextRequ
     EXPECT_TRUE(wy::ui::ShownSoFar().empty());
 }
 
+// The engine makes no password longer than the prompt gives: the longest it takes is typed in
+// whole and opens the ID file.
+TEST_F(PasswordPrompt, TheLongestPasswordThatCanBeMadeIsGivenByThePrompt)
+{
+    const std::string longest(SEC_MAX_PASSWORD, 'p');
+    ASSERT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), 0);
+    EXPECT_EQ(EngSecSetIdPassword(nullptr, "right", (longest + "p").c_str()), ERR_SEC_PASSWORD_TOO_LONG);
+    EXPECT_EQ(EngSecSetIdPassword(nullptr, "right", longest.c_str()), 0);
+    EngInitStop();
+    Script("dialog 103 text 1012 " + longest + "; click 1\n");
+    EXPECT_EQ(OpenDatabase(), 0);
+    const auto shown = wy::ui::ShownSoFar();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].result, IDOK);
+}
+
 TEST_F(PasswordPrompt, UntouchedPromptCountsDownAndGivesNoPassword)
 {
     EXPECT_EQ(OpenDatabase() & 0x3FFF, kNoPasswordGiven & 0x3FFF);

@@ -353,14 +353,15 @@ TEST_F(Security, APasswordEncryptsThePrivateKeys) {
     EXPECT_EQ(EngNoteAddSignature(newNote(db)), 0);  // no prompt needed
 }
 
-// A password longer than a prompt can give (its length is a WORD) would make an ID file that
-// only EngSecSetIdPassword could open: refused wherever a password is made, the file unchanged;
-// the longest one a prompt can give is taken, and the prompt opens the file with it.
+// A password longer than the HotSync's prompt can give (1,023 bytes) would make an ID file that
+// the prompt could not open: refused wherever a password is made, the file unchanged; the
+// longest one the prompt can give is taken, and the prompt opens the file with it.
 TEST_F(Security, APasswordLongerThanAPromptCanGiveIsRefused) {
     const std::string tooLong(SEC_MAX_PASSWORD + 1, 'p'), longest(SEC_MAX_PASSWORD, 'q');
     const std::string other = env_.file("carl.id");
-    EXPECT_EQ(EngSecCreateIdFile(other.c_str(), "Carl/Acme", std::string(70000, 'p').c_str()),
-              ERR_SEC_PASSWORD_TOO_LONG);
+    for (size_t length : {size_t(1024), size_t(65535), size_t(70000)})
+        EXPECT_EQ(EngSecCreateIdFile(other.c_str(), "Carl/Acme", std::string(length, 'p').c_str()),
+                  ERR_SEC_PASSWORD_TOO_LONG) << length;
     EXPECT_EQ(EngSecCreateIdFile(other.c_str(), "Carl/Acme", tooLong.c_str()), ERR_SEC_PASSWORD_TOO_LONG);
     struct stat sb;
     EXPECT_NE(::stat(other.c_str(), &sb), 0);

@@ -15,10 +15,12 @@ class EngineFailures : public DocumentTest {
 protected:
     // A stored document with a text item and a rich text of three stored items.
     NOTEID storeDocument() {
+        // Three segments of paragraph marks (a rich text is copied only when its records read).
+        const std::string mark("\x81\x02", 2);
         return store(NOTE_CLASS_DOCUMENT, {{"Subject", 0, failurePlain("hello")},
-                                           {"Body", 0, word(TYPE_COMPOSITE) + "one"},
-                                           {"Body", 0, word(TYPE_COMPOSITE) + "two"},
-                                           {"Body", 0, word(TYPE_COMPOSITE) + "three"}});
+                                           {"Body", 0, word(TYPE_COMPOSITE) + mark},
+                                           {"Body", 0, word(TYPE_COMPOSITE) + mark + mark},
+                                           {"Body", 0, word(TYPE_COMPOSITE) + mark + mark + mark}});
     }
     static bool hasItem(NOTEHANDLE note, const char* name) {
         return EngItemFind(note, name, static_cast<WORD>(std::strlen(name)), nullptr, nullptr, nullptr, nullptr) ==

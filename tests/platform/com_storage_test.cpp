@@ -1,6 +1,7 @@
 // The structured-storage stand-in: compound files written over a byte array, read back, copied,
 // and damaged ones refused.
 #include "comstorage.h"
+#include "compound_files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,51 +12,10 @@
 
 namespace {
 
-// A byte array in memory that counts its references and flushes.
-class MemoryBytes final : public ILockBytes {
-public:
-    std::vector<std::uint8_t> bytes;
-    ULONG refs = 1;
-    int flushes = 0;
-
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_ILockBytes) return E_NOINTERFACE;
-        *object = this;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    HRESULT ReadAt(ULARGE_INTEGER offset, void* buffer, ULONG count, ULONG* read) override {
-        size_t n = offset.QuadPart < bytes.size() ? std::min<size_t>(count, bytes.size() - offset.QuadPart) : 0;
-        if (n) std::memcpy(buffer, bytes.data() + offset.QuadPart, n);
-        if (read) *read = static_cast<ULONG>(n);
-        return S_OK;
-    }
-    HRESULT WriteAt(ULARGE_INTEGER offset, const void* buffer, ULONG count, ULONG* written) override {
-        if (offset.QuadPart + count > bytes.size()) bytes.resize(offset.QuadPart + count);
-        std::memcpy(bytes.data() + offset.QuadPart, buffer, count);
-        if (written) *written = count;
-        return S_OK;
-    }
-    HRESULT Flush() override {
-        ++flushes;
-        return S_OK;
-    }
-    HRESULT SetSize(ULARGE_INTEGER size) override {
-        bytes.resize(size.QuadPart);
-        return S_OK;
-    }
-    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, std::uint32_t) override { return STG_E_INVALIDFUNCTION; }
-    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, std::uint32_t) override { return STG_E_INVALIDFUNCTION; }
-    HRESULT Stat(STATSTG* stat, std::uint32_t) override {
-        *stat = STATSTG{};
-        stat->type = STGTY_LOCKBYTES;
-        stat->cbSize.QuadPart = bytes.size();
-        return S_OK;
-    }
-};
+using compound_files::MemoryBytes;
+using compound_files::put16;
+using compound_files::put32;
+using compound_files::startHeader;
 
 constexpr std::uint32_t kWrite = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 const CLSID kClass = {0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
@@ -165,6 +125,24 @@ TEST(ComStorage, CopyToCarriesEveryElement) {
     target->Release();
 }
 
+// The offset of the directory entry of that name in a written file.
+size_t entryOf(const std::vector<std::uint8_t>& file, const std::u16string& name) {
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(name.data());
+    auto at = std::search(file.begin(), file.end(), begin, begin + 2 * name.size());
+    return at == file.end() ? 0 : size_t(at - file.begin());
+}
+void resizeStream(std::vector<std::uint8_t>& file, const std::u16string& name, std::uint32_t size) {
+    const size_t entry = entryOf(file, name);
+    ASSERT_NE(0u, entry);
+    std::memcpy(&file[entry + 0x78], &size, 4);
+}
+// The second stream's entry made to start at the first's sector, as large as the first.
+void shareSectors(std::vector<std::uint8_t>& file, const std::u16string& first, const std::u16string& second) {
+    const size_t a = entryOf(file, first), b = entryOf(file, second);
+    ASSERT_TRUE(a && b);
+    std::memcpy(&file[b + 0x74], &file[a + 0x74], 8);
+}
+
 TEST(ComStorage, EmptyOrDamagedByteArraysAreRefused) {
     MemoryBytes empty;
     IStorage* root = reinterpret_cast<IStorage*>(&empty);
@@ -185,6 +163,8 @@ TEST(ComStorage, EmptyOrDamagedByteArraysAreRefused) {
         {"sector table points far away",
          [](std::vector<std::uint8_t>& b) { std::memset(b.data() + 0x4C, 0x7F, 4 * 109); }},
         {"directory start out of range", [](std::vector<std::uint8_t>& b) { std::memset(b.data() + 0x30, 0x7F, 4); }},
+        {"two streams on the same sectors", [](std::vector<std::uint8_t>& b) { shareSectors(b, u"Big", u"Contents"); }},
+        {"a stream longer than the file", [](std::vector<std::uint8_t>& b) { resizeStream(b, u"Big", 0x3FFFFFFF); }},
     };
     for (const Damage& d : cases) {
         MemoryBytes damaged;
@@ -218,6 +198,52 @@ TEST(ComStorage, ElementNamesAndModesAreChecked) {
     void* other = nullptr;
     EXPECT_EQ(E_NOINTERFACE, root->QueryInterface(IID_ILockBytes, &other));
     EXPECT_EQ(nullptr, other);
+    root->Release();
+}
+
+// A directory from outside whose entries form one long chain of siblings (the shape that is
+// deepest for a reader that follows the chain by recursion), also one that loops back to its
+// start: each opens with every entry, each entry taken once; written again, it reads back.
+TEST(ComStorage, LongSiblingChainsOpen) {
+    for (bool loop : {false, true}) {
+        MemoryBytes bytes;
+        bytes.bytes = compound_files::siblingChain(34000, loop);
+        ASSERT_GT(bytes.bytes.size(), 4000000u);
+        IStorage* root = nullptr;
+        ASSERT_EQ(S_OK, StgOpenStorageOnILockBytes(&bytes, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root))
+            << loop;
+        for (const char16_t* name : {u"S1", u"S17000", u"S34000"}) EXPECT_EQ("", readStream(root, name)) << loop;
+        EXPECT_EQ("<none>", readStream(root, u"S34001")) << loop;
+        root->Release();
+        EXPECT_EQ(1u, bytes.refs);
+    }
+    // Written again, the siblings form a balanced tree (no path longer than twice log2 of them).
+    MemoryBytes bytes;
+    bytes.bytes = compound_files::siblingChain(34000);
+    IStorage* root = nullptr;
+    ASSERT_EQ(S_OK, StgOpenStorageOnILockBytes(&bytes, nullptr, kWrite | STGM_TRANSACTED, nullptr, 0, &root));
+    writeStream(root, u"Added", "new bytes");
+    ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+    root->Release();
+    const auto& f = bytes.bytes;
+    auto u32at = [&](size_t at) { return std::uint32_t(f[at] | f[at + 1] << 8 | f[at + 2] << 16 | std::uint32_t(f[at + 3]) << 24); };
+    const size_t directory = 512 + 512 * size_t(u32at(0x30));  // written in one run of sectors
+    auto entry = [&](std::uint32_t index) { return directory + 128 * size_t(index); };
+    size_t deepest = 0;
+    std::vector<std::pair<std::uint32_t, size_t>> pending{{u32at(entry(0) + 0x4C), 1}};
+    while (!pending.empty()) {
+        const auto [index, depth] = pending.back();
+        pending.pop_back();
+        if (index == 0xFFFFFFFF) continue;
+        ASSERT_LT(entry(index) + 128, f.size() + 1);
+        deepest = std::max(deepest, depth);
+        pending.push_back({u32at(entry(index) + 0x44), depth + 1});
+        pending.push_back({u32at(entry(index) + 0x48), depth + 1});
+    }
+    EXPECT_LE(deepest, 31u);
+    ASSERT_EQ(S_OK, StgOpenStorageOnILockBytes(&bytes, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root));
+    EXPECT_EQ("", readStream(root, u"S33999"));
+    EXPECT_EQ("new bytes", readStream(root, u"Added"));
     root->Release();
 }
 
@@ -331,46 +357,38 @@ namespace {
 std::vector<std::uint8_t> version4File(FILETIME created, FILETIME modified, std::uint32_t stateBits) {
     const size_t sector = 4096, fat = sector, directory = 2 * sector;
     std::vector<std::uint8_t> f(3 * sector, 0);  // header, the allocation table, the directory
-    auto put16 = [&](size_t at, std::uint16_t v) { std::memcpy(&f[at], &v, 2); };
-    auto put32 = [&](size_t at, std::uint32_t v) { std::memcpy(&f[at], &v, 4); };
-    const std::uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    std::memcpy(f.data(), signature, 8);
-    put16(0x18, 0x3E);
-    put16(0x1A, 4);  // major version
-    put16(0x1C, 0xFFFE);
-    put16(0x1E, 12);  // sector shift
-    put16(0x20, 6);
-    put32(0x28, 1);  // directory sectors
-    put32(0x2C, 1);  // allocation-table sectors
-    put32(0x30, 1);  // the directory's first sector
-    put32(0x38, 4096);
-    put32(0x3C, 0xFFFFFFFE);
-    put32(0x44, 0xFFFFFFFE);
-    put32(0x4C, 0);  // the table is sector 0
-    for (size_t i = 1; i < 109; ++i) put32(0x4C + 4 * i, 0xFFFFFFFF);
-    for (size_t i = 0; i < sector / 4; ++i) put32(fat + 4 * i, 0xFFFFFFFF);
-    put32(fat, 0xFFFFFFFD);      // sector 0: the table itself
-    put32(fat + 4, 0xFFFFFFFE);  // sector 1: the directory, one sector long
+    startHeader(f, 4);
+    put32(f, 0x28, 1);  // directory sectors
+    put32(f, 0x2C, 1);  // allocation-table sectors
+    put32(f, 0x30, 1);  // the directory's first sector
+    put32(f, 0x38, 4096);
+    put32(f, 0x3C, 0xFFFFFFFE);
+    put32(f, 0x44, 0xFFFFFFFE);
+    put32(f, 0x4C, 0);  // the table is sector 0
+    for (size_t i = 1; i < 109; ++i) put32(f, 0x4C + 4 * i, 0xFFFFFFFF);
+    for (size_t i = 0; i < sector / 4; ++i) put32(f, fat + 4 * i, 0xFFFFFFFF);
+    put32(f, fat, 0xFFFFFFFD);      // sector 0: the table itself
+    put32(f, fat + 4, 0xFFFFFFFE);  // sector 1: the directory, one sector long
     auto entry = [&](std::uint32_t index, const std::u16string& name, std::uint8_t type, std::uint32_t child) {
         const size_t at = directory + 128 * index;
         std::memcpy(&f[at], name.data(), 2 * name.size());
-        put16(at + 0x40, std::uint16_t(2 * name.size() + 2));
+        put16(f, at + 0x40, std::uint16_t(2 * name.size() + 2));
         f[at + 0x42] = type;
         f[at + 0x43] = 1;
-        put32(at + 0x44, 0xFFFFFFFF);
-        put32(at + 0x48, 0xFFFFFFFF);
-        put32(at + 0x4C, child);
-        put32(at + 0x74, 0xFFFFFFFE);
+        put32(f, at + 0x44, 0xFFFFFFFF);
+        put32(f, at + 0x48, 0xFFFFFFFF);
+        put32(f, at + 0x4C, child);
+        put32(f, at + 0x74, 0xFFFFFFFE);
         return at;
     };
     for (std::uint32_t i = 0; i < sector / 128; ++i) {
-        put32(directory + 128 * i + 0x44, 0xFFFFFFFF);
-        put32(directory + 128 * i + 0x48, 0xFFFFFFFF);
-        put32(directory + 128 * i + 0x4C, 0xFFFFFFFF);
+        put32(f, directory + 128 * i + 0x44, 0xFFFFFFFF);
+        put32(f, directory + 128 * i + 0x48, 0xFFFFFFFF);
+        put32(f, directory + 128 * i + 0x4C, 0xFFFFFFFF);
     }
     entry(0, u"Root Entry", 5, 1);
     const size_t inner = entry(1, u"Inner", 1, 0xFFFFFFFF);
-    put32(inner + 0x60, stateBits);
+    put32(f, inner + 0x60, stateBits);
     std::memcpy(&f[inner + 0x64], &created, 8);
     std::memcpy(&f[inner + 0x6C], &modified, 8);
     return f;

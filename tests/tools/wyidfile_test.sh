@@ -48,9 +48,9 @@ status=0
 test "$status" = 1
 grep -q "^wyidfile: 0x011A The folder for the file does not exist: $dir/nowhere/f.id$" err.txt
 
-# A password longer than a prompt can give (its length is 16 bits) would leave a file that only
-# the engine's own call could open: refused, and nothing is made.
-LONG=$(head -c 70000 /dev/zero | tr '\0' p)
+# A password longer than the HotSync's prompt can give (1,023 bytes) would leave a file that the
+# prompt could not open: refused, and nothing is made.
+LONG=$(head -c 1024 /dev/zero | tr '\0' p)
 export LONG
 status=0
 "$tool" create --user Bob --file g.id --password-from-env LONG 2> err.txt || status=$?

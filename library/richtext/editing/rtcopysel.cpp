@@ -219,9 +219,14 @@ unsigned long WYRTContainerBody::RemoveAttachmentsAndOLEObjects() {
 unsigned long WYRTContainerBody::GetRichText(WYRTSelection* selection, WYRichText* out) {
     if (!selection || !out) return wy::Report(WYERR_INVALID_PARAMETER);
     try {
+        // A source that did not load whole is read, but its records are not copied.
+        WYRichText owner;
+        unsigned long status = found(RTAccess::Body(selection->Container)->GetRichText(&owner));
+        if (!status && !owner.IsNull()) status = owner.GetRichTextBody()->EnsureLoadedWhole();
+        if (status) return wy::Report(status);
         auto* body = new WYRichTextBody();
         *out = WYRichText(body);
-        unsigned long status = body->IsInitialized() ? 0 : body->Load(0, nullptr, nullptr);
+        status = body->IsInitialized() ? 0 : body->Load(0, nullptr, nullptr);
         if (status) return status;
         WYRTContainerBody* copy = body->GetTopContainerBody();
         {
@@ -245,6 +250,9 @@ unsigned long WYRTContainerBody::GetRichText(WYRTSelection* selection, WYRichTex
             status = first->EnsureParagraphText(TRUE, FALSE, nullptr);
         if (WYRTObjectBody* last = copy->LastChild(); !status && notRun(last))
             status = last->EnsureParagraphText(FALSE, TRUE, nullptr);
+        // The copy holds records as they read back once written, or it is not given.
+        if (!status) status = wy::WrittenRecordsReadBack(body, body);
+        if (status) *out = WYRichText();
         return status ? wy::Report(status) : 0;
     } catch (unsigned long status) {
         return wy::Report(status);

@@ -44,4 +44,13 @@ WYNoteBody* FormNoteOf(WYRTObjectBody* object);
 // (names and fields that are not listed are passed over).
 unsigned long LeaveFormLists(WYRTObjectBody* object, WYNoteBody* note);
 
+// Whether records a road brings into a rich text read back as the parser reads them there: the
+// rich text's records as it writes them (behind a paragraph reference, as they stand in an item)
+// are parsed again with the font and link tables of the home rich text (none without one). 0, or
+// the status of the write or of the parse.
+unsigned long WrittenRecordsReadBack(WYRichTextBody* text, WYRichTextBody* home);
+// The same for a copy of the object, or with children set of the children of the container, as
+// a rich text of their own writes them; the object is not changed.
+unsigned long CopiedRecordsReadBack(WYRTObjectBody* object, bool children, WYRichTextBody* home);
+
 }  // namespace wy

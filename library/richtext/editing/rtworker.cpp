@@ -68,12 +68,17 @@ unsigned long WYRTContainerBody::Append(const WYRTObject& object, int whole, int
         if (!object.IsValid()) return wy::Report(WYERR_RT_INVALID);
         const WYRTTYPE type = object.GetType();
         if (type == WYRTTYPE_COMPOSITE_DATA && !readsBack(RTAccess::Body(object))) return wy::Report(WYERR_RT_INVALID);
+        // Records come only from a rich text that loaded whole: a partial tree is not written.
+        WYRichText source;
+        unsigned long status = RTAccess::Body(object)->GetRichText(&source);
+        if (status && status != WYWARN_NOT_FOUND) return wy::Report(status);
+        if (!source.IsNull() && (status = source.GetRichTextBody()->EnsureLoadedWhole())) return wy::Report(status);
         if (!CanInsertType(type)) return wy::Report(WYERR_CANNOT_INSERT_TYPE);
         if (at) {
             if (!at->IsInsertablePosition(type)) return wy::Report(WYERR_CANNOT_INSERT_TYPE);
         } else {
             WYRTCursor end;
-            const unsigned long status = GetEndCursor(&end);
+            status = GetEndCursor(&end);
             if (status == 0 && !RTAccess::CursorBody(end)->IsInsertablePosition(type))
                 return wy::Report(WYERR_CANNOT_INSERT_TYPE);
             if (status && status != WYWARN_NOT_FOUND) return status;
@@ -99,7 +104,7 @@ unsigned long WYRTContainerBody::Append(const WYRTObject& object, int whole, int
                 const unsigned long p = at->GetOffset();
                 if (p > 1 && p <= run->GetCharacterCount()) {
                     journal.keepRun(run);
-                    const unsigned long status = run->SplitText(p);
+                    status = run->SplitText(p);
                     if (status) return failed(status);
                     journal.added(run->Next());
                     previous = run;
@@ -112,7 +117,7 @@ unsigned long WYRTContainerBody::Append(const WYRTObject& object, int whole, int
 
         // The object to place: a copy, or the caller's new object.
         WYRTObject inserted;
-        unsigned long status = copy ? inserted.Copy(object) : 0;
+        status = copy ? inserted.Copy(object) : 0;
         if (!copy) inserted = object;
         if (status) return failed(status);
         WYRTObjectBody* body = RTAccess::Body(inserted);
@@ -167,11 +172,10 @@ unsigned long WYRTContainerBody::Append(const WYRTObject& object, int whole, int
             status = body->RegisterFonts(richText);
             if (status) return failed(status);
         }
-        WYRichText source;
-        status = RTAccess::Body(object)->GetRichText(&source);
-        if (status && status != WYWARN_NOT_FOUND) return failed(status);
         status = body->ConvertLinks(source, richText);
         if (status) return failed(status);
+        // A copy, fitted to its new home, goes in only when its records read back once written.
+        if (copy && (status = wy::CopiedRecordsReadBack(body, !whole, richTextBody))) return failed(status);
 
         std::vector<WYRTObjectBody*> placed;
         if (whole) {
@@ -296,7 +300,7 @@ unsigned long WYRTContainerBody::Insert(const WYRTObject& object, WYRTCursor* cu
 unsigned long WYRTContainerBody::SourceTop(const WYRichText& source, WYRTContainer* top) {
     if (source.IsNull()) return wy::Report(WYERR_INVALID_PARAMETER);
     WYRichTextBody* body = source.GetRichTextBody();
-    const unsigned long status = body->EnsureLoaded();
+    const unsigned long status = body->EnsureLoadedWhole();
     return status ? status : body->GetTopContainer(top);
 }
 

@@ -26,8 +26,17 @@ unsigned long loadComposedBody(WYItemBody* body, WYItemBody* fonts, WYItemBody* 
                                                                     links ? &foreignLinks : nullptr, source);
 }
 
+// The check the note layer makes before it copies a rich-text item.
+unsigned long readsWhole(WYItemBody* body) {
+    if (!body || body->GetClassID() != WYCLASSID_WYRICHTEXTBODY) return WYCheckStatus(WYERR_UNEXPECTED_CALL);
+    return static_cast<WYRichTextBody*>(body)->EnsureLoadedWhole();
+}
+
 const struct ComposedBodyRegistration {
-    ComposedBodyRegistration() { wy::RegisterComposedBodyLoader(&loadComposedBody); }
+    ComposedBodyRegistration() {
+        wy::RegisterComposedBodyLoader(&loadComposedBody);
+        wy::RegisterRichTextReadCheck(&readsWhole);
+    }
 } g_composedBodyRegistration;
 
 }  // namespace

@@ -119,6 +119,12 @@ unsigned long WYRichTextBody::EnsureLoaded() {
     return Load(0, nullptr, nullptr);
 }
 
+unsigned long WYRichTextBody::EnsureLoadedWhole() {
+    const unsigned long status = EnsureLoaded();
+    if (status) return status;
+    return LoadStatus ? WYCheckStatus(LoadStatus) : 0;
+}
+
 unsigned long WYRichTextBody::GetFontTable(WYFontTable* table) {
     if (!Note) return WYWARN_NOT_FOUND;
     return Note->GetFontTable(table);
@@ -246,7 +252,7 @@ unsigned long WYRichTextBody::Load(unsigned long foreignCount, WYFontTable* font
     }
 }
 
-unsigned long WYRichTextBody::TakeRecords(const std::string& records) {
+unsigned long WYRichTextBody::TakeRecords(const std::string& records, WYFontTable* fonts, WYLinks* links) {
     if (Closed) return WYCheckStatus(WYERR_ALREADY_CLOSED);
     if (!Top || Top->HasChildren() || records.empty() || records.size() % 2 ||
         records.size() > 0xFFFFFFFFu - 2)
@@ -275,7 +281,7 @@ unsigned long WYRichTextBody::TakeRecords(const std::string& records) {
             const wy::ArenaScope scope(&arena);
             WYRTParser parser(this, &arena);
             const BLOCKID value = {block, 0};
-            status = wy::StatusOrThrown([&] { return ParseSegment(parser, value, length, nullptr, nullptr); });
+            status = wy::StatusOrThrown([&] { return ParseSegment(parser, value, length, fonts, links); });
             if (!status) status = wy::StatusOrThrown([&] { return parser.Finish(); });
             parsed = parser.RecordCount();
         } catch (unsigned long thrown) {

@@ -1404,11 +1404,15 @@ public:
     unsigned long Load(unsigned long foreignCount, WYFontTable* fonts, WYLinks* links);
     // Loads the tree when it is not built; status.
     unsigned long EnsureLoaded();
+    // The tree loaded whole, as a road that copies its records out needs it: the failure that
+    // stopped its load (the partial tree may be read but not written anywhere), else the status
+    // of loading it now.
+    unsigned long EnsureLoadedWhole();
     // Puts records composed in memory (each with its pad byte) into the empty tree, as a load
     // puts stored ones: they lie in one engine block of the body's own, read in place until
     // they change, and are new, so dirty until a write stores them. A failure leaves the tree
-    // empty; status.
-    unsigned long TakeRecords(const std::string& records);
+    // empty; status. The tables, when given, are those the records' faces and links name.
+    unsigned long TakeRecords(const std::string& records, WYFontTable* fonts = nullptr, WYLinks* links = nullptr);
     unsigned long AddSegment(BLOCKID item, BLOCKID value, DWORD length);
     // Reads the further segments of the stored item (the later composite items of its name).
     unsigned long CollectFurtherSegments();

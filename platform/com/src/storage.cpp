@@ -35,6 +35,12 @@ bool sameName(const std::u16string& a, const std::u16string& b) {
 }
 }  // namespace
 
+std::u16string foldedName(const std::u16string& name) {
+    std::u16string out(name);
+    for (char16_t& c : out) c = fold(c);
+    return out;
+}
+
 std::shared_ptr<Element> Element::find(const std::u16string& name) const {
     for (const auto& child : children)
         if (sameName(child.first, name)) return child.second;

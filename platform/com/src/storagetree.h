@@ -14,6 +14,8 @@ namespace com {
 // The deepest storage a file holds (the root's children are at 1): reading refuses deeper ones
 // (a directory that loops on itself), and none deeper is made.
 constexpr int kMaxDepth = 64;
+// The largest compound file read into memory, and the largest stream it holds.
+constexpr std::uint64_t kMaxCompoundFile = 0x40000000u;
 
 struct Element {
     bool storage = false;
@@ -31,17 +33,17 @@ struct Element {
 // The tree the byte array holds: S_OK, STG_E_DOCFILECORRUPT for bytes that are no compound
 // file, or the byte array's own failure.
 HRESULT loadTree(ILockBytes* bytes, std::shared_ptr<Element>* root);
+// Reads the file's bytes into the (empty) root: false for bytes that are no compound file.
+bool readTree(std::vector<std::uint8_t>& file, Element* root);
 // Writes the tree as a compound file over the byte array's whole contents and flushes it.
 HRESULT saveTree(const Element& root, ILockBytes* bytes);
 
-// A storage's state bits and times, which the compound-file library does not carry, read from
-// or patched into the directory entries of the file's bytes for every element of the tree that
-// has an entry there. False when the file's tables do not hold together (nothing is changed).
-bool readStorageDetails(std::vector<std::uint8_t>& file, Element& root);
-bool writeStorageDetails(std::vector<std::uint8_t>& file, const Element& root);
+// The bytes of the compound file that holds the tree.
+std::vector<std::uint8_t> writeTree(const Element& root);
 
-std::string toUtf8(const std::u16string& text);
-std::u16string fromUtf8(const std::string& text);
+// The name as names are compared: every character by its simple upper-case mapping.
+std::u16string foldedName(const std::u16string& name);
+
 // An element name: 1 to 31 characters, none of them '/', '\\', ':' or '!'. False otherwise.
 bool validName(LPCOLESTR name, std::u16string* out);
 

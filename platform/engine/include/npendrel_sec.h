@@ -35,10 +35,11 @@ typedef STATUS (*ENG_PASSWORD_PROC)(void* context);
 typedef STATUS (*ENG_BUSY_PROC)(WORD state);
 NPAPI ENG_SIGNAL_PROC EngMiscSetSignalHandler(WORD signal, ENG_SIGNAL_PROC handler);
 
-/* The longest password in bytes: what a prompt can give (the length below is a WORD). Making or
- * setting a longer one (EngSecCreateIdFile, EngSecSetIdPassword, registration) is refused with
- * ERR_SEC_PASSWORD_TOO_LONG. */
-#define SEC_MAX_PASSWORD 65535
+/* The longest password in bytes: what the HotSync's password prompt can give (1023 typed
+ * characters, translated into at most 1023 bytes). Making or setting a longer one
+ * (EngSecCreateIdFile, EngSecSetIdPassword, registration) is refused with
+ * ERR_SEC_PASSWORD_TOO_LONG; an ID file protected by a longer one before still opens with it. */
+#define SEC_MAX_PASSWORD 1023
 
 /* Gives the engine the password of the ID file for the context of a password signal
  * (length bytes, no terminator needed). 0: accepted, the ID file is open; ERR_SEC_WRONG_PASSWORD

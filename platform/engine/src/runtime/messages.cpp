@@ -158,7 +158,7 @@ constexpr Text kTexts[] = {
     {ERR_SEC_ENTRY_EXISTS, "The address book already has an entry of that name"},
     {ERR_SEC_PASSWORD_TOO_SHORT, "The password is shorter than the minimum length"},
     {ERR_SEC_FILES_NOT_SIGNED, "The signature does not cover the attached files: sign the document again"},
-    {ERR_SEC_PASSWORD_TOO_LONG, "The password is longer than a password prompt can give (65,535 bytes)"},
+    {ERR_SEC_PASSWORD_TOO_LONG, "The password is longer than a password prompt can give (1,023 bytes)"},
 };
 
 constexpr bool sorted() {

@@ -351,8 +351,7 @@ STATUS tryPassword(const IdImage& image, const char* password, size_t length, Id
 }
 
 // A new protection for a password (none for a null or empty password). A password longer than
-// a prompt can give (its length is a WORD) is refused, so that no file is made that only
-// EngSecSetIdPassword could open.
+// the HotSync's prompt can give is refused, so that no file is made that the prompt cannot open.
 STATUS newProtection(const char* password, Protection* prot) {
     *prot = Protection{};
     if (!password || !*password) return NOERROR;
