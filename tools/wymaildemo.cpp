@@ -6,8 +6,8 @@
 //       holds other documents keeps them, the demo's mail added beside them (and says so)
 //   wymaildemo prepare INI               makes the user's own mail database ready for the
 //       HotSync without adding any mail: made on the mail server when it is missing, the
-//       folders "($Inbox)", "($Drafts)", "($Trash)" and "($Sent)", the form "Memo" and the
-//       unread list, each only where it is missing
+//       folders "($Inbox)", "($Drafts)", "($Trash)" and "($Sent)", the form "Memo", the
+//       unread list and the mail server's "mail.box", each only where it is missing
 //   wymaildemo show INI                  prints the mail database's folders with their counts
 //       and the messages in "mail.box"
 //   wymaildemo check INI [--sent S] [--kept S] [--gone S] [--read S]
@@ -100,9 +100,14 @@ void prepare(WYPendrelSession& session) {
     std::printf("mail database %s (%lu documents, kept as they are)\n", mail.GetDatabaseBody()->GetNetworkPath(),
                 documentCount(mail));
     addWhatTheHotSyncNeeds(mail);
-    std::printf("ready for the HotSync: the folders ($Inbox), ($Drafts), ($Trash), ($Sent), the form \"Memo\" and "
-                "the unread list\n");
     mail.Close();
+    // The server's router database, which mail sent from the handheld goes to: made as a server
+    // has it, else the first message sent would make it with the sender's access alone.
+    WYDatabase box;
+    check("Open mail.box", demo::openMailBox(session, &box, true));
+    box.Close();
+    std::printf("ready for the HotSync: the folders ($Inbox), ($Drafts), ($Trash), ($Sent), the form \"Memo\", "
+                "the unread list and the mail server's mail.box\n");
 }
 
 // Makes the demo's mail; a database that holds it already is left as it is.

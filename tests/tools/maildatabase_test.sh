@@ -32,6 +32,8 @@ grep -q "(0 documents, kept as they are)" out.txt
 grep -q "^ready for the HotSync: the folders" out.txt
 "$bin/wymaildemo" prepare PENDREL.INI > out.txt
 "$bin/wymaildemo" show PENDREL.INI > show.txt
+# The mail server's mail.box is made as a server has it, before any mail is sent to it.
+"$bin/wymaildemo" check PENDREL.INI | grep -q "^  ok     mail.box takes deposits from anyone"
 for folder in '($Inbox)' '($Drafts)' '($Trash)'; do grep -qF "$folder" show.txt; done
 # The sample program leaves mail of its own in the database: the demo's goes beside it, and says so.
 "$bin/wydemo" PENDREL.INI > /dev/null
