@@ -50,4 +50,4 @@ hotsync --handheld handheld --user "Ann Lee" --folder data/hotsync/AnnLee/ > log
 if grep -q "^2[12]	" log2.txt; then cat log2.txt; exit 1; fi
 wymaildemo check "$PENDREL_INI" --sent "From the handheld" --read "Own message 2" > /dev/null
 wymaildemo show "$PENDREL_INI" > show.txt
-grep -q '^  (\$Inbox) *3 messages, *2 unread$' show.txt
+grep -q "^  (\$Inbox) *3 messages, *2 unread$" show.txt
