@@ -29,7 +29,7 @@ bool writeMessage(WYDatabase& db, WYViewFolder& inbox, int number) {
     const std::string subject = "Own message " + std::to_string(number);
     if (failed("Form", setText(doc, "Form", "Memo")) || failed("Subject", setText(doc, "Subject", subject)) ||
         failed("From", setText(doc, "From", "CN=Bob Smith/O=Acme")) ||
-        failed("SendTo", setText(doc, "SendTo", "CN=Ann Lee/O=Acme")))
+        failed("SendTo", setText(doc, "SendTo", "CN=Alice Demo/OU=Sales/O=Acme")))
         return false;
     WYDatetime when;
     if (failed("SetDate", when.SetDate(12, number, 2026)) || failed("SetTime", when.SetTime(9, 0, 0, 0)))
