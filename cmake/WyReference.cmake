@@ -2,11 +2,21 @@
 # comment, through tools/doxygen-filter), with the table of status codes (docs/status-codes.md).
 # Made where Doxygen is installed (Debian: doxygen; tools/install-deps installs it), as part of
 # the build, into build/<preset>/reference/html, and installed with the package in
-# share/doc/wyapi20/reference beside the status table. WY_BUILD_REFERENCE OFF leaves it out.
+# share/doc/wyapi20/reference beside the status table and the guides. WY_BUILD_REFERENCE OFF
+# leaves it out.
 find_program(WY_DOXYGEN doxygen)
 option(WY_BUILD_REFERENCE "Make the API reference with Doxygen (when it is installed)" ON)
 set(WY_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/wyapi20)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/status-codes.md DESTINATION ${WY_INSTALL_DOCDIR})
+# The guides, laid out as in the source tree (README.md, docs/, the guide's example in
+# examples/), so that their links and the "docs/hotsync.md" that messages name hold there too.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${WY_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/first-program.md ${PROJECT_SOURCE_DIR}/docs/hotsync.md
+              ${PROJECT_SOURCE_DIR}/docs/handheld.md ${PROJECT_SOURCE_DIR}/docs/sync-manager.md
+              ${PROJECT_SOURCE_DIR}/docs/desktop-platform.md ${PROJECT_SOURCE_DIR}/docs/engine.md
+              ${PROJECT_SOURCE_DIR}/docs/layout.md ${PROJECT_SOURCE_DIR}/docs/status-codes.md
+        DESTINATION ${WY_INSTALL_DOCDIR}/docs)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/first_program.cpp DESTINATION ${WY_INSTALL_DOCDIR}/examples)
 if(WY_DOXYGEN AND WY_BUILD_REFERENCE)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(WY_REFERENCE_DIR ${CMAKE_BINARY_DIR}/reference)

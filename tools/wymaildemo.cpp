@@ -11,7 +11,8 @@
 //   wymaildemo prepare INI               makes the user's own mail database ready for the
 //       HotSync without adding any mail: made on the mail server when it is missing, the
 //       folders "($Inbox)", "($Drafts)", "($Trash)" and "($Sent)", the form "Memo" and the
-//       unread list, each only where it is missing
+//       unread list, each only where it is missing; it names the mail server's "mail.box"
+//       while the server has not made it
 //   wymaildemo show INI                  prints the mail database's folders with their counts
 //       and the messages in "mail.box"
 //   wymaildemo check INI [--sent S] [--kept S] [--gone S] [--read S]
@@ -110,9 +111,12 @@ void prepare(WYPendrelSession& session) {
     std::printf("mail database %s (%lu documents, kept as they are)\n", mail.GetDatabaseBody()->GetNetworkPath(),
                 documentCount(mail));
     addWhatTheHotSyncNeeds(mail);
+    mail.Close();
     std::printf("ready for the HotSync: the folders ($Inbox), ($Drafts), ($Trash), ($Sent), the form \"Memo\" and "
                 "the unread list\n");
-    mail.Close();
+    // The server's router database, which mail sent from the handheld goes to: the server's to
+    // make; named here while it is missing.
+    routerDatabase(session);
 }
 
 // Makes the demo's mail; a database that holds it already is left as it is (but for its ACL).

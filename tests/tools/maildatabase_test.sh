@@ -32,9 +32,9 @@ grep -q "(0 documents, kept as they are)" out.txt
 grep -q "^ready for the HotSync: the folders" out.txt
 "$bin/wymaildemo" prepare PENDREL.INI > out.txt
 "$bin/wymaildemo" show PENDREL.INI > show.txt
-for folder in '($Inbox)' '($Drafts)' '($Trash)'; do grep -qF "$folder" show.txt; done
-# The sample program leaves mail of its own in the database: the demo's goes beside it, and says so.
-# It sends mail, which needs the server's "mail.box": made by the server.
+# The mail server's mail.box is the server's to make, as a server has it, before any mail is
+# sent to it: prepare names it while it is missing.
+grep -q 'the mail server has no "mail.box" yet' out.txt
 cat > SERVER.INI <<INI
 [Pendrel]
 Directory=data
@@ -43,6 +43,9 @@ UserName=CN=Mail1/O=Acme
 MailServer=CN=Mail1/O=Acme
 INI
 "$bin/wymaildemo" serve SERVER.INI > /dev/null
+"$bin/wymaildemo" check PENDREL.INI | grep -q "^  ok     mail.box takes deposits from anyone"
+for folder in '($Inbox)' '($Drafts)' '($Trash)'; do grep -qF "$folder" show.txt; done
+# The sample program leaves mail of its own in the database: the demo's goes beside it, and says so.
 "$bin/wydemo" PENDREL.INI > /dev/null
 "$bin/wymaildemo" make PENDREL.INI --messages 3 > out.txt
 grep -q "documents that are not the demo's: they are kept, and the demo's mail is added beside them" out.txt
