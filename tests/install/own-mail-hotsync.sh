@@ -8,6 +8,7 @@
 set -eu
 prefix=$1
 own_mail=$2
+. "$(cd "$(dirname "$0")" && pwd)/../tools/mailserver.sh"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
@@ -30,14 +31,8 @@ wyidfile create --user "Alice Demo/Sales/Acme" --file data/alice.id --no-passwor
 wynames "$PENDREL_INI" > /dev/null
 wymaildemo prepare "$PENDREL_INI" > /dev/null
 # The mail server's "mail.box" is the server's to make: a configuration of its own (step 4).
-cat > SERVER.INI <<'END'
-[Pendrel]
-Directory=data
-ServersDirectory=servers
-UserName=CN=Mail1/O=Acme
-MailServer=CN=Mail1/O=Acme
-END
-wymaildemo serve SERVER.INI > /dev/null
+server_ini
+serve ""
 "$own_mail" 3 | grep -q "^own_mail: 3 messages in (\$Inbox), 3 unread$"
 wypdamap > /dev/null
 export PENDREL_REGISTRY="$dir/registry" QSFNOTIF_DIR="$dir"

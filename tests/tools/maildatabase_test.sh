@@ -6,20 +6,11 @@
 # Arguments: the folder of the programs.
 set -eu
 bin=$1
+. "$(dirname "$0")/mailserver.sh"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
-mkdir -p data servers/Mail1/mail
-echo "CN=Mail1/O=Acme" > servers/Mail1/server.name
-cat > PENDREL.INI <<INI
-[Pendrel]
-Directory=data
-ServersDirectory=servers
-UserName=Ann Lee/Acme
-KeyFileName=ann.id
-MailFile=mail/ann.qsf
-MailServer=CN=Mail1/O=Acme
-INI
+mail_layout "Ann Lee/Acme" ann.id mail/ann.qsf
 "$bin/wyidfile" create --user "Ann Lee/Acme" --file data/ann.id --no-password > /dev/null
 "$bin/wynames" PENDREL.INI > out.txt
 grep -q "^wynames: added Location=Office to PENDREL.INI" out.txt
@@ -35,14 +26,7 @@ grep -q "^ready for the HotSync: the folders" out.txt
 # The mail server's mail.box is the server's to make, as a server has it, before any mail is
 # sent to it: prepare names it while it is missing.
 grep -q 'the mail server has no "mail.box" yet' out.txt
-cat > SERVER.INI <<INI
-[Pendrel]
-Directory=data
-ServersDirectory=servers
-UserName=CN=Mail1/O=Acme
-MailServer=CN=Mail1/O=Acme
-INI
-"$bin/wymaildemo" serve SERVER.INI > /dev/null
+serve "$bin"
 "$bin/wymaildemo" check PENDREL.INI | grep -q "^  ok     mail.box takes deposits from anyone"
 for folder in '($Inbox)' '($Drafts)' '($Trash)'; do grep -qF "$folder" show.txt; done
 # The sample program leaves mail of its own in the database: the demo's goes beside it, and says so.

@@ -3,31 +3,15 @@
 # a script that stops on its exit status says which check it was.
 set -eu
 bin=$1
+. "$(dirname "$0")/mailserver.sh"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
-mkdir -p data servers/Mail1/mail
-echo "CN=Mail1/O=Acme" > servers/Mail1/server.name
-cat > PENDREL.INI <<'END'
-[Pendrel]
-Directory=data
-ServersDirectory=servers
-UserName=Alice Demo/Sales/Acme
-KeyFileName=alice.id
-MailFile=mail/alice.qsf
-MailServer=CN=Mail1/O=Acme
-END
+mail_layout "Alice Demo/Sales/Acme" alice.id mail/alice.qsf
 export PENDREL_INI="$dir/PENDREL.INI"
 "$bin/wyidfile" create --user "Alice Demo/Sales/Acme" --file data/alice.id --no-password > /dev/null
 "$bin/wynames" "$PENDREL_INI" > /dev/null
-cat > SERVER.INI <<'END'
-[Pendrel]
-Directory=data
-ServersDirectory=servers
-UserName=CN=Mail1/O=Acme
-MailServer=CN=Mail1/O=Acme
-END
-"$bin/wymaildemo" serve SERVER.INI > /dev/null
+serve "$bin"
 "$bin/wymaildemo" make "$PENDREL_INI" --messages 3 > /dev/null
 
 "$bin/wymaildemo" check "$PENDREL_INI" > out.txt 2> err.txt
