@@ -268,6 +268,8 @@ STATUS checkStore(Database& db, const NoteRow* stored, WORD newClass, const std:
     if (stored && !stored->deleted) {
         if ((st = checkStoredNote(db, Action::Update, stored->id, stored->noteClass))) return st;
         if (stored->noteClass != newClass && (st = allowed(rights, Action::Update, newClass))) return st;
+        if ((newClass & NOTE_CLASS_DOCUMENT) && (st = checkStoredFormChange(db, rights, stored->id, bytes, items.size())))
+            return st;
     } else if ((st = allowedVersion(db, rights, Action::Create, newClass, bytes, items.size()))) {
         return st;
     }
