@@ -203,4 +203,28 @@ TEST_F(EngineDesignOwner, ReplicationSendsAndTakesOnlyTheUsersOwnPrivateNotes) {
     EXPECT_EQ(EngNoteOpen(mine, found, 0, &n), ERR_NO_READ_ACCESS);
 }
 
+TEST_F(EngineDesignOwner, EachUsersPrivateFoldersHaveNamesOfTheirOwn) {
+    makeApp();
+    DBHANDLE rita = as(kRita);
+    NOTEID hers = 0, again = 0;
+    // The Manager's private view "Boss notes" neither takes the name from Rita nor tells it exists.
+    EngTestSetUser(kRita);
+    EXPECT_EQ(EngDesignCreateFolder(rita, NULLHANDLE, 0, NULLHANDLE, "boss NOTES", 10, 1, 0, &hers), 0);
+    EXPECT_EQ(EngDesignCreateFolder(rita, NULLHANDLE, 0, NULLHANDLE, "Boss notes", 10, 1, 0, &again),
+              ERR_FOLDER_EXISTS);
+    NOTEID found = 0;
+    EXPECT_EQ(EngDesignFindPrivate(rita, "Boss notes", NOTE_CLASS_VIEW, &found), 0);
+    EXPECT_EQ(found, hers);
+    // Nor hers from him; his own names stay his.
+    DBHANDLE mia = as(kMia);
+    NOTEID his = 0;
+    EXPECT_EQ(EngDesignCreateFolder(mia, NULLHANDLE, 0, NULLHANDLE, "Rita's", 6, 1, 0, &his), 0);
+    EXPECT_EQ(EngDesignRenameFolder(mia, NULLHANDLE, his, "Boss NOTES", 10, 0), ERR_FOLDER_EXISTS);
+    EngTestSetUser(kRita);
+    EXPECT_EQ(EngDesignRenameFolder(rita, NULLHANDLE, hers, "Rita's", 6, 0), 0);
+    EngTestSetUser(kMia);
+    EXPECT_EQ(EngDesignFindPrivate(mia, "Boss notes", NOTE_CLASS_VIEW, &found), 0);
+    EXPECT_EQ(found, view_);
+}
+
 }  // namespace
