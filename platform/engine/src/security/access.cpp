@@ -292,8 +292,10 @@ STATUS checkOpen(Database& db) {
 
 bool isServerOwnFile(const ResolvedPath& path) {
     if (path.server.empty()) return false;
+    // The first part of the path: a folder of that name would keep the server from making the file.
+    const std::string top = path.relative.substr(0, path.relative.find('/'));
     for (const char* own : {kAddressBook, "mail.qtf", "mail.box"})
-        if (strcasecmp(path.relative.c_str(), own) == 0) return true;
+        if (strcasecmp(top.c_str(), own) == 0) return true;
     return false;
 }
 

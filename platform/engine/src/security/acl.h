@@ -151,7 +151,8 @@ STATUS checkStore(Database& db, const NoteRow* stored, WORD newClass, const std:
 STATUS checkOpen(Database& db);
 // Whether a path names one of the files a server keeps for itself, at the top of its folder: its
 // address book ("names.qsf"), whose groups give rights on all its databases; the mail template
-// ("mail.qtf"), which designs every new user's mail database; and "mail.box", which routes mail.
+// ("mail.qtf"), which designs every new user's mail database; and "mail.box", which routes mail
+// (or a path below a folder of one of those names, which would keep the server from making it).
 bool isServerOwnFile(const ResolvedPath& path);
 // Whether a new database may be made at the path: a server's own files only by the server
 // itself (ERR_NO_ACCESS), never by whoever asks first.
