@@ -94,11 +94,13 @@ bool nestedIn(const std::string& name, const std::string& parent, std::string* r
     return true;
 }
 
-// The folders nested in a folder, at any depth.
+// The folders nested in a folder, at any depth. Another user's private folders are theirs: a
+// name nested in the user's folder neither binds that folder nor goes with it.
 std::vector<const DesignNote*> nestedFolders(const std::vector<DesignNote>& designs, const DesignNote& folder) {
     std::vector<const DesignNote*> out;
     for (const DesignNote& d : designs)
-        if (d.folder && d.id != folder.id && nestedIn(d.name, folder.name, nullptr)) out.push_back(&d);
+        if (d.folder && !d.othersPrivate && d.id != folder.id && nestedIn(d.name, folder.name, nullptr))
+            out.push_back(&d);
     return out;
 }
 
