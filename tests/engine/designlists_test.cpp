@@ -35,6 +35,17 @@ protected:
         setList(n, name, entries);
         EXPECT_EQ(EngNoteUpdate(n, 0), 0);
     }
+    // Stores a form (as the Manager) with a names list.
+    void saveForm(DBHANDLE db, WORD formClass, const char* title, const char* listName,
+                  const std::vector<std::string>& entries) {
+        NOTEHANDLE form = NULLHANDLE;
+        ASSERT_EQ(EngNoteCreate(db, &form), 0);
+        EXPECT_EQ(EngNoteWriteHeader(form, NOTE_MEMBER_CLASS, &formClass), 0);
+        EXPECT_EQ(EngItemSetText(form, "$TITLE", title, TEXT_NUL_TERMINATED), 0);
+        setList(form, listName, entries);
+        EXPECT_EQ(EngNoteUpdate(form, 0), 0);
+        EngNoteClose(form);
+    }
     DBHANDLE makeApp() {
         addGroup("Staff", {kRita});
         EngTestSetUser(kMia);
@@ -120,14 +131,7 @@ TEST_F(EngineDesignLists, AFoldersAuthorsListNamesWhoFilesIntoIt) {
 
 TEST_F(EngineDesignLists, AFormsUsersListNamesWhoMakesDocumentsWithIt) {
     DBHANDLE db = makeApp();
-    NOTEHANDLE form = NULLHANDLE;
-    ASSERT_EQ(EngNoteCreate(db, &form), 0);
-    const WORD formClass = NOTE_CLASS_FORM;
-    EXPECT_EQ(EngNoteWriteHeader(form, NOTE_MEMBER_CLASS, &formClass), 0);
-    EXPECT_EQ(EngItemSetText(form, "$TITLE", "Payroll order|order", TEXT_NUL_TERMINATED), 0);
-    setList(form, "$FormUsers", {kEd, "[Audit]"});
-    ASSERT_EQ(EngNoteUpdate(form, 0), 0);
-    EngNoteClose(form);
+    saveForm(db, NOTE_CLASS_FORM, "Payroll order|order", "$FormUsers", {kEd, "[Audit]"});
     const struct {
         const char* user;
         const char* form;
@@ -148,14 +152,7 @@ TEST_F(EngineDesignLists, AFormsUsersListNamesWhoMakesDocumentsWithIt) {
 
 TEST_F(EngineDesignLists, ADocumentChangedToNameAFormIsMadeWithThatForm) {
     DBHANDLE db = makeApp();
-    NOTEHANDLE form = NULLHANDLE;
-    ASSERT_EQ(EngNoteCreate(db, &form), 0);
-    const WORD formClass = NOTE_CLASS_FORM;
-    EXPECT_EQ(EngNoteWriteHeader(form, NOTE_MEMBER_CLASS, &formClass), 0);
-    EXPECT_EQ(EngItemSetText(form, "$TITLE", "Payroll order|order", TEXT_NUL_TERMINATED), 0);
-    setList(form, "$FormUsers", {kEd});
-    ASSERT_EQ(EngNoteUpdate(form, 0), 0);
-    EngNoteClose(form);
+    saveForm(db, NOTE_CLASS_FORM, "Payroll order|order", "$FormUsers", {kEd});
     // Ann, whom the list leaves out, and Ed, whom it names: a memo each, then renamed to the form.
     for (const char* user : {kAnn, kEd}) {
         SCOPED_TRACE(user);
@@ -204,14 +201,7 @@ TEST_F(EngineDesignLists, ADocumentChangedToNameAFormIsMadeWithThatForm) {
 
 TEST_F(EngineDesignLists, ADefaultFormsReadersListNamesWhoComputesWithIt) {
     DBHANDLE db = makeApp();
-    NOTEHANDLE form = NULLHANDLE;
-    ASSERT_EQ(EngNoteCreate(db, &form), 0);
-    const WORD defaultForm = NOTE_CLASS_FORM | NOTE_CLASS_DEFAULT;
-    EXPECT_EQ(EngNoteWriteHeader(form, NOTE_MEMBER_CLASS, &defaultForm), 0);
-    EXPECT_EQ(EngItemSetText(form, "$TITLE", "Secret", TEXT_NUL_TERMINATED), 0);
-    setList(form, "$Readers", {kMia, "[Audit]"});
-    ASSERT_EQ(EngNoteUpdate(form, 0), 0);
-    EngNoteClose(form);
+    saveForm(db, NOTE_CLASS_FORM | NOTE_CLASS_DEFAULT, "Secret", "$Readers", {kMia, "[Audit]"});
     for (const char* user : {kRita, kRob, kMia}) {
         SCOPED_TRACE(user);
         DBHANDLE as_ = as(user);
