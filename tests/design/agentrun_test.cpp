@@ -383,6 +383,69 @@ TEST_F(AgentRunTest, SimpleActionsChangeFileAndDelete) {
     EXPECT_EQ(EngNoteOpen(dbHandle(), other_, 0, &gone), ERR_NOTE_NOT_OPENABLE);
 }
 
+TEST_F(AgentRunTest, AMoveToAFolderLeavesAnotherUsersPrivateFoldersAlone) {
+    constexpr const char* kRita = "CN=Rita Reader/O=Acme";
+    char ann[MAXUSERNAME + 1] = {};
+    ASSERT_EQ(EngSecGetIdUserName(SEC_ID_USER_NAME, ann, 0), 0);
+    // Ann's shared agent moves the holiday memo to the folder "Mine".
+    WYSimpleFolderAction move(WYSIMPLEACTIONTYPE_FOLDER_8D);
+    ASSERT_EQ(move.SetFolderName(WYString("Mine")), 0UL);
+    const NOTEID mover = holidayAgent("Move", move);
+    auto file = [](DBHANDLE db, NOTEID folder, NOTEID id) {
+        DHANDLE table = NULLHANDLE;
+        ASSERT_EQ(EngIdTableCreate(sizeof(NOTEID), &table), 0);
+        ASSERT_EQ(EngIdTableInsert(table, id, nullptr), 0);
+        EXPECT_EQ(EngCollectionFolderAdd(db, NULLHANDLE, folder, table, 0), 0);
+        EngIdTableDestroy(table);
+    };
+    auto folder = [](DBHANDLE db, const char* name) {
+        NOTEID id = 0;
+        EXPECT_EQ(EngDesignCreateFolder(db, NULLHANDLE, 0, NULLHANDLE, name, static_cast<WORD>(std::strlen(name)), 1, 0,
+                                        &id),
+                  0)
+            << name;
+        return id;
+    };
+    // Ann's private folder holds the memo; the ACL is honoured here, Rita an Author with folders of her own.
+    const NOTEID hers = folder(dbHandle(), "Hers");
+    file(dbHandle(), hers, other_);
+    DHANDLE acl = NULLHANDLE;
+    ASSERT_EQ(EngAclCreate(0, 0, 0, ACL_FORMAT, &acl), 0);
+    ASSERT_EQ(EngAclAddEntry(acl, ann, ACL_LEVEL_MANAGER, nullptr, 0), 0);
+    ASSERT_EQ(EngAclAddEntry(acl, kRita, ACL_LEVEL_AUTHOR, nullptr, ACL_ENTRY_PERSONAL_FOLDERS), 0);
+    ASSERT_EQ(EngAclSetFlags(acl, ACL_UNIFORM_ACCESS), 0);
+    ASSERT_EQ(EngAclStore(dbHandle(), acl, 0, 0), 0);
+    EngMemFree(acl);
+    // Rita's own folders "Old" (holding the memo too) and "Mine"; she runs Ann's agent.
+    EngTestSetUser(kRita);
+    DBHANDLE rita = NULLHANDLE;
+    ASSERT_EQ(EngDbOpen("notes.qsf", &rita), 0);
+    const NOTEID old = folder(rita, "Old"), mine = folder(rita, "Mine");
+    file(rita, old, other_);
+    DHANDLE agent = NULLHANDLE, context = NULLHANDLE;
+    ASSERT_EQ(EngAgentOpen(rita, mover, &agent), 0);
+    ASSERT_EQ(EngAgentCreateRunContext(agent, 0, 0, &context), 0);
+    EXPECT_EQ(EngAgentRun(agent, context, 0, 0), 0);
+    EngAgentDestroyRunContext(context);
+    EngAgentClose(agent);
+    // Out of her "Old" into her "Mine"; Ann's folder, which Rita neither reads nor changes, keeps it.
+    auto holds = [](DBHANDLE db, NOTEID f, NOTEID id) {
+        HCOLLECTION c = 0;
+        EXPECT_EQ(EngCollectionOpen(db, db, f, 0, NULLHANDLE, &c, nullptr, nullptr, nullptr, nullptr), 0);
+        DHANDLE table = NULLHANDLE;
+        bool present = false;
+        if (c && EngCollectionGetIdTable(c, &table) == 0) present = EngIdTableIsPresent(table, id);
+        if (table) EngIdTableDestroy(table);
+        if (c) EngCollectionClose(c);
+        return present;
+    };
+    EXPECT_FALSE(holds(rita, old, other_));
+    EXPECT_TRUE(holds(rita, mine, other_));
+    EngDbClose(rita);
+    EngTestSetUser(nullptr);
+    EXPECT_TRUE(holds(dbHandle(), hers, other_));
+}
+
 TEST_F(AgentRunTest, UnreadMarksAndMovesToAnotherDatabase) {
     ASSERT_EQ(EngDbCreate("archive.qsf", 0, FALSE, 0, 0, 0), 0);
     WYSimpleDatabaseAction move;

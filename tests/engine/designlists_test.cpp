@@ -1,6 +1,7 @@
 // The names lists of design notes on a server's database: a view's readers ("$Readers"), a
 // folder's authors ("$Updaters") and a form's users ("$FormUsers"), each tried as the user the
 // list leaves out, with a user it names (by name, by group or by role) as control.
+#include "npendrel_repl.h"
 #include "server_fixture.h"
 #include "view_design.h"
 
@@ -33,6 +34,17 @@ protected:
         NOTEHANDLE n = open(db, id);
         setList(n, name, entries);
         EXPECT_EQ(EngNoteUpdate(n, 0), 0);
+    }
+    // Stores a form (as the Manager) with a names list.
+    void saveForm(DBHANDLE db, WORD formClass, const char* title, const char* listName,
+                  const std::vector<std::string>& entries) {
+        NOTEHANDLE form = NULLHANDLE;
+        ASSERT_EQ(EngNoteCreate(db, &form), 0);
+        EXPECT_EQ(EngNoteWriteHeader(form, NOTE_MEMBER_CLASS, &formClass), 0);
+        EXPECT_EQ(EngItemSetText(form, "$TITLE", title, TEXT_NUL_TERMINATED), 0);
+        setList(form, listName, entries);
+        EXPECT_EQ(EngNoteUpdate(form, 0), 0);
+        EngNoteClose(form);
     }
     DBHANDLE makeApp() {
         addGroup("Staff", {kRita});
@@ -119,14 +131,7 @@ TEST_F(EngineDesignLists, AFoldersAuthorsListNamesWhoFilesIntoIt) {
 
 TEST_F(EngineDesignLists, AFormsUsersListNamesWhoMakesDocumentsWithIt) {
     DBHANDLE db = makeApp();
-    NOTEHANDLE form = NULLHANDLE;
-    ASSERT_EQ(EngNoteCreate(db, &form), 0);
-    const WORD formClass = NOTE_CLASS_FORM;
-    EXPECT_EQ(EngNoteWriteHeader(form, NOTE_MEMBER_CLASS, &formClass), 0);
-    EXPECT_EQ(EngItemSetText(form, "$TITLE", "Payroll order|order", TEXT_NUL_TERMINATED), 0);
-    setList(form, "$FormUsers", {kEd, "[Audit]"});
-    ASSERT_EQ(EngNoteUpdate(form, 0), 0);
-    EngNoteClose(form);
+    saveForm(db, NOTE_CLASS_FORM, "Payroll order|order", "$FormUsers", {kEd, "[Audit]"});
     const struct {
         const char* user;
         const char* form;
@@ -141,6 +146,69 @@ TEST_F(EngineDesignLists, AFormsUsersListNamesWhoMakesDocumentsWithIt) {
         ASSERT_EQ(EngNoteCreate(as_, &n), 0);
         EXPECT_EQ(EngItemSetText(n, "Form", c.form, TEXT_NUL_TERMINATED), 0);
         EXPECT_EQ(EngNoteUpdate(n, 0), c.expected);
+        EngNoteClose(n);
+    }
+}
+
+TEST_F(EngineDesignLists, ADocumentChangedToNameAFormIsMadeWithThatForm) {
+    DBHANDLE db = makeApp();
+    saveForm(db, NOTE_CLASS_FORM, "Payroll order|order", "$FormUsers", {kEd});
+    // Ann, whom the list leaves out, and Ed, whom it names: a memo each, then renamed to the form.
+    for (const char* user : {kAnn, kEd}) {
+        SCOPED_TRACE(user);
+        const STATUS expected = user == kEd ? NOERROR : ERR_NO_CREATE_ACCESS;
+        DBHANDLE as_ = as(user);
+        NOTEHANDLE n = NULLHANDLE;
+        ASSERT_EQ(EngNoteCreate(as_, &n), 0);
+        EXPECT_EQ(EngItemSetText(n, "Form", "Memo", TEXT_NUL_TERMINATED), 0);
+        ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+        EXPECT_EQ(EngItemSetText(n, "Form", " ORDER ", TEXT_NUL_TERMINATED), 0);
+        EXPECT_EQ(EngNoteUpdate(n, 0), expected);
+        EngNoteClose(n);
+    }
+    // The same change made on a replica of her own is not taken by the server; Ed's is.
+    for (const char* user : {kAnn, kEd}) {
+        SCOPED_TRACE(user);
+        const NOTEID memo = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Form", "Memo"}});
+        EngTestSetUser(user);
+        const std::string local = std::string(user == kEd ? "ed" : "ann") + ".qsf";
+        DBHANDLE replica = NULLHANDLE;
+        ASSERT_EQ(EngDbCopyContents(kApp, local.c_str(), NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, &replica), 0);
+        UNIVERSALNOTEID unid{};
+        ORIGINATORID oid{};
+        ASSERT_EQ(EngNoteGetInfoById(db, memo, &oid, nullptr, nullptr), 0);
+        unid.File = oid.File;
+        unid.Note = oid.Note;
+        NOTEID there = 0;
+        ASSERT_EQ(EngNoteGetInfoByUnid(replica, &unid, &there, nullptr, nullptr, nullptr), 0);
+        NOTEHANDLE n = open(replica, there);
+        EXPECT_EQ(EngItemSetText(n, "Form", "order", TEXT_NUL_TERMINATED), 0);
+        EXPECT_EQ(EngNoteUpdate(n, 0), 0);
+        REPLSTATS stats{};
+        ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), 0);
+        EXPECT_EQ(text(open(as(kMia), memo), "Form"), user == kEd ? "order" : "Memo");
+        EngDbClose(replica);
+        EXPECT_EQ(EngDbDelete(local.c_str()), 0);
+    }
+    // Ed's order stays an order when Ann edits it otherwise.
+    DBHANDLE ed = as(kEd);
+    const NOTEID order = saveNote(ed, NOTE_CLASS_DOCUMENT, {{"Form", "order"}, {"Subject", "pay"}});
+    ASSERT_NE(order, 0u);
+    NOTEHANDLE n = open(as(kAnn), order);
+    EXPECT_EQ(EngItemSetText(n, "Subject", "pay more", TEXT_NUL_TERMINATED), 0);
+    EXPECT_EQ(EngNoteUpdate(n, 0), 0);
+}
+
+TEST_F(EngineDesignLists, ADefaultFormsReadersListNamesWhoComputesWithIt) {
+    DBHANDLE db = makeApp();
+    saveForm(db, NOTE_CLASS_FORM | NOTE_CLASS_DEFAULT, "Secret", "$Readers", {kMia, "[Audit]"});
+    for (const char* user : {kRita, kRob, kMia}) {
+        SCOPED_TRACE(user);
+        DBHANDLE as_ = as(user);
+        NOTEHANDLE n = NULLHANDLE;
+        ASSERT_EQ(EngNoteCreate(as_, &n), 0);
+        EXPECT_EQ(EngNoteComputeWithForm(n, NULLHANDLE, FALSE, nullptr, nullptr),
+                  user == kRita ? ERR_NO_READ_ACCESS : NOERROR);
         EngNoteClose(n);
     }
 }

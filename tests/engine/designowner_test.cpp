@@ -203,4 +203,53 @@ TEST_F(EngineDesignOwner, ReplicationSendsAndTakesOnlyTheUsersOwnPrivateNotes) {
     EXPECT_EQ(EngNoteOpen(mine, found, 0, &n), ERR_NO_READ_ACCESS);
 }
 
+TEST_F(EngineDesignOwner, EachUsersPrivateFoldersHaveNamesOfTheirOwn) {
+    makeApp();
+    DBHANDLE rita = as(kRita);
+    NOTEID hers = 0, again = 0;
+    // The Manager's private view "Boss notes" neither takes the name from Rita nor tells it exists.
+    EngTestSetUser(kRita);
+    EXPECT_EQ(EngDesignCreateFolder(rita, NULLHANDLE, 0, NULLHANDLE, "boss NOTES", 10, 1, 0, &hers), 0);
+    EXPECT_EQ(EngDesignCreateFolder(rita, NULLHANDLE, 0, NULLHANDLE, "Boss notes", 10, 1, 0, &again),
+              ERR_FOLDER_EXISTS);
+    NOTEID found = 0;
+    EXPECT_EQ(EngDesignFindPrivate(rita, "Boss notes", NOTE_CLASS_VIEW, &found), 0);
+    EXPECT_EQ(found, hers);
+    // Nor hers from him; his own names stay his.
+    DBHANDLE mia = as(kMia);
+    NOTEID his = 0;
+    EXPECT_EQ(EngDesignCreateFolder(mia, NULLHANDLE, 0, NULLHANDLE, "Rita's", 6, 1, 0, &his), 0);
+    EXPECT_EQ(EngDesignRenameFolder(mia, NULLHANDLE, his, "Boss NOTES", 10, 0), ERR_FOLDER_EXISTS);
+    EngTestSetUser(kRita);
+    EXPECT_EQ(EngDesignRenameFolder(rita, NULLHANDLE, hers, "Rita's", 6, 0), 0);
+    EngTestSetUser(kMia);
+    EXPECT_EQ(EngDesignFindPrivate(mia, "Boss notes", NOTE_CLASS_VIEW, &found), 0);
+    EXPECT_EQ(found, view_);
+}
+
+TEST_F(EngineDesignOwner, AnothersPrivateFolderNamedInsideTheUsersTreeIsNotPartOfIt) {
+    makeApp();
+    DBHANDLE mia = as(kMia);
+    NOTEID shared = 0, boss = 0, bossOwn = 0;
+    ASSERT_EQ(EngDesignCreateFolder(mia, NULLHANDLE, 0, NULLHANDLE, "Projects", 8, 0, 0, &shared), 0);
+    ASSERT_EQ(EngDesignCreateFolder(mia, NULLHANDLE, 0, NULLHANDLE, "Boss", 4, 1, 0, &boss), 0);
+    ASSERT_EQ(EngDesignCreateFolder(mia, NULLHANDLE, 0, NULLHANDLE, "Boss\\Own", 8, 1, 0, &bossOwn), 0);
+    // Rita names private folders of hers inside his trees.
+    DBHANDLE rita = as(kRita);
+    NOTEID inShared = 0, inBoss = 0;
+    ASSERT_EQ(EngDesignCreateFolder(rita, NULLHANDLE, 0, NULLHANDLE, "Projects\\Mine", 13, 1, 0, &inShared), 0);
+    ASSERT_EQ(EngDesignCreateFolder(rita, NULLHANDLE, 0, NULLHANDLE, "Boss\\Mine", 9, 1, 0, &inBoss), 0);
+    // He renames and deletes his folders, his own nested one with them; hers stay as they were.
+    EngTestSetUser(kMia);
+    EXPECT_EQ(EngDesignRenameFolder(mia, NULLHANDLE, shared, "Plans", 5, 0), 0);
+    EXPECT_EQ(EngDesignRenameFolder(mia, NULLHANDLE, boss, "Chief", 5, 0), 0);
+    EXPECT_EQ(text(open(mia, bossOwn), "$TITLE"), "Chief\\Own");
+    EXPECT_EQ(EngDesignDeleteFolder(mia, NULLHANDLE, boss, 0), 0);
+    NOTEHANDLE gone = NULLHANDLE;
+    EXPECT_EQ(EngNoteOpen(mia, bossOwn, 0, &gone), ERR_NOTE_NOT_OPENABLE);
+    EngTestSetUser(kRita);
+    EXPECT_EQ(text(open(rita, inShared), "$TITLE"), "Projects\\Mine");
+    EXPECT_EQ(text(open(rita, inBoss), "$TITLE"), "Boss\\Mine");
+}
+
 }  // namespace

@@ -83,7 +83,10 @@ TEST_F(EngineOnePath, NoDatabaseTakesTheNameOfASideFileOrOfAServersMark) {
     EngTestSetUser(kEve);
     for (const char* path : {"Srv!!server.down", "Srv!!SERVER.DOWN", "Srv!!server.name", "Srv!!payroll.qsf-objects",
                              "Srv!!payroll.qsf-wal", "Srv!!payroll.qsf-shm", "Srv!!payroll.qsf-journal",
-                             "local.qsf-objects", "local.qsf-wal"}) {
+                             "local.qsf-objects", "local.qsf-wal",
+                             // a folder takes the name as a file would
+                             "Srv!!server.down/x.qsf", "Srv!!SERVER.NAME/x.qsf", "Srv!!payroll.qsf-objects/x.qsf",
+                             "Srv!!payroll.qsf-journal/x.qsf", "sub/local.qsf-wal/x.qsf"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(EngDbCreate(path, 0, FALSE, 0, 0, 0), ERR_BAD_PATH);
         EXPECT_EQ(EngDbCopyContents("Srv!!payroll.qsf", path, NOTE_CLASS_ALL, 0, 0, nullptr), ERR_NO_ACCESS);
@@ -101,14 +104,15 @@ TEST_F(EngineOnePath, NoDatabaseTakesTheNameOfASideFileOrOfAServersMark) {
     EXPECT_EQ(text(open(db, payslip_), "Subject"), "salary");
     // Names that only look alike are names like any other.
     EngTestSetUser(kEve);
-    for (const char* path : {"Srv!!server.down.qsf", "Srv!!sub/server.name", "Srv!!wal.qsf"})
+    for (const char* path : {"Srv!!server.down.qsf", "Srv!!sub/server.name", "Srv!!wal.qsf", "Srv!!sub/server.down/x.qsf"})
         EXPECT_EQ(EngDbCreate(path, 0, FALSE, 0, 0, 0), 0) << path;
 }
 
 TEST_F(EngineOnePath, TheServersOwnFilesAreTheServersToMake) {
     EngTestSetUser(kEve);
     ASSERT_EQ(EngDbCreate("template.qtf", 0, FALSE, 0, 0, 0), 0);
-    for (const char* path : {"Srv!!mail.qtf", "Srv!!MAIL.QTF", "Srv!!mail.box", "Srv!!names.qsf"}) {
+    for (const char* path : {"Srv!!mail.qtf", "Srv!!MAIL.QTF", "Srv!!mail.box", "Srv!!names.qsf", "Srv!!mail.qtf/x.qsf",
+                             "Srv!!names.qsf/x.qsf", "Srv!!./mail.box/../mail.box/x.qsf"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(EngDbCreate(path, 0, FALSE, 0, 0, 0), ERR_NO_ACCESS);
         EXPECT_EQ(EngDbCopyContents("template.qtf", path, NOTE_CLASS_ALL, 0, 0, nullptr), ERR_NO_ACCESS);

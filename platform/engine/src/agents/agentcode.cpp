@@ -1,6 +1,7 @@
 // The code of an agent run on one document: a formula (a formula agent holds one formula
 // record) or a list of simple actions, applied to the open note; what happens outside the note
 // (folders, copies, unread marks, deletion) is collected and applied after the note's save.
+#include "acl.h"
 #include "agent.h"
 #include "cdrecords.h"
 #include "docwalk.h"
@@ -380,8 +381,19 @@ STATUS applyEffects(DBHANDLE db, NOTEID id, NOTEHANDLE note, Effects& fx) {
                 if (!d) return st;
                 std::vector<NOTEID> holding;
                 if ((st = view::foldersHolding(*d->file, id, &holding))) return st;
-                for (NOTEID other : holding)
-                    if (other != folder && (st = EngCollectionFolderRemove(db, NULLHANDLE, other, table, 0))) return st;
+                Rights rights;
+                if ((st = rightsIn(*d, &rights))) return st;
+                for (NOTEID other : holding) {
+                    if (other == folder) continue;
+                    // Another user's private folder (one the user may not read) is theirs: the
+                    // document stays in it.
+                    WORD cls = NOTE_CLASS_VIEW;
+                    if ((st = EngNoteGetInfoById(db, other, nullptr, nullptr, &cls))) return st;
+                    bool readable = true;
+                    if (rights.enforced && (st = storedNoteReadable(d->path, rights, *d->file, other, cls, &readable)))
+                        return st;
+                    if (readable && (st = EngCollectionFolderRemove(db, NULLHANDLE, other, table, 0))) return st;
+                }
             }
             st = f.signature == 0xFF8E ? EngCollectionFolderRemove(db, NULLHANDLE, folder, table, 0)
                                        : EngCollectionFolderAdd(db, NULLHANDLE, folder, table, 0);

@@ -6,6 +6,7 @@
 // A form note carries one "$FieldFormula" item per formula of a field, which the forms code
 // derives from the field records of its rich text when it saves the form (docs/engine.md,
 // "Computing a document with its form").
+#include "acl.h"
 #include "formula_note.h"
 #include "notes.h"
 
@@ -205,6 +206,9 @@ STATUS EngNoteComputeWithForm(NOTEHANDLE note, NOTEHANDLE form, BOOL continueOnE
         if (st == ERR_SPECIAL_ID) st = ERR_NOT_FOUND;
     }
     if (st != NOERROR) return st;
+    // The form is read as the user reads it: a default form whose readers list leaves the user
+    // out is not computed with (a named one is not found).
+    if ((st = eng::checkStoredRead(*db, formId))) return st;
     std::string bytes;
     std::vector<eng::ItemRef> formItems;
     if ((st = eng::storedFormItems(*db, formId, &bytes, &formItems))) return st;

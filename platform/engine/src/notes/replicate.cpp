@@ -261,6 +261,11 @@ private:
                         haveItems.size()) != NOERROR)
             return false;
         const WORD cls = incoming ? incoming->row.noteClass : 0;
+        // A document the version makes name another form: as if made with that form.
+        if ((cls & NOTE_CLASS_DOCUMENT) &&
+            allowedFormChange(to_, rights, reinterpret_cast<const uint8_t*>(haveItems.data()), haveItems.size(),
+                              reinterpret_cast<const uint8_t*>(incoming->items.data()), incoming->items.size()) != NOERROR)
+            return false;
         return !(cls & NOTE_CLASS_PRIVATE) || !guardedClass(cls) ||
                allowedNote(to_.path, rights, Action::Update, cls,
                            reinterpret_cast<const uint8_t*>(incoming->items.data()), incoming->items.size()) == NOERROR;

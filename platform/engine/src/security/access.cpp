@@ -268,6 +268,8 @@ STATUS checkStore(Database& db, const NoteRow* stored, WORD newClass, const std:
     if (stored && !stored->deleted) {
         if ((st = checkStoredNote(db, Action::Update, stored->id, stored->noteClass))) return st;
         if (stored->noteClass != newClass && (st = allowed(rights, Action::Update, newClass))) return st;
+        if ((newClass & NOTE_CLASS_DOCUMENT) && (st = checkStoredFormChange(db, rights, stored->id, bytes, items.size())))
+            return st;
     } else if ((st = allowedVersion(db, rights, Action::Create, newClass, bytes, items.size()))) {
         return st;
     }
@@ -290,8 +292,10 @@ STATUS checkOpen(Database& db) {
 
 bool isServerOwnFile(const ResolvedPath& path) {
     if (path.server.empty()) return false;
+    // The first part of the path: a folder of that name would keep the server from making the file.
+    const std::string top = path.relative.substr(0, path.relative.find('/'));
     for (const char* own : {kAddressBook, "mail.qtf", "mail.box"})
-        if (strcasecmp(path.relative.c_str(), own) == 0) return true;
+        if (strcasecmp(top.c_str(), own) == 0) return true;
     return false;
 }
 

@@ -111,6 +111,13 @@ STATUS checkStoredNote(Database& db, Action action, NOTEID id, WORD noteClass);
 // names: a form whose users list ("$FormUsers") leaves the user out is refused
 // (ERR_NO_CREATE_ACCESS) below a Designer.
 STATUS allowedWithForm(const Database& db, const Rights& rights, const uint8_t* items, size_t size);
+// The same for a document changed to name another form than the version it replaces (stored
+// items, then the new ones): naming a form whose users list leaves the user out makes a document
+// with that form (ERR_NO_CREATE_ACCESS); a document that keeps its form is not asked again.
+STATUS allowedFormChange(const Database& db, const Rights& rights, const uint8_t* storedItems, size_t storedSize,
+                         const uint8_t* items, size_t size);
+// allowedFormChange against the stored note of an ID.
+STATUS checkStoredFormChange(Database& db, const Rights& rights, NOTEID id, const uint8_t* items, size_t size);
 // Whether the user may read the stored note of an ID, for a road that reads it by other means
 // (a view's design when its collection opens); no such note: NOERROR, the road tells.
 STATUS checkStoredRead(Database& db, NOTEID id);
@@ -144,7 +151,8 @@ STATUS checkStore(Database& db, const NoteRow* stored, WORD newClass, const std:
 STATUS checkOpen(Database& db);
 // Whether a path names one of the files a server keeps for itself, at the top of its folder: its
 // address book ("names.qsf"), whose groups give rights on all its databases; the mail template
-// ("mail.qtf"), which designs every new user's mail database; and "mail.box", which routes mail.
+// ("mail.qtf"), which designs every new user's mail database; and "mail.box", which routes mail
+// (or a path below a folder of one of those names, which would keep the server from making it).
 bool isServerOwnFile(const ResolvedPath& path);
 // Whether a new database may be made at the path: a server's own files only by the server
 // itself (ERR_NO_ACCESS), never by whoever asks first.

@@ -126,6 +126,18 @@ STATUS guardAllows(const ResolvedPath& path, const Rights& rights, Action action
     return NOERROR;
 }
 
+// The form a document's serialised items name ("Form", its first entry); none: empty.
+std::string formOfItems(const uint8_t* items, size_t size) {
+    std::vector<ItemRef> refs;
+    if (!items || parseItems(items, size, &refs) != NOERROR) return std::string();
+    for (const ItemRef& r : refs) {
+        if (!sameItemName(r.name, "Form")) continue;
+        std::vector<std::string> l = listOf(r);
+        return l.empty() ? std::string() : l.front();
+    }
+    return std::string();
+}
+
 STATUS storedItemsOf(DbFile& file, NOTEID id, std::string* items) {
     Stmt q(file, "SELECT items FROM notes WHERE id = ?1", Stmt::own);
     q.bind(1, id);
@@ -188,15 +200,7 @@ STATUS checkStoredLists(Database& db, Action action, NOTEID id, WORD noteClass) 
 
 STATUS allowedWithForm(const Database& db, const Rights& rights, const uint8_t* items, size_t size) {
     if (!rights.enforced || rights.level >= ACL_LEVEL_DESIGNER) return NOERROR;
-    std::vector<ItemRef> refs;
-    if (!items || parseItems(items, size, &refs) != NOERROR) return NOERROR;
-    std::string form;
-    for (const ItemRef& r : refs) {
-        if (!sameItemName(r.name, "Form")) continue;
-        std::vector<std::string> l = listOf(r);
-        if (!l.empty()) form = l.front();
-        break;
-    }
+    const std::string form = formOfItems(items, size);
     if (trimmedDesignName(form).empty()) return NOERROR;
     // The shared form of that name (the first by note ID), as the form lookups find it.
     Stmt q(*db.file, "SELECT title, items FROM notes INDEXED BY notes_design"
@@ -219,6 +223,23 @@ STATUS allowedWithForm(const Database& db, const Rights& rights, const uint8_t* 
         return NOERROR;
     }
     return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+}
+
+STATUS allowedFormChange(const Database& db, const Rights& rights, const uint8_t* storedItems, size_t storedSize,
+                         const uint8_t* items, size_t size) {
+    if (!rights.enforced || rights.level >= ACL_LEVEL_DESIGNER) return NOERROR;
+    const std::string form = formOfItems(items, size);
+    if (trimmedDesignName(form).empty()) return NOERROR;
+    if (foldDesignName(formOfItems(storedItems, storedSize)) == foldDesignName(form)) return NOERROR;
+    return allowedWithForm(db, rights, items, size);
+}
+
+STATUS checkStoredFormChange(Database& db, const Rights& rights, NOTEID id, const uint8_t* items, size_t size) {
+    if (!rights.enforced || rights.level >= ACL_LEVEL_DESIGNER || trimmedDesignName(formOfItems(items, size)).empty())
+        return NOERROR;
+    std::string stored;
+    if (STATUS st = storedItemsOf(*db.file, id, &stored)) return st;
+    return allowedFormChange(db, rights, reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), items, size);
 }
 
 STATUS checkStoredRead(Database& db, NOTEID id) {

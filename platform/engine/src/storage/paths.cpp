@@ -100,19 +100,26 @@ std::string realDeepest(const std::string& absolute) {
     }
 }
 
-// Names no database may take, as the last part of a path: the side files SQLite and the engine
-// keep beside a database (its log, shared index, journal, object bytes), which another database
-// would then share; and, in a server's folder, the files that mark the server (its name, and
-// that it is down).
+// Names no database may take, as any part of a path (a folder made for a database takes the
+// name as a file would): the side files SQLite and the engine keep beside a database (its log,
+// shared index, journal, object bytes), which another database would then share or block; and,
+// at the top of a server's folder, the files that mark the server (its name, and that it is
+// down).
 bool reservedName(const std::string& relative, bool server) {
-    const size_t slash = relative.rfind('/');
-    const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
-    for (const char* suffix : {"-wal", "-shm", "-journal", "-objects"}) {
-        const size_t n = std::strlen(suffix);
-        if (name.size() >= n && strcasecmp(name.c_str() + name.size() - n, suffix) == 0) return true;
+    size_t at = 0;
+    for (;;) {
+        const size_t slash = relative.find('/', at);
+        const std::string name = relative.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+        for (const char* suffix : {"-wal", "-shm", "-journal", "-objects"}) {
+            const size_t n = std::strlen(suffix);
+            if (name.size() >= n && strcasecmp(name.c_str() + name.size() - n, suffix) == 0) return true;
+        }
+        if (server && at == 0 &&
+            (strcasecmp(name.c_str(), "server.down") == 0 || strcasecmp(name.c_str(), "server.name") == 0))
+            return true;
+        if (slash == std::string::npos) return false;
+        at = slash + 1;
     }
-    return server && slash == std::string::npos &&
-           (strcasecmp(name.c_str(), "server.down") == 0 || strcasecmp(name.c_str(), "server.name") == 0);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ struct DesignNote {
     std::string title;  // "$TITLE", entries joined by "|"
     std::string name;   // the name the engine gave a folder, else the title's first name
     bool recorded = false;  // name is the engine's
+    bool othersPrivate = false;  // a private design the user may not read: another's
 };
 
 bool isPrivate(const DesignNote& d) { return (d.noteClass & NOTE_CLASS_PRIVATE) != 0; }
@@ -93,11 +94,13 @@ bool nestedIn(const std::string& name, const std::string& parent, std::string* r
     return true;
 }
 
-// The folders nested in a folder, at any depth.
+// The folders nested in a folder, at any depth. Another user's private folders are theirs: a
+// name nested in the user's folder neither binds that folder nor goes with it.
 std::vector<const DesignNote*> nestedFolders(const std::vector<DesignNote>& designs, const DesignNote& folder) {
     std::vector<const DesignNote*> out;
     for (const DesignNote& d : designs)
-        if (d.folder && d.id != folder.id && nestedIn(d.name, folder.name, nullptr)) out.push_back(&d);
+        if (d.folder && !d.othersPrivate && d.id != folder.id && nestedIn(d.name, folder.name, nullptr))
+            out.push_back(&d);
     return out;
 }
 
@@ -108,6 +111,9 @@ STATUS checkFree(const std::vector<DesignNote>& designs, const std::string& name
     const std::string wanted = foldDesignName(name);
     for (const DesignNote& d : designs) {
         if (isPrivate(d) != privateDesign || std::find(renamed.begin(), renamed.end(), d.id) != renamed.end()) continue;
+        // Each user's private designs have names of their own: another's neither takes a name
+        // from the user nor tells that it exists.
+        if (d.othersPrivate) continue;
         if (titleNames(d.title, wanted) || foldDesignName(d.name) == wanted) return ERR_FOLDER_EXISTS;
     }
     return NOERROR;
@@ -206,7 +212,17 @@ STATUS readDesigns(DBHANDLE db, const char* text, WORD length, bool named, Desig
     out->db = findDatabase(db, &st);
     if (!out->db) return st;
     if (named && (st = checkName(text, length, &out->name))) return st;
-    return listDesigns(*out->db->file, &out->list);
+    if ((st = listDesigns(*out->db->file, &out->list))) return st;
+    Rights rights;
+    if ((st = rightsIn(*out->db, &rights))) return st;
+    if (!rights.enforced) return NOERROR;
+    for (DesignNote& d : out->list) {
+        if (!isPrivate(d)) continue;
+        bool readable = false;
+        if ((st = storedNoteReadable(out->db->path, rights, *out->db->file, d.id, d.noteClass, &readable))) return st;
+        d.othersPrivate = !readable;
+    }
+    return NOERROR;
 }
 
 // The folder of a design note ID: ERR_NOTE_NOT_FOUND when there is no live view design of that
