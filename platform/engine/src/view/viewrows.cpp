@@ -394,6 +394,14 @@ private:
         if (rc != SQLITE_ROW) return sqlStatus(rc);
         *read = true;
         started_ = true;
+        // A page that does not hold together: the rows serve from the last key taken on.
+        if (!takePage(q, lastKey_)) fromRows_ = true;
+        return NOERROR;
+    }
+    // The page the statement stands on (first, body, the index's generation): its documents
+    // taken on, those at or before `after` (when given) passed over; false when it does not
+    // hold together.
+    bool takePage(const Stmt& q, const std::string& after) {
         if (q.integer(2) != gen_) changed_ = true;
         size_t firstSize = 0, size = 0;
         const uint8_t* first = q.blob(0, &firstSize);
@@ -401,15 +409,12 @@ private:
         lastFirst_.assign(reinterpret_cast<const char*>(first), first ? firstSize : 0);
         PageEntry e;
         size_t at = 0;
-        bool broken = false;
-        while (!broken && page && at < size) {
-            broken = !nextPageEntry(page, size, &at, &e) || e.key.size() < kNoteIdBytes;
-            if (broken || (rows_.empty() && e.key <= std::string_view(lastKey_))) continue;
-            broken = !take(e.key, noteOfKey(e.key));
+        while (page && at < size) {
+            if (!nextPageEntry(page, size, &at, &e)) return false;
+            if (!after.empty() && rows_.empty() && e.key <= std::string_view(after)) continue;
+            if (!take(e.key, noteOfKey(e.key))) return false;
         }
-        // A page that does not hold together: the rows serve from the last key taken on.
-        if (broken) fromRows_ = true;
-        return NOERROR;
+        return true;
     }
     STATUS readPages() {
         if (resume_) {
@@ -428,19 +433,7 @@ private:
         bool broken = false;
         while (!broken && (rc = q.step()) == SQLITE_ROW) {
             ++pages;
-            if (q.integer(2) != gen_) changed_ = true;
-            size_t firstSize = 0, size = 0;
-            const uint8_t* first = q.blob(0, &firstSize);
-            const uint8_t* page = q.blob(1, &size);
-            lastFirst_.assign(reinterpret_cast<const char*>(first), first ? firstSize : 0);
-            PageEntry e;
-            size_t at = 0;
-            while (page && at < size) {
-                if (!nextPageEntry(page, size, &at, &e) || !take(e.key, noteOfKey(e.key))) {
-                    broken = true;
-                    break;
-                }
-            }
+            broken = !takePage(q, std::string());
         }
         if (!broken && rc != SQLITE_DONE) return sqlStatus(rc);
         // A page that does not hold together is not trusted: the rows serve from the last key
