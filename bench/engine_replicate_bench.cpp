@@ -5,7 +5,10 @@
 // replication after changes takes at most 1.5 times its baseline (the full first replication,
 // which moves every document, is shown for scale). The two sizes are replicas side by side in one
 // folder, and each round replicates the changes of the one and then of the other, so that both
-// meet the same load; processor time, the median ratio of five rounds.
+// meet the same load; processor time, the median ratio of five rounds. A replication that finds
+// nothing to send or to take must hardly follow the database: over N documents it costs at most
+// 1.3 times the same over a tenth of them (judged on the instructions where the processor counts
+// them, else on the fastest rounds' processor time; five rounds in turn).
 //   bench_engine_replicate [documents]
 #include "npendrel.h"
 
@@ -21,6 +24,7 @@
 namespace {
 
 constexpr double kTarget = 1.5;
+constexpr double kNothingTarget = 1.3;
 constexpr int kRounds = 5;
 
 void check(const char* what, STATUS st) {
@@ -98,6 +102,21 @@ void makeReplicas(const std::string& name, int documents) {
                 documents, bench::secondsSince(start), full, idle);
 }
 
+// A replication of a pair of replicas in step: what it cost (it must find nothing to move).
+bench::Cost replicateNothing(const std::string& name) {
+    char list[REPL_FILE_LIST_SIZE] = {};
+    std::snprintf(list, sizeof list, "%s", name.c_str());
+    REPLSTATS stats{};
+    const bench::Cost cost =
+        bench::costOf([&] { check("EngReplReplicate", EngReplReplicate(nullptr, "Srv", 0, 1, list, nullptr, &stats)); });
+    for (const REPLFILESTATS* side : {&stats.Sent, &stats.Received})
+        if (side->NotesAdded || side->NotesDeleted || side->NotesUpdated || side->Conflicts) {
+            std::fprintf(stderr, "%s: a replication with nothing changed moved notes\n", name.c_str());
+            std::exit(1);
+        }
+    return cost;
+}
+
 // Changes `count` documents on each side of a pair of replicas (the local side the even ones,
 // the server the odd) and replicates; processor seconds of the replication.
 double changeAndReplicate(const std::string& name, size_t count, int round) {
@@ -132,10 +151,21 @@ int main(int argc, char** argv) {
     check("EngInitStartFromConfig", EngInitStartFromConfig((dir + "/PENDREL.INI").c_str()));
     makeReplicas("small.qsf", small);
     makeReplicas("big.qsf", documents);
+    makeReplicas("tenth.qsf", documents / 10);
+
+    bool met = true;
+    {
+        const bench::Growth nothing =
+            bench::growthInTurn(kRounds, [] { return replicateNothing("big.qsf"); }, [] { return replicateNothing("tenth.qsf"); });
+        char what[96], baseline[96];
+        std::snprintf(what, sizeof what, "a replication with nothing changed over %d documents", documents);
+        std::snprintf(baseline, sizeof baseline, "the same over %d documents", documents / 10);
+        std::printf("replications with nothing changed:\n");
+        met &= bench::reportGrowth(what, baseline, nothing, kNothingTarget);
+    }
 
     // Each round replicates the changes at the two sizes in turn, so that both meet the same load.
     const size_t counts[2] = {200, 2000};
-    bool met = true;
     std::printf("replications after changes on each side (processor time):\n");
     for (int k = 0; k < 2; ++k) {
         const bench::Rounds rounds = bench::inTurn(kRounds, [&, r = 0]() mutable { return changeAndReplicate("big.qsf", counts[k], r++); },

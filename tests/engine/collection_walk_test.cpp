@@ -1,13 +1,17 @@
 // A walk of a collection reads one state of the stored view index: another process that
 // rewrites the index between the walk's reads changes nothing of what the walk answers, and the
-// next open answers the new state.
+// next open answers the new state. A refresh of a view walked in part keeps what the walk took in.
+#include "collection.h"
 #include "storage.h"
 #include "view_fixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -187,6 +191,81 @@ TEST_F(CollectionWalk, AWalkAnswersTheStateItBeganInAndTheNextOpenTheNewOne) {
         std::reverse(next.begin(), next.end());
         EXPECT_EQ(next, walked[0]);
     }
+}
+
+// A view without categories or responses walked in part, then documents changed on both sides of
+// where the walk stands (deleted, new, a subject moved from before it to after it and back): the
+// refresh keeps the entries taken in, changed with the documents, and reads on after them; the
+// whole view answers what the documents now say.
+TEST_F(EngineViews, ARefreshOfAViewWalkedInPartKeepsWhatTheWalkTookIn) {
+    constexpr int kNotes = 3000;  // the walk takes in the first batch only
+    const std::string path = "refresh.qsf";
+    DBHANDLE db = makeDb(path);
+    std::map<NOTEID, std::string> subjects;
+    auto subject = [](const char* lead, int i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%s%05d", lead, i);
+        return std::string(text);
+    };
+    std::vector<NOTEID> ids;
+    for (int i = 0; i < kNotes; ++i) {
+        ids.push_back(saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", subject("m", i)}}));
+        subjects[ids.back()] = subject("m", i);
+    }
+    const NOTEID view = saveView(db, "By subject", {{"Subject", true}}, "SELECT @All", false);
+    HCOLLECTION c = 0;
+    ASSERT_EQ(EngCollectionOpen(db, db, view, COLLECTION_OPEN_UPDATE, 0, &c, nullptr, nullptr, nullptr, nullptr), 0);
+    EngCollectionClose(c);
+    // Closed, and the file marked as written since, so that the next open reads the index from
+    // the file as it is walked.
+    closeDb(db);
+    const timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (env_.dir() + "/" + path).c_str(), times, 0), 0);
+    db = openDb(path);
+    ASSERT_EQ(EngCollectionOpen(db, db, view, COLLECTION_OPEN_UPDATE, 0, &c, nullptr, nullptr, nullptr, nullptr), 0);
+    MEMHANDLE buffer = NULLHANDLE;
+    WORD length = 0, signal = 0;
+    DWORD returned = 0;
+    COLLECTIONPOSITION pos = at({0});
+    ASSERT_EQ(QIFReadEntries(c, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 50, READ_MASK_NOTEID, &buffer, &length, nullptr, &returned,
+                             &signal),
+              0);
+    EngMemFree(buffer);
+    ASSERT_TRUE(eng::view::findCollection(c)->index.snapshot->streaming());
+    EngTestAdvanceClock(100);
+    auto setSubject = [&](NOTEID id, const std::string& text) {
+        NOTEHANDLE n = NULLHANDLE;
+        ASSERT_EQ(EngNoteOpen(db, id, 0, &n), 0);
+        ASSERT_EQ(EngItemSetText(n, "Subject", text.c_str(), TEXT_NUL_TERMINATED), 0);
+        ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+        EngNoteClose(n);
+        subjects[id] = text;
+    };
+    for (int i : {3, 2990}) {
+        ASSERT_EQ(EngNoteDelete(db, ids[static_cast<size_t>(i)], 0), 0);
+        subjects.erase(ids[static_cast<size_t>(i)]);
+    }
+    setSubject(ids[5], subject("z", 5));        // from the entries taken in to after them
+    setSubject(ids[2800], subject("m", 7) + "a");  // from after them in among them
+    setSubject(ids[20], subject("m", 20) + "b");   // among them, in place
+    for (const std::string& text : {subject("a", 1), subject("m", 10) + "c", subject("y", 1)})
+        subjects[saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", text}})] = text;
+    ASSERT_EQ(EngCollectionUpdate(c), 0);
+    const eng::view::Snapshot& after = *eng::view::findCollection(c)->index.snapshot;
+    // Still read as it is walked, and holding the entries of the first batch (a snapshot read
+    // from the start holds none until it is walked).
+    EXPECT_TRUE(after.streaming());
+    EXPECT_GT(after.memoryBytes(), 8000u) << "the refresh reads the view from its start";
+    std::vector<std::pair<std::string, NOTEID>> expected;
+    for (const auto& [id, text] : subjects) expected.emplace_back(text, id);
+    std::sort(expected.begin(), expected.end());
+    const std::vector<EntryRead> entries = readAll(c);
+    ASSERT_EQ(entries.size(), expected.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        ASSERT_EQ(entries[i].id, expected[i].second) << i;
+        ASSERT_EQ(entries[i].position, std::to_string(i + 1));
+    }
+    EngCollectionClose(c);
 }
 
 }  // namespace

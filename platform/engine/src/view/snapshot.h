@@ -200,6 +200,15 @@ public:
     // A snapshot sharing this one's chunks, to be changed (a snapshot being read takes the rest
     // of its documents in first).
     std::shared_ptr<Snapshot> copy() const;
+    // Of a snapshot being read without categories or responses: the entries taken in so far, as
+    // a snapshot of their own to be changed (no longer read), and the key of the last of them
+    // in *last; null when it is not such a snapshot, has taken nothing in, or its feed failed
+    // or changed. A change of the rows then changes it where its keys reach, and resume carries
+    // it on past *last from the changed rows, so that a refresh does not read it from the start.
+    std::shared_ptr<Snapshot> takenSoFar(std::string* last) const;
+    // The entries of `taken` (see takenSoFar), then the main documents the feed gives, in key
+    // order after those (the feed gives none at or before the last of them).
+    static std::shared_ptr<Snapshot> resume(std::shared_ptr<Snapshot> taken, std::unique_ptr<Feed> feed);
     // Removes an entry with its descendants, and the categories left without entries above it.
     void eraseTree(uint32_t i);
     // Places a main document with its responses (children(note, &rows) gives the responses of a

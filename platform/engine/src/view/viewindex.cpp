@@ -27,6 +27,8 @@ namespace view {
 struct IndexState : StoredIndex {
     std::shared_ptr<const Design> designData;
     std::shared_ptr<const Snapshot> snapshot;
+    // What a refresh kept of a snapshot being read, for the next read of the rows (loadSnapshot).
+    TakenEntries taken;
 };
 
 struct FileViews {
@@ -429,6 +431,11 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
     const std::shared_ptr<const Snapshot>& had = state->snapshot;
     const bool reread = !had || (had->streaming() && (had.use_count() == 1 || had->readsOwnState()));
     if (had && !reread && (st = had->complete())) return st;
+    // Of one read again, what it has taken in is kept where it can be (Snapshot::takenSoFar),
+    // changed with the rows where its keys reach: the read then goes on after it.
+    TakenEntries taken;
+    if (had && reread) taken.snapshot = had->takenSoFar(&taken.last);
+    state->taken = TakenEntries();
     if (contents && (st = folderMembers(viewFile, design.id, &members, &generation))) return st;
     Transaction tx(entryFile);
     if ((st = tx.status())) return st;
@@ -454,7 +461,7 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
     };
     std::vector<DocRow> out;  // main documents taken out, by their old keys
     for (NOTEID id : ids) {
-        if (reread) break;  // no snapshot changes with them
+        if (reread && !taken.snapshot) break;  // no snapshot changes with them
         DocRow main;
         bool found = false;
         if ((st = familyOf(id, old, &main, &found))) return st;
@@ -474,7 +481,7 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
         return NOERROR;
     };
     for (NOTEID id : ids)
-        if (!reread && (st = putBack(id))) return st;
+        if ((!reread || taken.snapshot) && (st = putBack(id))) return st;
     for (const DocRow& main : out)
         if ((st = putBack(main.note))) return st;
     const bool same = ids.empty();
@@ -498,8 +505,26 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
     // The new snapshot, before the commit: a failure leaves the rows as they were, and the
     // snapshot too, or none (then the next open reads it from the rows).
     std::shared_ptr<Snapshot> next;
+    STATUS failed = NOERROR;
+    auto responses = [&](NOTEID parent, std::vector<DocRow>* rows) {
+        if (STATUS s = readResponses(entryFile, state->id, parent, rows); s && !failed) failed = s;
+    };
     if (!same && reread) {
         state->snapshot.reset();  // its held read ends
+        // The entries kept match the rows as they were only when no other process changed them.
+        if (taken.snapshot && storedGen == state->gen) {
+            const std::string_view last = taken.last;
+            for (const DocRow& main : out)
+                if (std::string_view(main.key) <= last)
+                    if (uint32_t i = taken.snapshot->findKey(main.key); i != kNone) taken.snapshot->eraseTree(i);
+            for (const DocRow& main : in)
+                if (std::string_view(main.key) <= last) taken.snapshot->insertTree(main, responses);
+            if (failed) return failed;
+            taken.snapshot->settle();
+            taken.gen = gen;
+        } else {
+            taken = TakenEntries();
+        }
     } else if (!same) {
         // No collection holds the snapshot: it changes in place, without copying its tables
         // (their size follows the database). Else a copy sharing its chunks changes.
@@ -511,10 +536,6 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
         }
         for (const DocRow& main : out)
             if (uint32_t i = next->findKey(main.key); i != kNone) next->eraseTree(i);
-        STATUS failed = NOERROR;
-        auto responses = [&](NOTEID parent, std::vector<DocRow>* rows) {
-            if (STATUS s = readResponses(entryFile, state->id, parent, rows); s && !failed) failed = s;
-        };
         for (const DocRow& main : in) next->insertTree(main, responses);
         if (failed) return failed;
         next->settle();
@@ -525,6 +546,7 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
     if (same) return NOERROR;
     state->snapshot = std::move(next);
     state->gen = storedGen == state->gen ? gen : kUnknownGeneration;
+    state->taken = std::move(taken);
     return NOERROR;
 }
 
@@ -562,7 +584,9 @@ STATUS readStoredRows(DbFile& entryFile, const std::shared_ptr<const Design>& de
                       bool* damaged) {
     std::shared_ptr<Snapshot> snapshot;
     bool there = true;
-    STATUS st = loadSnapshot(entryFile, design, &stored, &there, &snapshot);
+    TakenEntries taken = std::move(state->taken);
+    state->taken = TakenEntries();
+    STATUS st = loadSnapshot(entryFile, design, &stored, &there, &snapshot, &taken);
     if (st == ERR_CORRUPT || (st == NOERROR && (!there || stored.design != design->modified))) {
         *damaged = true;
         return NOERROR;

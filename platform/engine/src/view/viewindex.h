@@ -165,8 +165,16 @@ STATUS readStoredIndex(DbFile& file, const UNIVERSALNOTEID& unid, StoredIndex* s
 // The whole walk reads one state of the file: a read held on a connection of its own from the
 // start to the walk's end (where the file writes through a log). *stored is read again in that
 // state (*there false when the index is gone from it): the snapshot is of that row.
+// With taken (may be null), which holds the entries a snapshot had taken in, changed as the rows
+// since: when the rows read are of its generation and the view has neither categories nor
+// responses, the snapshot is those entries, then the main documents after them.
+struct TakenEntries {
+    std::shared_ptr<Snapshot> snapshot;  // Snapshot::takenSoFar
+    std::string last;                    // the key of its last entry
+    int64_t gen = 0;                     // the generation of the rows it matches up to last
+};
 STATUS loadSnapshot(DbFile& file, const std::shared_ptr<const Design>& design, StoredIndex* stored, bool* there,
-                    std::shared_ptr<Snapshot>* out);
+                    std::shared_ptr<Snapshot>* out, TakenEntries* taken = nullptr);
 // The snapshot of rows made for a new index (sorted here).
 std::shared_ptr<Snapshot> snapshotOfRows(const Design& design, std::vector<DocRow>* rows);
 // The snapshot of held rows, sorted by key.

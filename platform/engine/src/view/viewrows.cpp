@@ -239,9 +239,11 @@ namespace {
 // the rows tells so.
 class IndexFeed : public Feed, private ReadHolder {
 public:
+    // after: the key after which the documents start (empty: from the first).
     IndexFeed(DbFile& file, std::unique_ptr<DbFile> reader, std::shared_ptr<const Design> design, int64_t ix,
-              int64_t gen)
-        : file_(file), reader_(std::move(reader)), design_(std::move(design)), ix_(ix), gen_(gen) {
+              int64_t gen, std::string after = std::string())
+        : file_(file), reader_(std::move(reader)), design_(std::move(design)), ix_(ix), gen_(gen),
+          lastKey_(std::move(after)), resume_(!lastKey_.empty()) {
         if (reader_) file_.addHolder(this);
     }
     ~IndexFeed() override { release(); }
@@ -379,7 +381,47 @@ private:
         const size_t start = i == 0 ? 0 : rows_[i - 1].end;
         return std::string_view(keys_).substr(start, rows_[i].end - start);
     }
+    // The first batch of a feed that starts after a key: the page that holds the key (the last
+    // one that begins at or before it), from past the key on; with none, the pages from the first.
+    STATUS resumePage(bool* read) {
+        *read = false;
+        Stmt q(from(), "SELECT first, body, (SELECT gen FROM view_index WHERE id = ?1) FROM view_pages"
+                       " WHERE ix = ?1 AND first <= ?2 ORDER BY first DESC LIMIT 1");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, ix_).bind(2, lastKey_.data(), lastKey_.size());
+        const int rc = q.step();
+        if (rc == SQLITE_DONE) return NOERROR;
+        if (rc != SQLITE_ROW) return sqlStatus(rc);
+        *read = true;
+        started_ = true;
+        // A page that does not hold together: the rows serve from the last key taken on.
+        if (!takePage(q, lastKey_)) fromRows_ = true;
+        return NOERROR;
+    }
+    // The page the statement stands on (first, body, the index's generation): its documents
+    // taken on, those at or before `after` (when given) passed over; false when it does not
+    // hold together.
+    bool takePage(const Stmt& q, const std::string& after) {
+        if (q.integer(2) != gen_) changed_ = true;
+        size_t firstSize = 0, size = 0;
+        const uint8_t* first = q.blob(0, &firstSize);
+        const uint8_t* page = q.blob(1, &size);
+        lastFirst_.assign(reinterpret_cast<const char*>(first), first ? firstSize : 0);
+        PageEntry e;
+        size_t at = 0;
+        while (page && at < size) {
+            if (!nextPageEntry(page, size, &at, &e)) return false;
+            if (!after.empty() && rows_.empty() && e.key <= std::string_view(after)) continue;
+            if (!take(e.key, noteOfKey(e.key))) return false;
+        }
+        return true;
+    }
     STATUS readPages() {
+        if (resume_) {
+            resume_ = false;
+            bool read = false;
+            if (STATUS st = resumePage(&read); st || read) return st;
+        }
         Stmt q(from(), started_ ? "SELECT first, body, (SELECT gen FROM view_index WHERE id = ?1) FROM view_pages"
                                  " WHERE ix = ?1 AND first > ?2 ORDER BY first LIMIT 16"
                                : "SELECT first, body, (SELECT gen FROM view_index WHERE id = ?1) FROM view_pages"
@@ -391,19 +433,7 @@ private:
         bool broken = false;
         while (!broken && (rc = q.step()) == SQLITE_ROW) {
             ++pages;
-            if (q.integer(2) != gen_) changed_ = true;
-            size_t firstSize = 0, size = 0;
-            const uint8_t* first = q.blob(0, &firstSize);
-            const uint8_t* page = q.blob(1, &size);
-            lastFirst_.assign(reinterpret_cast<const char*>(first), first ? firstSize : 0);
-            PageEntry e;
-            size_t at = 0;
-            while (page && at < size) {
-                if (!nextPageEntry(page, size, &at, &e) || !take(e.key, noteOfKey(e.key))) {
-                    broken = true;
-                    break;
-                }
-            }
+            broken = !takePage(q, std::string());
         }
         if (!broken && rc != SQLITE_DONE) return sqlStatus(rc);
         // A page that does not hold together is not trusted: the rows serve from the last key
@@ -446,6 +476,7 @@ private:
     bool fromRows_ = false;
     bool done_ = false;
     bool changed_ = false;
+    bool resume_ = false;  // starts after lastKey_, not read yet
     // The batch: the documents and their keys side by side (the i-th ends at rows_[i].end).
     struct Taken {
         NOTEID note;
@@ -459,7 +490,7 @@ private:
 }  // namespace
 
 STATUS loadSnapshot(DbFile& file, const std::shared_ptr<const Design>& design, StoredIndex* stored, bool* there,
-                    std::shared_ptr<Snapshot>* out) {
+                    std::shared_ptr<Snapshot>* out, TakenEntries* taken) {
     // Everything below is read in the held read's state.
     std::unique_ptr<DbFile> reader;
     if (STATUS st = openHeldRead(file, &reader)) return st;
@@ -493,6 +524,12 @@ STATUS loadSnapshot(DbFile& file, const std::shared_ptr<const Design>& design, S
             responses[r.parent].push_back(std::move(r));
         }
         if (rc != SQLITE_DONE) return sqlStatus(rc);
+    }
+    if (taken && taken->snapshot && responses.empty() && design->categories == 0 && stored->gen == taken->gen) {
+        *out = Snapshot::resume(std::move(taken->snapshot),
+                                std::make_unique<IndexFeed>(file, std::move(reader), design, ix, stored->gen,
+                                                            std::move(taken->last)));
+        return NOERROR;
     }
     *out = Snapshot::stream(design->keys, design->categories,
                             std::make_unique<IndexFeed>(file, std::move(reader), design, ix, stored->gen),

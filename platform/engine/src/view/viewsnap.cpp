@@ -633,6 +633,29 @@ std::shared_ptr<Snapshot> Snapshot::copy() const {
     return std::make_shared<Snapshot>(*this);
 }
 
+std::shared_ptr<Snapshot> Snapshot::takenSoFar(std::string* last) const {
+    // Without categories and with no response placed or waiting, the entries are the main
+    // documents up to the last one taken in, in key order.
+    if (!stream_ || categories_ != 0 || stream_->failed || !stream_->responses.empty() || stream_->feed->changed() ||
+        built() == 0 || levels_ > 1)
+        return nullptr;
+    auto taken = std::make_shared<Snapshot>(keys_, categories_);
+    taken->nextCategory_ = nextCategory_;
+    taken->chunks_ = chunks_;
+    // The chunk being filled is the stream's, which may go on filling it: the copy has its own.
+    taken->chunks_.back() = std::make_shared<Chunk>(*chunks_.back());
+    taken->restart();
+    last->assign(key(built() - 1));
+    return taken;
+}
+
+std::shared_ptr<Snapshot> Snapshot::resume(std::shared_ptr<Snapshot> taken, std::unique_ptr<Feed> feed) {
+    taken->dropLeadLines();
+    taken->stream_ = std::make_shared<Stream>(&taken->chunks_, std::move(feed), Responses());
+    taken->stream_->entries = taken->built();
+    return taken;
+}
+
 void Snapshot::summarizeOne(size_t c) {
     ChunkSummary& m = summaries_[c];
     const Chunk& k = *chunks_[c];
