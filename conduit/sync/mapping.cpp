@@ -451,6 +451,10 @@ void CPendrelConduit::DropUnreadablePairing(WYDocument* mapDocument, const std::
         m_DocumentsToPair.insert(NoteMapKey(PairedUniversalId(mapDocument)));
     } catch (unsigned long) {
     }
+    // The records read as unpaired before lack the one this pairing named: read again when next
+    // asked for.
+    if (m_UnpairedRecordsRead && !m_ReadingUnpairedRecords)
+        m_UnpairedRecordsStale = true;
     // Kept before the pairing goes: a HotSync broken in between leaves the next one pairing.
     MarkPairingsToMend();
     DeletePairing(mapDocument);
