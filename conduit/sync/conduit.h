@@ -315,6 +315,10 @@ public:
     // "PdaRecordId" is no text is in neither view, so that its document would look unpaired; one
     // that cannot be read is dropped as above. True when it was dropped.
     bool DropIfUnreadable(WYDocument* mapDocument);
+    // How many pairings name the record; dropping each of the (at most `count`) pairings that
+    // name it, as unreadable ones are.
+    unsigned long PairingsOfRecord(const std::string& recordId);
+    void DropPairingsOfRecord(const std::string& recordId, unsigned long count);
     // Whether a dropped pairing named the record, or the document (by its note map key).
     bool RecordWaitsForPairing(std::uint32_t recordId) const;
     bool DocumentWaitsForPairing(WYDocument* document) const;
@@ -405,7 +409,7 @@ private:
     // use (a failed open is fatal, as one in OpenSections).
     WYViewFolder* RecordMapView();
     WYViewFolder* NoteMapView();
-    WYDocument* FindMapDocument(WYViewFolder* view, const std::string& key);
+    WYDocument* FindMapDocument(WYViewFolder* view, const std::string& key, unsigned long* found = nullptr);
 };
 
 // Process-wide state of the running HotSync.

@@ -36,7 +36,7 @@ protected:
 
     // Damages the mapping database's documents at random: each item of the list, on each
     // document, with a chance of one in five, is deleted or given a value of another type or
-    // of another text (digits among them: a record ID that names no record).
+    // of another text (digits among them: a record ID that names no record, or another pairing's).
     void Damage(std::mt19937* random)
     {
         static const char* const kItems[] = {"PdaRecordId", "PdaNoteRef", "PdaNoteSequence", "PdaNoteSequenceTime",
@@ -61,7 +61,7 @@ protected:
                 }
                 case 2: {
                     WYText text;
-                    text << WYString(std::to_string(1000 + (*random)() % 40).c_str());
+                    text << WYString(std::to_string((*random)() % 40).c_str());
                     ASSERT_EQ(doc.CreateItem(item, text, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
                     break;
                 }
