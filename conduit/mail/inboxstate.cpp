@@ -275,6 +275,7 @@ bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>&
         state->Save(0);
     }
     visit->clear();
+    m_MapChangesSearched = narrowed;
     if (narrowed)
         std::set_intersection(inbox.begin(), inbox.end(), changed.begin(), changed.end(), std::back_inserter(*visit));
     return narrowed;

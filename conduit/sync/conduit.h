@@ -315,6 +315,10 @@ public:
     // "PdaRecordId" is no text is in neither view, so that its document would look unpaired; one
     // that cannot be read is dropped as above. True when it was dropped.
     bool DropIfUnreadable(WYDocument* mapDocument);
+    // How many pairings name the record; dropping each of the (at most `count`) pairings that
+    // name it, as unreadable ones are.
+    unsigned long PairingsOfRecord(const std::string& recordId);
+    void DropPairingsOfRecord(const std::string& recordId, unsigned long count);
     // Whether a dropped pairing named the record, or the document (by its note map key).
     bool RecordWaitsForPairing(std::uint32_t recordId) const;
     bool DocumentWaitsForPairing(WYDocument* document) const;
@@ -328,8 +332,9 @@ public:
     // A record's content as matching compares it: its category and bytes; the mail conduit
     // leaves out what either side changes on its own (the read mark).
     virtual std::string RecordContentKey(const RawRecord& raw);
-    // In a slow HotSync, pairs a new desktop document with a handheld record of the same content
-    // that no pairing names (one a broken HotSync wrote, or one whose pairings were lost) instead
+    // In a slow HotSync (or a fast one that may have met a pairing it could not read, see
+    // m_MapChangesSearched), pairs a new desktop document with a handheld record of the same
+    // content that no pairing names (one a broken HotSync wrote, or one whose pairings were lost) instead
     // of adding it again: true when the image got that record's ID. `raw` is a work buffer.
     bool MatchUnpairedRecord(CBriscaRecord* image, RawRecord* raw);
     // Handheld records that no pairing names, by content key; read once per HotSync, when first
@@ -350,9 +355,16 @@ public:
     // Set when the last HotSync of the user did not finish (it may have written a record and
     // not its pairing): this one matches by content as a slow one does.
     bool m_PreviousHotSyncBroken = false;
+    // Set once this HotSync searched the mapping database's changes since the last one for
+    // pairings it cannot read (the Inbox pass, narrowed by its kept state): a fast HotSync that
+    // did not, or that dropped one, matches new documents by content as a slow one does.
+    bool m_MapChangesSearched = false;
     // Set once the HotSync has done its last step (the sync-state records written).
     std::int32_t m_HotSyncFinished = 0;
     bool m_UnpairedRecordsRead = false;
+    // Set when a pairing is dropped after the unpaired records were read (not while they are).
+    bool m_UnpairedRecordsStale = false;
+    bool m_ReadingUnpairedRecords = false;
     std::int32_t m_MatchedCount = 0;
 
     // The conduit handle of the Sync Manager registration.
@@ -397,7 +409,7 @@ private:
     // use (a failed open is fatal, as one in OpenSections).
     WYViewFolder* RecordMapView();
     WYViewFolder* NoteMapView();
-    WYDocument* FindMapDocument(WYViewFolder* view, const std::string& key);
+    WYDocument* FindMapDocument(WYViewFolder* view, const std::string& key, unsigned long* found = nullptr);
 };
 
 // Process-wide state of the running HotSync.

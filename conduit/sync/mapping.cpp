@@ -312,13 +312,15 @@ void CPendrelConduit::RefreshPdamapViews()
     }
 }
 
-WYDocument* CPendrelConduit::FindMapDocument(WYViewFolder* view, const std::string& key)
+WYDocument* CPendrelConduit::FindMapDocument(WYViewFolder* view, const std::string& key, unsigned long* found)
 {
     WYVFFindOptions options;
     options.SetFlag(1, 0);
     WYVFEntry entry;
     unsigned long count = 0;
     view->Find(WYString(key.c_str()), options, &entry, &count, nullptr);
+    if (found)
+        *found = count;
     if (count == 0)
         return nullptr;
     auto* document = new WYDocument;
@@ -451,9 +453,41 @@ void CPendrelConduit::DropUnreadablePairing(WYDocument* mapDocument, const std::
         m_DocumentsToPair.insert(NoteMapKey(PairedUniversalId(mapDocument)));
     } catch (unsigned long) {
     }
+    // The records read as unpaired before lack the one this pairing named: read again when next
+    // asked for.
+    if (m_UnpairedRecordsRead && !m_ReadingUnpairedRecords)
+        m_UnpairedRecordsStale = true;
     // Kept before the pairing goes: a HotSync broken in between leaves the next one pairing.
     MarkPairingsToMend();
     DeletePairing(mapDocument);
+}
+
+unsigned long CPendrelConduit::PairingsOfRecord(const std::string& recordId)
+{
+    WYVFFindOptions options;
+    options.SetFlag(1, 0);
+    unsigned long count = 0;
+    RecordMapView()->Find(WYString(recordId.c_str()), options, nullptr, &count, nullptr);
+    return count;
+}
+
+void CPendrelConduit::DropPairingsOfRecord(const std::string& recordId, unsigned long count)
+{
+    // Each dropped pairing leaves a stub in the view until it is refreshed.
+    for (unsigned long dropped = 0; dropped < count; ++dropped) {
+        RefreshPdamapViews();
+        WYDocument* pairing = FindMapDocument(RecordMapView(), recordId);
+        if (!pairing)
+            break;
+        try {
+            DropUnreadablePairing(pairing, recordId, true);
+        } catch (...) {
+            DeleteHandle(pairing);
+            throw;
+        }
+        DeleteHandle(pairing);
+    }
+    RefreshPdamapViews();
 }
 
 bool CPendrelConduit::RecordWaitsForPairing(std::uint32_t recordId) const
@@ -469,7 +503,15 @@ bool CPendrelConduit::DocumentWaitsForPairing(WYDocument* document) const
 WYDocument* CPendrelConduit::GetSyncRecFromPalmRecordID(const char* recordId)
 {
     try {
-        WYDocument* found = FindMapDocument(RecordMapView(), recordId ? recordId : "");
+        unsigned long count = 0;
+        WYDocument* found = FindMapDocument(RecordMapView(), recordId ? recordId : "", &count);
+        // Two pairings that name one record (another tool wrote one of them) cannot be told
+        // apart: both go, and the record and both documents are paired again by content.
+        if (found && count > 1) {
+            DeleteHandle(found);
+            DropPairingsOfRecord(recordId, count);
+            return nullptr;
+        }
         if (found && !PairingReadable(found)) {
             try {
                 DropUnreadablePairing(found, recordId ? recordId : "", true);
@@ -503,6 +545,14 @@ WYDocument* CPendrelConduit::GetSyncRecFromPendrelDocumentID(WYDocument* documen
                 DropUnreadablePairing(found, key, false);
                 DeleteHandle(found);
                 found = nullptr;
+            }
+            // Its record named by another pairing as well: as from the record's side.
+            const std::string recordId = found ? RecordIdText(found) : std::string();
+            const unsigned long pairings = recordId.empty() ? 0 : PairingsOfRecord(recordId);
+            if (pairings > 1) {
+                DeleteHandle(found);
+                found = nullptr;
+                DropPairingsOfRecord(recordId, pairings);
             }
         } catch (unsigned long status) {
             DeleteHandle(found);

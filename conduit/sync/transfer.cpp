@@ -183,8 +183,18 @@ std::string CPendrelConduit::RecordContentKey(const RawRecord& raw)
 
 void CPendrelConduit::ReadUnpairedRecords()
 {
-    if (!m_UnpairedRecordsRead) {
+    if (!m_UnpairedRecordsRead || m_UnpairedRecordsStale) {
+        // Read again after a pairing was dropped: the pairings made since are found.
+        if (m_UnpairedRecordsStale)
+            RefreshPdamapViews();
         m_UnpairedRecordsRead = true;
+        m_UnpairedRecordsStale = false;
+        m_UnpairedRecords.clear();
+        struct Reading {
+            bool* flag;
+            ~Reading() { *flag = false; }
+        } reading{&m_ReadingUnpairedRecords};
+        m_ReadingUnpairedRecords = true;
         RawRecordBuffer record(m_PalmDbHandle, SYNC_MAX_RECORD_SIZE);
         for (std::uint32_t index = 0; index <= 0xFFFF; ++index) {
             RawRecord* r = record.get();
@@ -208,7 +218,10 @@ void CPendrelConduit::ReadUnpairedRecords()
 
 bool CPendrelConduit::MatchUnpairedRecord(CBriscaRecord* image, RawRecord* raw)
 {
-    if ((GetSyncType() != kSyncSlow && !m_PreviousHotSyncBroken) || image->IsDeleted())
+    // A fast HotSync matches too where a pairing it could not read may have been passed over: a
+    // document that looks new may be the one that pairing named, its record still on the handheld.
+    if ((GetSyncType() != kSyncSlow && !m_PreviousHotSyncBroken && m_MapChangesSearched && m_RecordsToPair.empty()) ||
+        image->IsDeleted())
         return false;
     ReadUnpairedRecords();
     if (m_UnpairedRecords.empty())

@@ -1,0 +1,134 @@
+// Random damage to the mapping database's documents (as another tool may leave them: items
+// missing, of another type or of another value, the document of what the Inbox pass saw among
+// them) never leaves a message twice on either side, in a fast HotSync, one whose Inbox state
+// cannot be used, a slow one or one that pairs the handheld afresh; the HotSyncs that follow
+// bring every message back to once.
+#include "reliability_fixture.h"
+
+#include "sync/syncint.h"
+
+#include <map>
+#include <random>
+
+using namespace conduittest;
+
+namespace {
+
+class DamagedPairingsTest : public ReliabilityTest {
+protected:
+    // How often each subject is on the handheld (records not deleted) and on the desktop.
+    std::map<std::string, int> HandheldCounts()
+    {
+        std::map<std::string, int> counts;
+        for (auto& r : Handheld("MailDB").records)
+            if (!(r.flags & wy::pdb::kRecDeleted)) {
+                const auto image = UnpackRecord(r);
+                ++counts[image->m_Subject ? image->m_Subject : ""];
+            }
+        return counts;
+    }
+    std::map<std::string, int> DesktopCounts()
+    {
+        std::map<std::string, int> counts;
+        EachDocumentOf("mail.qsf", [&](WYDatabase&, WYDocument& doc) { ++counts[ItemValues(doc, "Subject")]; });
+        return counts;
+    }
+
+    // Damages the mapping database's documents at random: each item of the list, on each
+    // document, with a chance of one in five, is deleted or given a value of another type or
+    // of another text (digits among them: a record ID that names no record, or another pairing's).
+    void Damage(std::mt19937* random)
+    {
+        static const char* const kItems[] = {"PdaRecordId", "PdaNoteRef", "PdaNoteSequence", "PdaNoteSequenceTime",
+                                             "PdaSyncSet", "PdaStateValid", "PdaStateInbox", "PdaStateSince",
+                                             "PdaStateMapSince", "PdaStateLastSync", "PdaStateIdentity"};
+        EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
+            bool changed = false;
+            for (const char* name : kItems) {
+                if ((*random)() % 5 != 0 || !doc.HasItem(WYString(name)))
+                    continue;
+                changed = true;
+                const WYString item(name);
+                switch ((*random)() % 5) {
+                case 0:
+                    ASSERT_EQ(doc.DeleteItem(item), 0UL);
+                    break;
+                case 1: {
+                    WYNumbers number;
+                    number << WYNumber(static_cast<double>((*random)() % 40));
+                    ASSERT_EQ(doc.CreateItem(item, number, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+                    break;
+                }
+                case 2: {
+                    WYText text;
+                    text << WYString(std::to_string((*random)() % 40).c_str());
+                    ASSERT_EQ(doc.CreateItem(item, text, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+                    break;
+                }
+                case 3: {
+                    WYText text;
+                    text << WYString("garbled");
+                    ASSERT_EQ(doc.CreateItem(item, text, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+                    break;
+                }
+                default: {
+                    WYDatetimes when;
+                    when << WYDatetime(static_cast<WYDATETIMESPECIAL>(0));
+                    ASSERT_EQ(doc.CreateItem(item, when, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+                    break;
+                }
+                }
+            }
+            if (changed)
+                ASSERT_EQ(doc.Save(0), 0UL);
+        });
+    }
+};
+
+TEST_F(DamagedPairingsTest, NoMessageTwiceInAnyHotSync)
+{
+    MakeDesktop();
+    Run();
+    Run();
+    Save();
+    const auto handheld = HandheldCounts();
+    const auto desktop = DesktopCounts();
+    // The HotSyncs after the damage: fast ones, one with the Inbox state unusable (a HotSync
+    // broken before), a slow one, one that pairs the handheld afresh.
+    enum class Kind { Fast, Broken, Slow, Afresh };
+    const std::vector<std::vector<Kind>> roads = {
+        {Kind::Fast, Kind::Fast}, {Kind::Broken, Kind::Fast}, {Kind::Slow}, {Kind::Afresh}};
+    for (std::uint32_t seed = 1; seed <= 60; seed += kPointStep)
+        for (std::size_t r = 0; r < roads.size(); ++r) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", road " + std::to_string(r));
+            Restore();
+            std::mt19937 random(seed);
+            Damage(&random);
+            if (HasFatalFailure())
+                return;
+            for (std::size_t step = 0; step < roads[r].size(); ++step) {
+                const Kind kind = roads[r][step];
+                if (kind == Kind::Broken)
+                    SetRegDword(std::string(kUsers) + "\\" + user_, "SyncUnderWay", 1);
+                if (kind == Kind::Slow) {
+                    driver_.SetHandheld(handheld_);
+                    driver_.Sync(Settings(wy::hotsync::kSlowSync));
+                } else {
+                    firstSync_ = kind == Kind::Afresh;
+                    Run();
+                    firstSync_ = false;
+                }
+                for (const auto& [subject, count] : HandheldCounts())
+                    EXPECT_LE(count, handheld.count(subject) ? handheld.at(subject) : 0)
+                        << "on the handheld after HotSync " << step << ": " << subject;
+                for (const auto& [subject, count] : DesktopCounts())
+                    EXPECT_LE(count, desktop.count(subject) ? desktop.at(subject) : 0)
+                        << "on the desktop after HotSync " << step << ": " << subject;
+            }
+            EXPECT_EQ(HandheldCounts(), handheld);
+            if (HasFailure())
+                return;
+        }
+}
+
+}  // namespace
