@@ -121,3 +121,46 @@ TEST_F(CopyReadBackTest, EveryRoadTakesWhatReadsBackOrRefusesAndTheHostKeepsItsT
         }
     }
 }
+
+// A forward or a reply with history renders the source's "Body" into the message: what the
+// message takes reads back after its save, or the message is refused with the parser's status.
+TEST_F(CopyReadBackTest, AComposedMessageTakesWhatReadsBackOrRefuses) {
+    ASSERT_EQ(session_.SetEnvironmentString(WYString("MailFile"), WYString("rt.qsf")), 0UL);
+    const struct {
+        const char* name;
+        std::string stream;
+        unsigned long refused;  // what composing answers (0: a message)
+        const char* kept;       // text the message holds from the source
+    } shapes[] = {
+        {"Sound", reference(1) + run("source words"), 0, "source words"},
+        // The renderer takes the records up to one whose length runs past the item, or stored
+        // as zero: what stands before it.
+        {"LengthPastTheItem", run("a") + record(0xFF85, le32(1) + "b", 200) + run("after"), 0, "a"},
+        {"ZeroLengths", run("a") + std::string("\x83\x00", 2) + zeros(10) + run("after"), 0, "a"},
+        {"UnclosedTable", run("a") + tableBegin() + cell(0, 0) + run("b"), WYERR_RT_TRUNCATED, ""},
+    };
+    for (const auto& shape : shapes) {
+        for (const unsigned short reply : {0, 1}) {  // a forward, a reply with history
+            SCOPED_TRACE(std::string(shape.name) + (reply ? " ReplyWithHistory" : " Forward"));
+            const WYNote stored =
+                noteWith({{"Body", le16(TYPE_COMPOSITE) + shape.stream}, {"From", le16(TYPE_TEXT) + "Bob Stone"}});
+            WYDocument source;
+            ASSERT_EQ(db_.GetDocument(stored.GetNoteID(), &source), 0UL);
+            ASSERT_EQ(source.Open(0), 0UL);
+            WYMailMessage message;
+            const unsigned long composed =
+                reply ? source.CreateReplyMessage(&message, reply) : source.CreateForwardMessage(&message);
+            EXPECT_EQ(composed, shape.refused);
+            if (composed) continue;
+            ASSERT_EQ(message.Save(0), 0UL);
+            const NOTEID id = message.GetNoteID();
+            message = WYMailMessage();
+            WYNote again = reopened(id);
+            unsigned long status = 0;
+            const std::string text = textOf(bodyItem(again), &status);
+            EXPECT_EQ(status, 0UL);
+            EXPECT_NE(text.find(shape.kept), std::string::npos) << text;
+            EXPECT_EQ(text.find("after"), std::string::npos) << text;
+        }
+    }
+}

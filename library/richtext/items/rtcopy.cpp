@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kModule = "wyrtbody";
 
-// The loader the note layer calls when it composes a message.
+// The loader the note layer calls when it composes a message or copies a rich-text item.
 unsigned long loadComposedBody(WYItemBody* body, WYItemBody* fonts, WYItemBody* links, WYNoteBody* source) {
     if (!body || body->GetClassID() != WYCLASSID_WYRICHTEXTBODY) return WYCheckStatus(WYERR_UNEXPECTED_CALL);
     WYFontTable foreignFonts;
@@ -22,8 +22,13 @@ unsigned long loadComposedBody(WYItemBody* body, WYItemBody* fonts, WYItemBody* 
         if (status) return status;
         foreignLinks = item;
     }
-    return static_cast<WYRichTextBody*>(body)->LoadWithForeignTables(fonts ? &foreignFonts : nullptr,
-                                                                    links ? &foreignLinks : nullptr, source);
+    auto* text = static_cast<WYRichTextBody*>(body);
+    const unsigned long status =
+        text->LoadWithForeignTables(fonts ? &foreignFonts : nullptr, links ? &foreignLinks : nullptr, source);
+    if (status) return status;
+    // The body, fitted to this note record, is kept only when its records read back once
+    // written, as every road that brings records from another rich text requires.
+    return wy::WrittenRecordsReadBack(text, text);
 }
 
 // The check the note layer makes before it copies a rich-text item.
