@@ -16,6 +16,7 @@
 //             word, the rest the raw value
 //   length    the value's length (bounded by what the input holds)
 //   value     that many bytes
+#include "addressbook.h"
 #include "conduitsettings.h"
 #include "demosupport.h"
 #include "handheldmail.h"
@@ -54,6 +55,8 @@ const char* const kNames[] = {"PdaRecordId",        "PdaNoteRef",          "PdaN
 // and the saved copy of it after the first HotSync.
 std::string g_work, g_saved;
 wy::hotsync::Driver* g_driver = nullptr;
+// The logs of this input's HotSyncs, for the report of a broken property.
+std::string g_logs;
 
 std::string ini() { return g_work + "/PENDREL.INI"; }
 
@@ -67,11 +70,14 @@ long hotsync(std::uint32_t type) {
     settings.userName = kUser;
     settings.userFolder = g_work + "/user/";
     g_driver->SetHandheld(g_work + "/handheld");
-    return g_driver->Sync(settings);
+    const long status = g_driver->Sync(settings);
+    g_logs += "HotSync " + std::to_string(type) + ": " + std::to_string(status) + "\n" +
+              wy::hotsync::Driver::FormatLog(g_driver->Log());
+    return status;
 }
 
 // Makes the desktop in g_work: a mail database of three Inbox messages and one in "Projects",
-// the mail router's box, a directory, the mapping template and the conduit's settings (the
+// the mail router's box, a directory with a group, the mapping template and the conduit's settings (the
 // registry in a file of the folder, so that a copy of the folder holds it).
 void makeDesktop() {
     mkdir((g_work + "/handheld").c_str(), 0700);
@@ -105,6 +111,7 @@ void makeDesktop() {
         WYDatabase box;
         demo::check("CreateDatabase", s.CreateDatabase(WYString("mail.box"), WYString(""), &box));
         box.Close();
+        demo::check("names.qsf", addressbook::make(s, "names.qsf", {addressbook::group("Team", {"Bob Stone", "Cid Ray"})}));
         demo::check("PdaMap.qtf", pdamap::MakeTemplate(s, "PdaMap.qtf"));
     }
     demo::check("Term", s.Term(0));
@@ -261,7 +268,7 @@ struct Sides {
 };
 
 std::string describe(const Sides& s) {
-    std::string out;
+    std::string out = g_logs;
     for (const auto* side : {&s.handheld, &s.desktop, &s.sent}) {
         out += "[";
         for (const auto& [what, count] : *side) out += what + " x" + std::to_string(count) + "; ";
@@ -335,6 +342,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     copyFolder(g_saved, g_work);
     WyRegistryReset();
+    g_logs.clear();
     Reader in{data, size};
     const std::uint8_t flags = in.byte();
     if (flags & 1) addOutgoing();

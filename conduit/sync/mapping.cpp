@@ -740,7 +740,25 @@ void CPendrelConduit::AlmSetDeposit(WYDocument* mapDocument, const char* key)
 std::string CPendrelConduit::AlmPendingFolder(WYDocument* mapDocument)
 {
     try {
-        return OptionalText(mapDocument, kPendingFolderItem);
+        if (!mapDocument->HasItem(WYString(kPendingFolderItem)))
+            return std::string();
+        WYItem mark;
+        mapDocument->GetItem(WYString(kPendingFolderItem), &mark);
+        if (mark.GetType() == WYITEMTYPE_TEXT)
+            return FirstText(mapDocument, kPendingFolderItem);
+        // Another tool stored the mark as a number (or another value): it names no folder, and
+        // is dropped, so that the document stays in the folders it is in (filing it on a guess
+        // could move any message into "($Drafts)") and the next HotSync reads the pairing as any.
+        std::string record;
+        try {
+            record = FirstText(mapDocument, "PdaRecordId");
+        } catch (unsigned long) {
+            record = "?";
+        }
+        LogLine(ResourceFormat(res::kPendingFolderNotText, record), 22);
+        mapDocument->DeleteItem(WYString(kPendingFolderItem));
+        mapDocument->Save(0);
+        return std::string();
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::AlmPendingFolder", 1, status, std::string(),
                                       std::string(), 1);
