@@ -12,7 +12,7 @@
 //   kind      0 the item is deleted; 1 text of the value; 2 a number (the value as 8 bytes of a
 //             double, else its decimal text); 3 a text list of the value's pieces split at '|';
 //             4 the item's own text as a number; 5 the item of the same name of the document
-//             the value's first byte names, copied; 6 the value's first two bytes are the type
+//             the value's first byte names (another one), copied; 6 the value's first two bytes are the type
 //             word, the rest the raw value
 //   length    the value's length (bounded by what the input holds)
 //   value     that many bytes
@@ -236,9 +236,10 @@ void changePairings(Reader& in) {
                 setItem(doc, name, TYPE_NUMBER, numberValue(std::strtod(firstText(doc, name).c_str(), nullptr)));
                 break;
             case 5: {
-                WYDocument& from = docs[(value.empty() ? 0 : static_cast<std::uint8_t>(value[0])) % docs.size()];
+                const size_t source = (value.empty() ? 0 : static_cast<std::uint8_t>(value[0])) % docs.size();
+                WYDocument& from = docs[source];
                 WYItem item;
-                if (from.HasItem(WYString(name)) && from.GetItem(WYString(name), &item) == 0)
+                if (source != index && from.HasItem(WYString(name)) && from.GetItem(WYString(name), &item) == 0)
                     doc.CreateItem(WYString(name), item, WYITEMFLAG_SUMMARY, WYITEMOPTION_REPLACE_EXISTING, nullptr);
                 break;
             }
