@@ -16,14 +16,13 @@
 //             word, the rest the raw value
 //   length    the value's length (bounded by what the input holds)
 //   value     that many bytes
-#include "addressbook.h"
+#include "conduitdesktop.h"
 #include "conduitsettings.h"
 #include "demosupport.h"
 #include "handheldmail.h"
 #include "hotsyncdriver.h"
 #include "mail/mailrecord.h"
 #include "mailmaker.h"
-#include "pdamap/pdamaptemplate.h"
 #include "pdbfile.h"
 #include "support.h"
 #include "win32registry.h"
@@ -108,11 +107,7 @@ void makeDesktop() {
         demo::addToFolder(mail, "($Inbox)", inbox);
         demo::addToFolder(mail, "Projects", projects);
         mail.Close();
-        WYDatabase box;
-        demo::check("CreateDatabase", s.CreateDatabase(WYString("mail.box"), WYString(""), &box));
-        box.Close();
-        demo::check("names.qsf", addressbook::make(s, "names.qsf", {addressbook::group("Team", {"Bob Stone", "Cid Ray"})}));
-        demo::check("PdaMap.qtf", pdamap::MakeTemplate(s, "PdaMap.qtf"));
+        demo::makeConduitDatabases(s);
     }
     demo::check("Term", s.Term(0));
     demo::writeConduitSettings(kUser, WY_MODULE_DIR);
