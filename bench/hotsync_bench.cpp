@@ -41,15 +41,14 @@
 //   deletion from each side, at 20,000 messages, costs at most 2x the same at 2,000;
 // - first: a whole first `hotsync` process at 50,000 messages costs at most 12x the same at
 //   5,000.
-#include "addressbook.h"
 #include "bench_support.h"
+#include "conduitdesktop.h"
 #include "conduitsettings.h"
 #include "demosupport.h"
 #include "handheldmail.h"
 #include "hotsyncdriver.h"
 #include "mail/mailrecord.h"
 #include "mailmaker.h"
-#include "pdamap/pdamaptemplate.h"
 #include "pdbfile.h"
 #include "pdbstore.h"
 #include "wyapi20.h"
@@ -131,13 +130,7 @@ void makeDesktop(const std::string& dir, int messages, std::vector<unsigned long
         }
         demo::addToFolder(mail, "Projects", projects);
         mail.Close();
-        // The mail router's box, into which the HotSync puts what the handheld sends, and the
-        // directory in which it looks up the recipients' groups.
-        WYDatabase box;
-        demo::check("CreateDatabase", s.CreateDatabase(WYString("mail.box"), WYString(""), &box));
-        box.Close();
-        demo::check("names.qsf", addressbook::make(s, "names.qsf", {addressbook::group("Team", {"Bob Stone", "Cid Ray"})}));
-        demo::check("PdaMap.qtf", pdamap::MakeTemplate(s, "PdaMap.qtf"));
+        demo::makeConduitDatabases(s);
         if (inbox)
             *inbox = std::move(ids);
     }

@@ -397,6 +397,33 @@ void handheldFiles() {
 
 // HTML files with a link whose address is as long as a link record holds, and a byte longer (in
 // the target's short form: 0x01, then 16 + how much longer, stretches the first address).
+// The mapping database's pairings changed as another tool might leave them: a flags byte, then
+// changes of (document, name index, kind, length, value); see mapping_file.cpp.
+void mappingFiles() {
+    auto change = [](int doc, int name, int kind, const std::string& value) {
+        return std::string{char(doc), char(name), char(kind), char(value.size())} + value;
+    };
+    enum { recordId = 0, noteRef = 1, sequence = 2, sequenceTime = 3, pendingRemoval = 4, pendingFolder = 5,
+           deposit = 6, read = 8, category = 9 };
+    seed("mapping_file", "as-left", std::string(1, '\0'));
+    seed("mapping_file", "outgoing", std::string(1, '\1'));
+    seed("mapping_file", "slow", std::string(1, '\2'));
+    seed("mapping_file", "record-id-number", std::string(1, '\0') + change(0, recordId, 4, "") + change(1, recordId, 4, ""));
+    seed("mapping_file", "record-id-other-text", std::string(1, '\2') + change(1, recordId, 1, "x12"));
+    seed("mapping_file", "pending-removal-number", std::string(1, '\2') + change(0, pendingRemoval, 2, "1") +
+                                                       change(1, pendingRemoval, 2, "0"));
+    seed("mapping_file", "pending-removal-outgoing", std::string(1, '\3') + change(2, pendingRemoval, 1, "drop") +
+                                                         change(2, deposit, 1, "N"));
+    seed("mapping_file", "sequence-missing", std::string(1, '\0') + change(0, sequence, 0, "") + change(1, sequenceTime, 1, "later"));
+    seed("mapping_file", "sequence-text", std::string(1, '\0') + change(2, sequence, 3, "1|2|x"));
+    seed("mapping_file", "same-record-twice", std::string(1, '\0') + change(0, recordId, 5, std::string(1, '\1')) +
+                                                  change(0, noteRef, 5, std::string(1, '\2')));
+    seed("mapping_file", "new-pairing", std::string(1, '\0') + change(255, recordId, 1, "5") + change(255, noteRef, 1, "0"));
+    seed("mapping_file", "note-ref-gone", std::string(1, '\1') + change(1, noteRef, 0, ""));
+    seed("mapping_file", "read-category", std::string(1, '\0') + change(0, read, 2, "1") + change(1, category, 6, std::string("\x00\x05" "3", 3)) +
+                                              change(2, pendingFolder, 2, "3"));
+}
+
 void htmlFiles() {
     const std::string page = "<p>before <a href=\"http://x/\">link</a> after</p>";
     seed("html_filter", "longest-link", std::string("\x01\x10") + page);
@@ -448,6 +475,7 @@ int main(int argc, char** argv) {
     idTables();
     richTextRecords();
     handheldFiles();
+    mappingFiles();
     htmlFiles();
     viewNavigation();
     fuzz::design::designSeeds(seed);

@@ -58,6 +58,27 @@ std::string OptionalText(WYDocument* mapDocument, const char* name)
     return mapDocument->HasItem(WYString(name)) ? FirstText(mapDocument, name) : std::string();
 }
 
+// A mark of a pairing: missing, text as the conduit writes it, or another value (another tool's).
+enum class MarkKind { Missing, Text, Other };
+MarkKind KindOfMark(WYDocument* mapDocument, const char* name)
+{
+    if (!mapDocument->HasItem(WYString(name)))
+        return MarkKind::Missing;
+    WYItem mark;
+    mapDocument->GetItem(WYString(name), &mark);
+    return mark.GetType() == WYITEMTYPE_TEXT ? MarkKind::Text : MarkKind::Other;
+}
+
+// The pairing's record ID as the log names it: its text, or "?" when it has none that reads.
+std::string RecordForLog(WYDocument* mapDocument)
+{
+    try {
+        return FirstText(mapDocument, "PdaRecordId");
+    } catch (unsigned long) {
+        return "?";
+    }
+}
+
 // Kept on a pairing while a change of both sides is under way (see conduit.h).
 const char* const kPendingRemovalItem = "PdaPendingRemoval";
 const char* const kConflictCopyItem = "PdaConflictCopy";
@@ -748,23 +769,14 @@ void CPendrelConduit::AlmSetPendingRemoval(WYDocument* mapDocument, const char* 
 std::string CPendrelConduit::AlmPendingRemoval(WYDocument* mapDocument)
 {
     try {
-        if (!mapDocument->HasItem(WYString(kPendingRemovalItem)))
-            return std::string();
-        WYItem mark;
-        mapDocument->GetItem(WYString(kPendingRemovalItem), &mark);
-        if (mark.GetType() == WYITEMTYPE_TEXT)
-            return FirstText(mapDocument, kPendingRemovalItem);
+        const MarkKind kind = KindOfMark(mapDocument, kPendingRemovalItem);
+        if (kind != MarkKind::Other)
+            return kind == MarkKind::Text ? FirstText(mapDocument, kPendingRemovalItem) : std::string();
         // Another tool stored the mark as a number (or another value): a removal is still pending,
         // as any mark not of the two kinds says, of the kind that keeps the pairing (the message
         // was sent or saved before the mark was set: the record goes, nothing is sent again).
         // Written again as text, so that the next HotSync reads it as any other.
-        std::string record;
-        try {
-            record = FirstText(mapDocument, "PdaRecordId");
-        } catch (unsigned long) {
-            record = "?";
-        }
-        LogLine(ResourceFormat(res::kPendingRemovalNotText, record), 22);
+        LogLine(ResourceFormat(res::kPendingRemovalNotText, RecordForLog(mapDocument)), 22);
         AlmSetPendingRemoval(mapDocument, kPendingKeepPairing);
         return kPendingKeepPairing;
     } catch (unsigned long status) {
@@ -790,7 +802,16 @@ void CPendrelConduit::AlmSetDeposit(WYDocument* mapDocument, const char* key)
 std::string CPendrelConduit::AlmPendingFolder(WYDocument* mapDocument)
 {
     try {
-        return OptionalText(mapDocument, kPendingFolderItem);
+        const MarkKind kind = KindOfMark(mapDocument, kPendingFolderItem);
+        if (kind != MarkKind::Other)
+            return kind == MarkKind::Text ? FirstText(mapDocument, kPendingFolderItem) : std::string();
+        // Another tool stored the mark as a number (or another value): it names no folder, and
+        // is dropped, so that the document stays in the folders it is in (filing it on a guess
+        // could move any message into "($Drafts)") and the next HotSync reads the pairing as any.
+        LogLine(ResourceFormat(res::kPendingFolderNotText, RecordForLog(mapDocument)), 22);
+        mapDocument->DeleteItem(WYString(kPendingFolderItem));
+        mapDocument->Save(0);
+        return std::string();
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::AlmPendingFolder", 1, status, std::string(),
                                       std::string(), 1);

@@ -113,6 +113,7 @@ enum : UINT {
     kAdviceSettingsMissing = 4211,
     kAdviceSettingsUnreadable = 4212,
     kPendingRemovalNotText = 4213,
+    kPendingFolderNotText = 4218,
 };
 }  // namespace res
 

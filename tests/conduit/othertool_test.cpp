@@ -36,6 +36,9 @@ protected:
         ExpectHandheldFilesStandAlone(handheld_);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+
+    // Stores the mark `item` of every pairing as a number and HotSyncs; the log lines name `line`.
+    void MarkStoredAsANumber(const char* item, const char* line);
 };
 
 // A database in the standard layout, as a tool that knows only the public format writes it: the
@@ -278,23 +281,25 @@ TEST_F(OtherToolTest, LongRecordsInTheSyncStateDatabaseStopNoHotSync)
     EXPECT_EQ(foreign, 4u);
 }
 
-// Another tool stores the pairings' removal mark ("PdaPendingRemoval") as a number: fast and slow
-// HotSyncs go on, the first that reads the marks names each pairing in the log and writes the
-// mark again as text (each record it walks: the slow one walks them all), the next is quiet; no
-// record is lost and nothing is sent.
-TEST_F(OtherToolTest, ARemovalMarkStoredAsANumberStopsNoHotSync)
+// Another tool stores the pairings' marks of a change under way (the removal mark
+// "PdaPendingRemoval", the filing mark "PdaPendingFolder") as a number: fast and slow HotSyncs go
+// on, the first that reads the marks names each pairing in the log and writes the removal mark
+// again as text or drops the filing mark (each record it walks: the slow one walks them all), the
+// next is quiet; no record is lost, no message changes folder and nothing is sent.
+void OtherToolTest::MarkStoredAsANumber(const char* item, const char* line)
 {
     MakeDesktop();
     Run();
     ASSERT_TRUE(driver_.Succeeded());
     const auto records = Handheld("MailDB").records.size();
+    const auto state = State(false);
     std::size_t marked = 0;
     EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& pairing) {
         if (pairing.HasItem(WYString("PdaStateValid")))
             return;  // what the last Inbox pass saw
-        WYNumbers mark;
-        mark << 7.0;
-        ASSERT_EQ(pairing.CreateItem(WYString("PdaPendingRemoval"), mark, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+        WYNumbers number;
+        number << 7.0;
+        ASSERT_EQ(pairing.CreateItem(WYString(item), number, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
         ASSERT_EQ(pairing.Save(0), 0UL);
         ++marked;
     });
@@ -306,12 +311,25 @@ TEST_F(OtherToolTest, ARemovalMarkStoredAsANumberStopsNoHotSync)
     EXPECT_TRUE(driver_.Succeeded());
     const auto lines = Outcome(log);
     ASSERT_GT(lines.size(), marked / 2);
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         EXPECT_EQ(lines[i].rfind("22|The pairing of the handheld's record ", 0), 0u) << lines[i];
+        EXPECT_NE(lines[i].find(line), std::string::npos) << lines[i];
+    }
     EXPECT_EQ(lines.back(), "20|Pendrel Mail");
     log = HotSync(Settings(wy::hotsync::kSlowSync));
     EXPECT_TRUE(driver_.Succeeded());
     EXPECT_EQ(Outcome(log), std::vector<std::string>{"20|Pendrel Mail"});
     EXPECT_EQ(Handheld("MailDB").records.size(), records);
+    EXPECT_EQ(Difference(state, State(false)), "");
     EXPECT_EQ(Subjects(env_.dir() + "/mail.box"), std::vector<std::string>{});
+}
+
+TEST_F(OtherToolTest, ARemovalMarkStoredAsANumberStopsNoHotSync)
+{
+    MarkStoredAsANumber("PdaPendingRemoval", "holds its removal mark as another value than text");
+}
+
+TEST_F(OtherToolTest, AFilingMarkStoredAsANumberStopsNoHotSync)
+{
+    MarkStoredAsANumber("PdaPendingFolder", "holds its filing mark as another value than text");
 }

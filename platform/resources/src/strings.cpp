@@ -242,6 +242,8 @@ const Entry kStrings[] = {
            "then HotSync again."},
     {4213, "The pairing of the handheld's record %s holds its removal mark as another value than text (another "
            "tool wrote it): it is read and written again as a mark that keeps the pairing."},  // %s record ID
+    {4218, "The pairing of the handheld's record %s holds its filing mark as another value than text (another "
+           "tool wrote it): the mark is dropped, and the message stays in the folders it is in."},  // %s record ID
 };
 
 }  // namespace
