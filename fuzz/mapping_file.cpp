@@ -163,10 +163,15 @@ void setItem(WYDocument& doc, const char* name, WORD type, std::string value) {
 
 std::string numberValue(double d) { return std::string(reinterpret_cast<const char*>(&d), sizeof d); }
 
+// The item's first text, or "" where it holds none (another type is refused, and may be thrown).
 std::string firstText(WYDocument& doc, const char* name) {
     if (!doc.HasItem(WYString(name))) return "";
     WYText text;
-    if (doc.GetItem(WYString(name), &text) != 0 || text.GetCount() == 0) return "";
+    try {
+        if (doc.GetItem(WYString(name), &text) != 0 || text.GetCount() == 0) return "";
+    } catch (unsigned long) {
+        return "";
+    }
     return static_cast<const char*>(WYString(text[0]));
 }
 
