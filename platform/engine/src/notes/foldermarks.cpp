@@ -2,9 +2,14 @@
 // kept as a mark per folder and document (table folder_marks, by their universal IDs: in or
 // out, when the change was made, and the change stamp of the mark in this file), so that
 // replication carries it to the other replicas, where the later change of each pair wins (the
-// document in, when two were made in the same hundredth of a second).
+// document in, when two were made in the same hundredth of a second). Shared folders of one
+// name made apart on two replicas become one there.
 #include "acl.h"
 #include "notes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
 
 namespace eng {
 namespace {
@@ -31,6 +36,42 @@ STATUS liveNote(DbFile& file, const void* unid, size_t size, WORD classBits, NOT
     *id = static_cast<NOTEID>(q.integer(0));
     *noteClass = static_cast<WORD>(q.integer(1));
     return NOERROR;
+}
+
+// Whether the file's own mark of a pair stands against another (member, changed): it is later,
+// or as late and holds the document in (or is the same).
+STATUS heldMarkWins(DbFile& file, const uint8_t* folder, size_t folderSize, const uint8_t* note, size_t noteSize,
+                    int64_t member, int64_t changed, bool* wins) {
+    *wins = false;
+    Stmt have(file, "SELECT member, changed FROM folder_marks WHERE folder = ?1 AND note = ?2");
+    have.bind(1, folder, folderSize).bind(2, note, noteSize);
+    const int rc = have.step();
+    if (rc == SQLITE_DONE) return NOERROR;
+    if (rc != SQLITE_ROW) return sqlStatus(rc);
+    *wins = have.integer(1) > changed || (have.integer(1) == changed && have.integer(0) >= member);
+    return NOERROR;
+}
+
+// Keeps a mark (under the file's stamp of it) and puts the document in or out of the folder
+// (`folderId`, 0 when the file holds no live folder of the mark) when the file holds it live.
+STATUS putMark(DbFile& file, NOTEID folderId, const uint8_t* folder, size_t folderSize, const uint8_t* note,
+               size_t noteSize, int64_t member, int64_t changed, int64_t stamp) {
+    Stmt put(file,
+             "INSERT INTO folder_marks(folder, note, member, changed, modified) VALUES(?1, ?2, ?3, ?4, ?5)"
+             " ON CONFLICT(folder, note) DO UPDATE SET member = excluded.member, changed = excluded.changed,"
+             " modified = excluded.modified");
+    put.bind(1, folder, folderSize).bind(2, note, noteSize).bind(3, member).bind(4, changed).bind(5, stamp);
+    if (STATUS st = put.run()) return st;
+    if (!folderId) return NOERROR;
+    NOTEID id = 0;
+    WORD noteClass = 0;
+    if (STATUS st = liveNote(file, note, noteSize, NOTE_CLASS_DOCUMENT, &id, &noteClass)) return st;
+    if (!id) return NOERROR;
+    Stmt change(file, member ? "INSERT OR IGNORE INTO folder_members(folder, note) VALUES(?1, ?2)"
+                             : "DELETE FROM folder_members WHERE folder = ?1 AND note = ?2");
+    change.bind(1, static_cast<int64_t>(folderId)).bind(2, static_cast<int64_t>(id));
+    if (STATUS st = change.run()) return st;
+    return folderContentsChanged(file, folderId);
 }
 
 }  // namespace
@@ -161,38 +202,115 @@ STATUS receiveFolderMarks(DbFile& from, Database& to, const std::string& history
         const uint8_t* noteUnid = q.blob(1, &noteSize);
         const int64_t member = q.integer(2), changed = q.integer(3);
         if (!folderUnid || !noteUnid) continue;
-        // The receiver's mark of the pair wins when it is later, or as late and holds the
-        // document in (or is the same).
-        Stmt have(file, "SELECT member, changed FROM folder_marks WHERE folder = ?1 AND note = ?2");
-        have.bind(1, folderUnid, folderSize).bind(2, noteUnid, noteSize);
-        const int hrc = have.step();
-        if (hrc != SQLITE_ROW && hrc != SQLITE_DONE) return sqlStatus(hrc);
-        if (hrc == SQLITE_ROW &&
-            (have.integer(1) > changed || (have.integer(1) == changed && have.integer(0) >= member)))
-            continue;
-        NOTEID folder = 0, note = 0;
-        WORD folderClass = 0, noteClass = 0;
+        bool held = false;
+        if ((st = heldMarkWins(file, folderUnid, folderSize, noteUnid, noteSize, member, changed, &held))) return st;
+        if (held) continue;
+        NOTEID folder = 0;
+        WORD folderClass = 0;
         if ((st = liveNote(file, folderUnid, folderSize, NOTE_CLASS_VIEW, &folder, &folderClass))) return st;
         // What the user may not change in the receiver's folders stays as it is there.
         if (folder && checkFolderContents(to, folder, folderClass) != NOERROR) continue;
-        Stmt put(file,
-                 "INSERT INTO folder_marks(folder, note, member, changed, modified) VALUES(?1, ?2, ?3, ?4, ?5)"
-                 " ON CONFLICT(folder, note) DO UPDATE SET member = excluded.member, changed = excluded.changed,"
-                 " modified = excluded.modified");
-        put.bind(1, folderUnid, folderSize).bind(2, noteUnid, noteSize).bind(3, member).bind(4, changed).bind(5, stamp);
-        if ((st = put.run())) return st;
-        if (!folder || (st = liveNote(file, noteUnid, noteSize, NOTE_CLASS_DOCUMENT, &note, &noteClass))) {
-            if (st) return st;
-            continue;
-        }
-        if (!note) continue;
-        Stmt change(file, member ? "INSERT OR IGNORE INTO folder_members(folder, note) VALUES(?1, ?2)"
-                                 : "DELETE FROM folder_members WHERE folder = ?1 AND note = ?2");
-        change.bind(1, static_cast<int64_t>(folder)).bind(2, static_cast<int64_t>(note));
-        if ((st = change.run()) || (st = folderContentsChanged(file, folder))) return st;
+        if ((st = putMark(file, folder, folderUnid, folderSize, noteUnid, noteSize, member, changed, stamp))) return st;
     }
     if (rc != SQLITE_DONE) return sqlStatus(rc);
     return upTo > since ? setMeta(file, historyKey.c_str(), upTo) : NOERROR;
+}
+
+bool holdsFolderFlag(const uint8_t* items, size_t size) {
+    std::vector<ItemRef> refs;
+    if (parseItems(items, size, &refs) != NOERROR) return false;
+    for (const ItemRef& i : refs) {
+        if (!sameItemName(i.name, "$Flags")) continue;
+        return i.length >= 2 && readWord(i.value) == TYPE_TEXT && std::memchr(i.value + 2, 'F', i.length - 2);
+    }
+    return false;
+}
+
+namespace {
+
+struct SharedFolder {
+    NOTEID id = 0;
+    WORD noteClass = 0;
+    std::string unid;  // its universal ID's bytes, which order the folders of a name
+};
+
+// Files a folder's contents into the one kept, mark by mark: each of its marks takes the kept
+// folder's place where the kept folder's own mark of the document does not stand against it.
+STATUS takeContents(DbFile& file, const SharedFolder& from, const SharedFolder& into, int64_t stamp) {
+    Stmt q(file, "SELECT note, member, changed FROM folder_marks WHERE folder = ?1", Stmt::own);
+    q.bind(1, from.unid.data(), from.unid.size());
+    const auto* into_ = reinterpret_cast<const uint8_t*>(into.unid.data());
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) {
+        size_t noteSize = 0;
+        const uint8_t* note = q.blob(0, &noteSize);
+        if (!note) continue;
+        const int64_t member = q.integer(1), changed = q.integer(2);
+        bool held = false;
+        if (STATUS st = heldMarkWins(file, into_, into.unid.size(), note, noteSize, member, changed, &held)) return st;
+        if (held) continue;
+        if (STATUS st = putMark(file, into.id, into_, into.unid.size(), note, noteSize, member, changed, stamp))
+            return st;
+    }
+    return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+}
+
+}  // namespace
+
+STATUS mergeSameNamedFolders(Database& to, int64_t after, std::vector<UNIVERSALNOTEID>* views) {
+    DbFile& file = *to.file;
+    if (STATUS st = ensureFolderTables(file)) return st;
+    // The live shared folders by name, as folder lookups compare names: the name the engine gave
+    // the folder, else its title's first name. Private folders are each user's own.
+    std::map<std::string, std::vector<SharedFolder>> byName;
+    {
+        Stmt q(file, "SELECT n.id, n.unid, n.class, n.title, n.items, s.name FROM notes n"
+                     " LEFT JOIN folder_state s ON s.folder = n.id"
+                     " WHERE (n.class & 8) != 0 AND (n.class & 4096) = 0 AND n.deleted = 0");
+        int rc;
+        while ((rc = q.step()) == SQLITE_ROW) {
+            size_t size = 0;
+            const uint8_t* items = q.blob(4, &size);
+            if (!items || !holdsFolderFlag(items, size)) continue;
+            const uint8_t* unid = q.blob(1, &size);
+            if (!unid) continue;
+            const std::string title = q.isNull(3) ? std::string() : q.text(3);
+            const std::string name = q.isNull(5) ? title.substr(0, title.find('|')) : q.text(5);
+            byName[foldDesignName(name)].push_back(SharedFolder{static_cast<NOTEID>(q.integer(0)),
+                                                                static_cast<WORD>(q.integer(2)),
+                                                                std::string(reinterpret_cast<const char*>(unid), size)});
+        }
+        if (rc != SQLITE_DONE) return sqlStatus(rc);
+    }
+    int64_t stamp = 0;
+    for (auto& [name, folders] : byName) {
+        if (folders.size() < 2 || name.empty()) continue;
+        std::sort(folders.begin(), folders.end(),
+                  [](const SharedFolder& a, const SharedFolder& b) { return a.unid < b.unid; });
+        const SharedFolder& kept = folders.front();
+        // A user who may not change the kept folder's contents leaves the folders as they are.
+        if (checkFolderContents(to, kept.id, kept.noteClass) != NOERROR) continue;
+        if (!stamp) {
+            if (STATUS st = ensureFolderMarks(file)) return st;
+            if (STATUS st = nextStamp(file, &stamp)) return st;
+            stamp = std::max(stamp, after + 1);
+        }
+        int64_t markStamp;
+        if (STATUS st = nextMarkStamp(file, &markStamp)) return st;
+        for (size_t i = 1; i < folders.size(); ++i) {
+            const SharedFolder& other = folders[i];
+            if (checkStoredNote(to, Action::Delete, other.id, other.noteClass) != NOERROR) continue;
+            if (STATUS st = takeContents(file, other, kept, markStamp)) return st;
+            if (STATUS st = stubNote(to, other.id, stamp, false, views)) return st;
+            for (const char* text :
+                 {"DELETE FROM folder_members WHERE folder = ?1", "DELETE FROM folder_state WHERE folder = ?1"}) {
+                Stmt q(file, text);
+                q.bind(1, static_cast<int64_t>(other.id));
+                if (STATUS st = q.run()) return st;
+            }
+        }
+    }
+    return NOERROR;
 }
 
 }  // namespace eng
