@@ -54,9 +54,9 @@ protected:
                 out.push_back(s);
         return out;
     }
-    void replicate() {
+    void replicate(DWORD options = 0) {
         REPLSTATS stats{};
-        ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), 0);
+        ASSERT_EQ(EngReplReplicate(nullptr, "Srv", options, 0, nullptr, nullptr, &stats), 0);
     }
 };
 
@@ -200,6 +200,30 @@ TEST_F(ReplicatedFolders, SharedFoldersOfOneNameMadeApartBecomeOne) {
         }
     }
     EXPECT_TRUE(keptLocal && keptServer);
+}
+
+// Replication that stops after one direction (the local replica merged the server's folder into
+// its own, the server did not yet): what the server files into its folder meanwhile goes into
+// the kept one on both replicas as they next replicate.
+TEST_F(ReplicatedFolders, AFilingIntoTheMergedFolderBeforeItsReplicaMergedGoesIntoTheKeptOne) {
+    const std::vector<std::string> all{"A", "B", "X"};
+    makePair("mail.qsf");
+    for (const std::string& s : all) add("mail.qsf", s);
+    replicate();
+    makeFolder("mail.qsf", "Projects");  // made first: its universal ID sorts first
+    file("mail.qsf", "Projects", {"A"});
+    makeFolder("Srv!!mail.qsf", "Projects");
+    file("Srv!!mail.qsf", "Projects", {"B"});
+    replicate(REPL_RECEIVE);
+    EXPECT_EQ(contents("mail.qsf", "Projects", all), (std::vector<std::string>{"A", "B"}));
+    EngTestAdvanceClock(100);
+    file("Srv!!mail.qsf", "Projects", {"X"});
+    replicate();
+    for (const std::string path : {"mail.qsf", "Srv!!mail.qsf"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(sqlInt(fileOf(path), "SELECT count(*)" + foldersNamed("Projects", false)), 1);
+        EXPECT_EQ(contents(path, "Projects", all), all);
+    }
 }
 
 }  // namespace

@@ -74,6 +74,42 @@ STATUS putMark(DbFile& file, NOTEID folderId, const uint8_t* folder, size_t fold
     return folderContentsChanged(file, folderId);
 }
 
+// Takes a mark into a folder of the file (its note ID and universal ID) where the folder's own
+// mark of the document does not stand against it.
+STATUS takeMarkInto(DbFile& file, NOTEID intoId, const uint8_t* into, size_t intoSize, const uint8_t* note,
+                    size_t noteSize, int64_t member, int64_t changed, int64_t stamp) {
+    bool held = false;
+    if (STATUS st = heldMarkWins(file, into, intoSize, note, noteSize, member, changed, &held)) return st;
+    return held ? NOERROR : putMark(file, intoId, into, intoSize, note, noteSize, member, changed, stamp);
+}
+
+// A mark of a folder merged into another here (folder_merged: a replica that had not merged
+// yet filed into it) goes into the one kept, where the user may change that one's contents.
+STATUS redirectMark(Database& to, const uint8_t* folder, size_t folderSize, const uint8_t* note, size_t noteSize,
+                    int64_t member, int64_t changed, int64_t stamp) {
+    DbFile& file = *to.file;
+    bool merged = false;
+    if (STATUS st = tableExists(file, "folder_merged", &merged); st || !merged) return st;
+    std::string kept;
+    {
+        Stmt q(file, "SELECT kept FROM folder_merged WHERE folder = ?1");
+        q.bind(1, folder, folderSize);
+        const int rc = q.step();
+        if (rc == SQLITE_DONE) return NOERROR;
+        if (rc != SQLITE_ROW) return sqlStatus(rc);
+        size_t size = 0;
+        const uint8_t* unid = q.blob(0, &size);
+        if (!unid) return NOERROR;
+        kept.assign(reinterpret_cast<const char*>(unid), size);
+    }
+    const auto* unid = reinterpret_cast<const uint8_t*>(kept.data());
+    NOTEID id = 0;
+    WORD folderClass = 0;
+    if (STATUS st = liveNote(file, unid, kept.size(), NOTE_CLASS_VIEW, &id, &folderClass)) return st;
+    if (!id || checkFolderContents(to, id, folderClass) != NOERROR) return NOERROR;
+    return takeMarkInto(file, id, unid, kept.size(), note, noteSize, member, changed, stamp);
+}
+
 }  // namespace
 
 STATUS ensureFolderTables(DbFile& file) {
@@ -211,6 +247,8 @@ STATUS receiveFolderMarks(DbFile& from, Database& to, const std::string& history
         // What the user may not change in the receiver's folders stays as it is there.
         if (folder && checkFolderContents(to, folder, folderClass) != NOERROR) continue;
         if ((st = putMark(file, folder, folderUnid, folderSize, noteUnid, noteSize, member, changed, stamp))) return st;
+        if (!folder && (st = redirectMark(to, folderUnid, folderSize, noteUnid, noteSize, member, changed, stamp)))
+            return st;
     }
     if (rc != SQLITE_DONE) return sqlStatus(rc);
     return upTo > since ? setMeta(file, historyKey.c_str(), upTo) : NOERROR;
@@ -245,11 +283,8 @@ STATUS takeContents(DbFile& file, const SharedFolder& from, const SharedFolder& 
         size_t noteSize = 0;
         const uint8_t* note = q.blob(0, &noteSize);
         if (!note) continue;
-        const int64_t member = q.integer(1), changed = q.integer(2);
-        bool held = false;
-        if (STATUS st = heldMarkWins(file, into_, into.unid.size(), note, noteSize, member, changed, &held)) return st;
-        if (held) continue;
-        if (STATUS st = putMark(file, into.id, into_, into.unid.size(), note, noteSize, member, changed, stamp))
+        if (STATUS st = takeMarkInto(file, into.id, into_, into.unid.size(), note, noteSize, q.integer(1),
+                                     q.integer(2), stamp))
             return st;
     }
     return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
@@ -292,6 +327,9 @@ STATUS mergeSameNamedFolders(Database& to, int64_t after, std::vector<UNIVERSALN
         if (checkFolderContents(to, kept.id, kept.noteClass) != NOERROR) continue;
         if (!stamp) {
             if (STATUS st = ensureFolderMarks(file)) return st;
+            if (STATUS st = file.exec("CREATE TABLE IF NOT EXISTS folder_merged(folder BLOB PRIMARY KEY,"
+                                      " kept BLOB NOT NULL) WITHOUT ROWID"))
+                return st;
             if (STATUS st = nextStamp(file, &stamp)) return st;
             stamp = std::max(stamp, after + 1);
         }
@@ -302,6 +340,15 @@ STATUS mergeSameNamedFolders(Database& to, int64_t after, std::vector<UNIVERSALN
             if (checkStoredNote(to, Action::Delete, other.id, other.noteClass) != NOERROR) continue;
             if (STATUS st = takeContents(file, other, kept, markStamp)) return st;
             if (STATUS st = stubNote(to, other.id, stamp, false, views)) return st;
+            // Marks that name it later, from a replica that filed into it before it merged, are
+            // the kept one's (and so are those of the folders merged into it before).
+            for (const char* text : {"INSERT INTO folder_merged(folder, kept) VALUES(?1, ?2)"
+                                     " ON CONFLICT(folder) DO UPDATE SET kept = excluded.kept",
+                                     "UPDATE folder_merged SET kept = ?2 WHERE kept = ?1"}) {
+                Stmt q(file, text);
+                q.bind(1, other.unid.data(), other.unid.size()).bind(2, kept.unid.data(), kept.unid.size());
+                if (STATUS st = q.run()) return st;
+            }
             for (const char* text :
                  {"DELETE FROM folder_members WHERE folder = ?1", "DELETE FROM folder_state WHERE folder = ?1"}) {
                 Stmt q(file, text);
