@@ -204,25 +204,32 @@ TEST_F(ReplicatedFolders, SharedFoldersOfOneNameMadeApartBecomeOne) {
 
 // Replication that stops after one direction (the local replica merged the server's folder into
 // its own, the server did not yet): what the server files into its folder meanwhile goes into
-// the kept one on both replicas as they next replicate.
+// the kept one, on the local replica as the mark arrives, on the server as the deletion of its
+// folder does (the next replication sending first or receiving first).
 TEST_F(ReplicatedFolders, AFilingIntoTheMergedFolderBeforeItsReplicaMergedGoesIntoTheKeptOne) {
     const std::vector<std::string> all{"A", "B", "X"};
-    makePair("mail.qsf");
-    for (const std::string& s : all) add("mail.qsf", s);
-    replicate();
-    makeFolder("mail.qsf", "Projects");  // made first: its universal ID sorts first
-    file("mail.qsf", "Projects", {"A"});
-    makeFolder("Srv!!mail.qsf", "Projects");
-    file("Srv!!mail.qsf", "Projects", {"B"});
-    replicate(REPL_RECEIVE);
-    EXPECT_EQ(contents("mail.qsf", "Projects", all), (std::vector<std::string>{"A", "B"}));
-    EngTestAdvanceClock(100);
-    file("Srv!!mail.qsf", "Projects", {"X"});
-    replicate();
-    for (const std::string path : {"mail.qsf", "Srv!!mail.qsf"}) {
-        SCOPED_TRACE(path);
-        EXPECT_EQ(sqlInt(fileOf(path), "SELECT count(*)" + foldersNamed("Projects", false)), 1);
-        EXPECT_EQ(contents(path, "Projects", all), all);
+    for (DWORD next : {DWORD(0), DWORD(REPL_SEND)}) {
+        SCOPED_TRACE(next);
+        const std::string name = "mail" + std::to_string(next) + ".qsf", server = "Srv!!" + name;
+        makePair(name.c_str());
+        for (const std::string& s : all) add(name, s);
+        replicate();
+        makeFolder(name, "Projects");  // made first: its universal ID sorts first
+        file(name, "Projects", {"A"});
+        makeFolder(server, "Projects");
+        file(server, "Projects", {"B"});
+        replicate(REPL_RECEIVE);
+        EXPECT_EQ(contents(name, "Projects", all), (std::vector<std::string>{"A", "B"}));
+        EngTestAdvanceClock(100);
+        file(server, "Projects", {"X"});
+        replicate(next);
+        EXPECT_EQ(contents(next ? server : name, "Projects", all), all);
+        replicate();
+        for (const std::string& path : {name, server}) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(sqlInt(fileOf(path), "SELECT count(*)" + foldersNamed("Projects", false)), 1);
+            EXPECT_EQ(contents(path, "Projects", all), all);
+        }
     }
 }
 

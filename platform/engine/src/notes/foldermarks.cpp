@@ -266,12 +266,6 @@ bool holdsFolderFlag(const uint8_t* items, size_t size) {
 
 namespace {
 
-struct SharedFolder {
-    NOTEID id = 0;
-    WORD noteClass = 0;
-    std::string unid;  // its universal ID's bytes, which order the folders of a name
-};
-
 // Files a folder's contents into the one kept, mark by mark: each of its marks takes the kept
 // folder's place where the kept folder's own mark of the document does not stand against it.
 STATUS takeContents(DbFile& file, const SharedFolder& from, const SharedFolder& into, int64_t stamp) {
@@ -290,39 +284,83 @@ STATUS takeContents(DbFile& file, const SharedFolder& from, const SharedFolder& 
     return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
 }
 
+// What the engine keeps of a folder merged into another: which one it went into, for the marks
+// that name it later (and so the folders merged into it before went there too); its contents
+// and name are gone with it.
+STATUS retireMerged(DbFile& file, const SharedFolder& other, const SharedFolder& kept) {
+    for (const char* text : {"INSERT INTO folder_merged(folder, kept) VALUES(?1, ?2)"
+                             " ON CONFLICT(folder) DO UPDATE SET kept = excluded.kept",
+                             "UPDATE folder_merged SET kept = ?2 WHERE kept = ?1"}) {
+        Stmt q(file, text);
+        q.bind(1, other.unid.data(), other.unid.size()).bind(2, kept.unid.data(), kept.unid.size());
+        if (STATUS st = q.run()) return st;
+    }
+    for (const char* text : {"DELETE FROM folder_members WHERE folder = ?1", "DELETE FROM folder_state WHERE folder = ?1"}) {
+        Stmt q(file, text);
+        q.bind(1, static_cast<int64_t>(other.id));
+        if (STATUS st = q.run()) return st;
+    }
+    return NOERROR;
+}
+
+// Whether the folder is a deletion stub now.
+STATUS isStub(DbFile& file, const SharedFolder& folder, bool* stub) {
+    int64_t deleted = 0;
+    Stmt q(file, "SELECT deleted FROM notes WHERE unid = ?1");
+    q.bind(1, folder.unid.data(), folder.unid.size());
+    STATUS st = q.integerRow(0, &deleted);
+    *stub = deleted != 0;
+    return st;
+}
+
 }  // namespace
 
-STATUS mergeSameNamedFolders(Database& to, int64_t after, std::vector<UNIVERSALNOTEID>* views) {
-    DbFile& file = *to.file;
+STATUS listSharedFolders(DbFile& file, SharedFolders* out) {
     if (STATUS st = ensureFolderTables(file)) return st;
-    // The live shared folders by name, as folder lookups compare names: the name the engine gave
-    // the folder, else its title's first name. Private folders are each user's own.
-    std::map<std::string, std::vector<SharedFolder>> byName;
-    {
-        Stmt q(file, "SELECT n.id, n.unid, n.class, n.title, n.items, s.name FROM notes n"
-                     " LEFT JOIN folder_state s ON s.folder = n.id"
-                     " WHERE (n.class & 8) != 0 AND (n.class & 4096) = 0 AND n.deleted = 0");
-        int rc;
-        while ((rc = q.step()) == SQLITE_ROW) {
-            size_t size = 0;
-            const uint8_t* items = q.blob(4, &size);
-            if (!items || !holdsFolderFlag(items, size)) continue;
-            const uint8_t* unid = q.blob(1, &size);
-            if (!unid) continue;
-            const std::string title = q.isNull(3) ? std::string() : q.text(3);
-            const std::string name = q.isNull(5) ? title.substr(0, title.find('|')) : q.text(5);
-            byName[foldDesignName(name)].push_back(SharedFolder{static_cast<NOTEID>(q.integer(0)),
-                                                                static_cast<WORD>(q.integer(2)),
-                                                                std::string(reinterpret_cast<const char*>(unid), size)});
-        }
-        if (rc != SQLITE_DONE) return sqlStatus(rc);
+    // The name the engine gave the folder, else its title's first name.
+    Stmt q(file, "SELECT n.id, n.unid, n.class, n.title, n.items, s.name FROM notes n"
+                 " LEFT JOIN folder_state s ON s.folder = n.id"
+                 " WHERE (n.class & 8) != 0 AND (n.class & 4096) = 0 AND n.deleted = 0");
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) {
+        size_t size = 0;
+        const uint8_t* items = q.blob(4, &size);
+        if (!items || !holdsFolderFlag(items, size)) continue;
+        const uint8_t* unid = q.blob(1, &size);
+        if (!unid) continue;
+        const std::string title = q.isNull(3) ? std::string() : q.text(3);
+        const std::string name = q.isNull(5) ? title.substr(0, title.find('|')) : q.text(5);
+        (*out)[foldDesignName(name)].push_back(SharedFolder{static_cast<NOTEID>(q.integer(0)),
+                                                            static_cast<WORD>(q.integer(2)),
+                                                            std::string(reinterpret_cast<const char*>(unid), size)});
     }
-    int64_t stamp = 0;
-    for (auto& [name, folders] : byName) {
-        if (folders.size() < 2 || name.empty()) continue;
+    if (rc != SQLITE_DONE) return sqlStatus(rc);
+    for (auto& [name, folders] : *out)
         std::sort(folders.begin(), folders.end(),
                   [](const SharedFolder& a, const SharedFolder& b) { return a.unid < b.unid; });
+    return NOERROR;
+}
+
+STATUS mergeSameNamedFolders(Database& to, const SharedFolders& before, int64_t after,
+                             std::vector<UNIVERSALNOTEID>* views) {
+    DbFile& file = *to.file;
+    SharedFolders byName;
+    if (STATUS st = listSharedFolders(file, &byName)) return st;
+    int64_t stamp = 0;
+    for (const auto& [name, folders] : byName) {
+        if (name.empty()) continue;
         const SharedFolder& kept = folders.front();
+        // The folders of the name that a deletion of this direction took from here: merged on
+        // the replica that sent it, so that what was filed here into them goes into the kept one.
+        std::vector<const SharedFolder*> gone;
+        if (auto b = before.find(name); b != before.end())
+            for (const SharedFolder& f : b->second) {
+                bool stub = false;
+                if (f.unid <= kept.unid) continue;
+                if (STATUS st = isStub(file, f, &stub)) return st;
+                if (stub) gone.push_back(&f);
+            }
+        if (folders.size() < 2 && gone.empty()) continue;
         // A user who may not change the kept folder's contents leaves the folders as they are.
         if (checkFolderContents(to, kept.id, kept.noteClass) != NOERROR) continue;
         if (!stamp) {
@@ -335,26 +373,15 @@ STATUS mergeSameNamedFolders(Database& to, int64_t after, std::vector<UNIVERSALN
         }
         int64_t markStamp;
         if (STATUS st = nextMarkStamp(file, &markStamp)) return st;
+        for (const SharedFolder* other : gone)
+            if (STATUS st = takeContents(file, *other, kept, markStamp); st || (st = retireMerged(file, *other, kept)))
+                return st;
         for (size_t i = 1; i < folders.size(); ++i) {
             const SharedFolder& other = folders[i];
             if (checkStoredNote(to, Action::Delete, other.id, other.noteClass) != NOERROR) continue;
             if (STATUS st = takeContents(file, other, kept, markStamp)) return st;
             if (STATUS st = stubNote(to, other.id, stamp, false, views)) return st;
-            // Marks that name it later, from a replica that filed into it before it merged, are
-            // the kept one's (and so are those of the folders merged into it before).
-            for (const char* text : {"INSERT INTO folder_merged(folder, kept) VALUES(?1, ?2)"
-                                     " ON CONFLICT(folder) DO UPDATE SET kept = excluded.kept",
-                                     "UPDATE folder_merged SET kept = ?2 WHERE kept = ?1"}) {
-                Stmt q(file, text);
-                q.bind(1, other.unid.data(), other.unid.size()).bind(2, kept.unid.data(), kept.unid.size());
-                if (STATUS st = q.run()) return st;
-            }
-            for (const char* text :
-                 {"DELETE FROM folder_members WHERE folder = ?1", "DELETE FROM folder_state WHERE folder = ?1"}) {
-                Stmt q(file, text);
-                q.bind(1, static_cast<int64_t>(other.id));
-                if (STATUS st = q.run()) return st;
-            }
+            if (STATUS st = retireMerged(file, other, kept)) return st;
         }
     }
     return NOERROR;

@@ -5,6 +5,7 @@
 
 #include "storage.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,11 +28,23 @@ STATUS applyFolderMarks(DbFile& file, const UNIVERSALNOTEID& unid, NOTEID id, WO
 // Takes the sender's marks made since the receiver's history (meta key historyKey) into the
 // receiver, and its folders' contents with them, inside the caller's transaction.
 STATUS receiveFolderMarks(DbFile& from, Database& to, const std::string& historyKey);
+// A file's live shared folders by name, as folder lookups compare names; those of a name sorted
+// by their universal IDs' bytes.
+struct SharedFolder {
+    NOTEID id = 0;
+    WORD noteClass = 0;
+    std::string unid;  // the universal ID's bytes
+};
+using SharedFolders = std::map<std::string, std::vector<SharedFolder>>;
+STATUS listSharedFolders(DbFile& file, SharedFolders* out);
 // Makes the shared folders of one name in the receiver one folder, inside the caller's
-// transaction: the one whose universal ID's bytes sort first takes in the others' contents with their
-// marks (the later change of each document winning) and the others become deletion stubs of a
-// stamp after `after`, their view indexes added to *views (for forgetViews after the commit).
-STATUS mergeSameNamedFolders(Database& to, int64_t after, std::vector<UNIVERSALNOTEID>* views);
+// transaction: the one whose universal ID's bytes sort first takes in the others' contents with
+// their marks (the later change of each document winning) and the others become deletion stubs
+// of a stamp after `after`, their view indexes added to *views (for forgetViews after the
+// commit). Those of its name in `before` (listed as the direction began) that a deletion of the
+// direction took away are taken in too.
+STATUS mergeSameNamedFolders(Database& to, const SharedFolders& before, int64_t after,
+                             std::vector<UNIVERSALNOTEID>* views);
 // Whether a view design's items mark it a folder ("F" in "$Flags").
 bool holdsFolderFlag(const uint8_t* items, size_t size);
 

@@ -464,6 +464,9 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
     Transaction tx(*to.file);
     STATUS st = tx.status();
     if (st) return st;
+    // The receiver's shared folders as the direction begins, for those its deletions take away.
+    SharedFolders folders;
+    if ((st = listSharedFolders(*to.file, &folders))) return st;
     int64_t since = 0, stamp = 0;
     bool damaged = false;
     if ((st = historyOf(*to.file, key, &since, &damaged)) || (st = nextStamp(*to.file, &stamp))) return st;
@@ -512,7 +515,7 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
         return st;
     // Shared folders of one name, made apart on the two replicas, become one.
     std::vector<UNIVERSALNOTEID> views;
-    if ((st = mergeSameNamedFolders(to, stamp, &views))) return st;
+    if ((st = mergeSameNamedFolders(to, folders, stamp, &views))) return st;
     // Everything up to the echo was read: the history may pass it.
     upTo = std::max(upTo, echo);
     const std::string ownEcho = "repl_echo:" + fromId;
