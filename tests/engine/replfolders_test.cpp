@@ -12,35 +12,41 @@ protected:
     std::string fileOf(const std::string& path) {
         return path.rfind("Srv!!", 0) == 0 ? env_.file("servers/Srv/" + path.substr(5)) : env_.file(path);
     }
-    NOTEID makeFolder(const std::string& path, const std::string& name) {
+    NOTEID makeFolder(const std::string& path, const std::string& name, bool privateFolder = false) {
         DBHANDLE db = openDb(path);
         NOTEID id = 0;
-        EXPECT_EQ(EngDesignCreateFolder(db, 0, 0, 0, name.data(), static_cast<WORD>(name.size()), 0, 0, &id), 0);
+        EXPECT_EQ(EngDesignCreateFolder(db, 0, 0, 0, name.data(), static_cast<WORD>(name.size()), privateFolder ? 1 : 0,
+                                        0, &id),
+                  0);
         return id;
     }
     // Files the documents of these subjects into the folder (or takes them out).
     void file(const std::string& path, const std::string& folder, const std::vector<std::string>& subjects,
-              bool in = true) {
+              bool in = true, bool privateFolder = false) {
         DBHANDLE db = openDb(path);
         DHANDLE table = NULLHANDLE;
         ASSERT_EQ(EngIdTableCreate(4, &table), 0);
         for (const std::string& s : subjects) EngIdTableInsert(table, idOf(path, s), nullptr);
-        const NOTEID f = folderId(path, folder);
+        const NOTEID f = folderId(path, folder, privateFolder);
         EXPECT_EQ(in ? EngCollectionFolderAdd(db, 0, f, table, 0) : EngCollectionFolderRemove(db, 0, f, table, 0), 0);
         EngIdTableDestroy(table);
     }
-    NOTEID folderId(const std::string& path, const std::string& folder) {
-        return static_cast<NOTEID>(sqlInt(fileOf(path), "SELECT id FROM notes WHERE title = '" + folder +
-                                                            "' AND deleted = 0 AND (class & 8) != 0"));
+    // The live shared (or private) folders of a name.
+    std::string foldersNamed(const std::string& folder, bool privateFolder) {
+        return " FROM notes WHERE title = '" + folder + "' AND deleted = 0 AND (class & 8) != 0 AND (class & " +
+               std::to_string(NOTE_CLASS_PRIVATE) + ") = " + std::to_string(privateFolder ? NOTE_CLASS_PRIVATE : 0);
+    }
+    NOTEID folderId(const std::string& path, const std::string& folder, bool privateFolder = false) {
+        return static_cast<NOTEID>(sqlInt(fileOf(path), "SELECT id" + foldersNamed(folder, privateFolder)));
     }
     // Which of the subjects the folder holds.
     std::vector<std::string> contents(const std::string& path, const std::string& folder,
-                                      const std::vector<std::string>& subjects) {
+                                      const std::vector<std::string>& subjects, bool privateFolder = false) {
         for (NOTEHANDLE n : notes_) EngNoteClose(n);
         for (DBHANDLE d : dbs_) EngDbClose(d);
         notes_.clear();
         dbs_.clear();
-        const NOTEID f = folderId(path, folder);
+        const NOTEID f = folderId(path, folder, privateFolder);
         std::vector<std::string> out;
         for (const std::string& s : subjects)
             if (sqlInt(fileOf(path), "SELECT count(*) FROM folder_members WHERE folder = " + std::to_string(f) +
@@ -48,9 +54,9 @@ protected:
                 out.push_back(s);
         return out;
     }
-    void replicate() {
+    void replicate(DWORD options = 0) {
         REPLSTATS stats{};
-        ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), 0);
+        ASSERT_EQ(EngReplReplicate(nullptr, "Srv", options, 0, nullptr, nullptr, &stats), 0);
     }
 };
 
@@ -139,6 +145,92 @@ TEST_F(ReplicatedFolders, ContentsFiledBeforeMarksWereKeptReplicate) {
     sqlExec(fileOf("mail.qsf"), "DROP TABLE folder_marks");
     replicate();
     EXPECT_EQ(contents("Srv!!mail.qsf", "Work", {"A", "B"}), (std::vector<std::string>{"A", "B"}));
+}
+
+// A folder of one name made on each replica apart ("($Inbox)" of a new mail database on both
+// sides, say) becomes one as they replicate: the one whose universal ID sorts first is kept on
+// both, with what each side filed (a document taken out later on one side is out), and the other
+// is deleted on both. A private folder of the name stays apart; a second replication changes
+// nothing. Each side's folder is the one kept in a trial.
+TEST_F(ReplicatedFolders, SharedFoldersOfOneNameMadeApartBecomeOne) {
+    const std::vector<std::string> all{"A", "B", "C", "D"};
+    bool keptLocal = false, keptServer = false;
+    for (int trial = 0; trial < 8 && !(keptLocal && keptServer); ++trial) {
+        SCOPED_TRACE(trial);
+        const std::string name = "new" + std::to_string(trial) + ".qsf", server = "Srv!!" + name;
+        const std::string folder = trial % 2 ? "($Inbox)" : "Projects";
+        makePair(name.c_str());
+        for (const std::string& s : all) add(name, s);
+        replicate();
+        EngTestAdvanceClock(100 * 3600);
+        // Universal IDs made later in a process mostly sort later: each side's folder is made
+        // first in turn.
+        if (trial % 2) makeFolder(server, folder);
+        makeFolder(name, folder);
+        file(name, folder, {"A", "B"});
+        if (trial % 2 == 0) makeFolder(server, folder);
+        file(server, folder, {"B", "C"});
+        makeFolder(server, folder, true);
+        file(server, folder, {"D"}, true, true);
+        EngTestAdvanceClock(100 * 3600);
+        file(server, folder, {"B"}, false);
+        contents(name, folder, {});  // closes every handle
+        const std::string localUnid = sqlBlob(fileOf(name), "SELECT unid" + foldersNamed(folder, false));
+        const std::string serverUnid = sqlBlob(fileOf(server), "SELECT unid" + foldersNamed(folder, false));
+        (localUnid < serverUnid ? keptLocal : keptServer) = true;
+
+        replicate();
+        for (const std::string& path : {name, server}) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(sqlInt(fileOf(path), "SELECT count(*)" + foldersNamed(folder, false)), 1);
+            EXPECT_EQ(sqlBlob(fileOf(path), "SELECT unid" + foldersNamed(folder, false)),
+                      std::min(localUnid, serverUnid));
+            EXPECT_EQ(contents(path, folder, all), (std::vector<std::string>{"A", "C"}));
+            EXPECT_EQ(sqlInt(fileOf(path), "SELECT count(*)" + foldersNamed(folder, true)), 1);
+            EXPECT_EQ(contents(path, folder, all, true), std::vector<std::string>{"D"});
+        }
+        REPLSTATS stats{};
+        ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), 0);
+        for (const REPLFILESTATS& d : {stats.Received, stats.Sent})
+            EXPECT_EQ(d.NotesAdded + d.NotesDeleted + d.NotesUpdated + d.Conflicts + d.ChangedFiles, 0u);
+        EXPECT_EQ(stats.StubsInitialized, 0u);
+        for (const std::string& path : {name, server}) {
+            EXPECT_EQ(sqlInt(fileOf(path), "SELECT count(*)" + foldersNamed(folder, false)), 1);
+            EXPECT_EQ(contents(path, folder, all), (std::vector<std::string>{"A", "C"}));
+        }
+    }
+    EXPECT_TRUE(keptLocal && keptServer);
+}
+
+// Replication that stops after one direction (the local replica merged the server's folder into
+// its own, the server did not yet): what the server files into its folder meanwhile goes into
+// the kept one, on the local replica as the mark arrives, on the server as the deletion of its
+// folder does (the next replication sending first or receiving first).
+TEST_F(ReplicatedFolders, AFilingIntoTheMergedFolderBeforeItsReplicaMergedGoesIntoTheKeptOne) {
+    const std::vector<std::string> all{"A", "B", "X"};
+    for (DWORD next : {DWORD(0), DWORD(REPL_SEND)}) {
+        SCOPED_TRACE(next);
+        const std::string name = "mail" + std::to_string(next) + ".qsf", server = "Srv!!" + name;
+        makePair(name.c_str());
+        for (const std::string& s : all) add(name, s);
+        replicate();
+        makeFolder(name, "Projects");  // made first: its universal ID sorts first
+        file(name, "Projects", {"A"});
+        makeFolder(server, "Projects");
+        file(server, "Projects", {"B"});
+        replicate(REPL_RECEIVE);
+        EXPECT_EQ(contents(name, "Projects", all), (std::vector<std::string>{"A", "B"}));
+        EngTestAdvanceClock(100);
+        file(server, "Projects", {"X"});
+        replicate(next);
+        EXPECT_EQ(contents(next ? server : name, "Projects", all), all);
+        replicate();
+        for (const std::string& path : {name, server}) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(sqlInt(fileOf(path), "SELECT count(*)" + foldersNamed("Projects", false)), 1);
+            EXPECT_EQ(contents(path, "Projects", all), all);
+        }
+    }
 }
 
 }  // namespace

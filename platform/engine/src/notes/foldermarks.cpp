@@ -2,9 +2,14 @@
 // kept as a mark per folder and document (table folder_marks, by their universal IDs: in or
 // out, when the change was made, and the change stamp of the mark in this file), so that
 // replication carries it to the other replicas, where the later change of each pair wins (the
-// document in, when two were made in the same hundredth of a second).
+// document in, when two were made in the same hundredth of a second). Shared folders of one
+// name made apart on two replicas become one there.
 #include "acl.h"
 #include "notes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
 
 namespace eng {
 namespace {
@@ -31,6 +36,78 @@ STATUS liveNote(DbFile& file, const void* unid, size_t size, WORD classBits, NOT
     *id = static_cast<NOTEID>(q.integer(0));
     *noteClass = static_cast<WORD>(q.integer(1));
     return NOERROR;
+}
+
+// Whether the file's own mark of a pair stands against another (member, changed): it is later,
+// or as late and holds the document in (or is the same).
+STATUS heldMarkWins(DbFile& file, const uint8_t* folder, size_t folderSize, const uint8_t* note, size_t noteSize,
+                    int64_t member, int64_t changed, bool* wins) {
+    *wins = false;
+    Stmt have(file, "SELECT member, changed FROM folder_marks WHERE folder = ?1 AND note = ?2");
+    have.bind(1, folder, folderSize).bind(2, note, noteSize);
+    const int rc = have.step();
+    if (rc == SQLITE_DONE) return NOERROR;
+    if (rc != SQLITE_ROW) return sqlStatus(rc);
+    *wins = have.integer(1) > changed || (have.integer(1) == changed && have.integer(0) >= member);
+    return NOERROR;
+}
+
+// Keeps a mark (under the file's stamp of it) and puts the document in or out of the folder
+// (`folderId`, 0 when the file holds no live folder of the mark) when the file holds it live.
+STATUS putMark(DbFile& file, NOTEID folderId, const uint8_t* folder, size_t folderSize, const uint8_t* note,
+               size_t noteSize, int64_t member, int64_t changed, int64_t stamp) {
+    Stmt put(file,
+             "INSERT INTO folder_marks(folder, note, member, changed, modified) VALUES(?1, ?2, ?3, ?4, ?5)"
+             " ON CONFLICT(folder, note) DO UPDATE SET member = excluded.member, changed = excluded.changed,"
+             " modified = excluded.modified");
+    put.bind(1, folder, folderSize).bind(2, note, noteSize).bind(3, member).bind(4, changed).bind(5, stamp);
+    if (STATUS st = put.run()) return st;
+    if (!folderId) return NOERROR;
+    NOTEID id = 0;
+    WORD noteClass = 0;
+    if (STATUS st = liveNote(file, note, noteSize, NOTE_CLASS_DOCUMENT, &id, &noteClass)) return st;
+    if (!id) return NOERROR;
+    Stmt change(file, member ? "INSERT OR IGNORE INTO folder_members(folder, note) VALUES(?1, ?2)"
+                             : "DELETE FROM folder_members WHERE folder = ?1 AND note = ?2");
+    change.bind(1, static_cast<int64_t>(folderId)).bind(2, static_cast<int64_t>(id));
+    if (STATUS st = change.run()) return st;
+    return folderContentsChanged(file, folderId);
+}
+
+// Takes a mark into a folder of the file (its note ID and universal ID) where the folder's own
+// mark of the document does not stand against it.
+STATUS takeMarkInto(DbFile& file, NOTEID intoId, const uint8_t* into, size_t intoSize, const uint8_t* note,
+                    size_t noteSize, int64_t member, int64_t changed, int64_t stamp) {
+    bool held = false;
+    if (STATUS st = heldMarkWins(file, into, intoSize, note, noteSize, member, changed, &held)) return st;
+    return held ? NOERROR : putMark(file, intoId, into, intoSize, note, noteSize, member, changed, stamp);
+}
+
+// A mark of a folder merged into another here (folder_merged: a replica that had not merged
+// yet filed into it) goes into the one kept, where the user may change that one's contents.
+STATUS redirectMark(Database& to, const uint8_t* folder, size_t folderSize, const uint8_t* note, size_t noteSize,
+                    int64_t member, int64_t changed, int64_t stamp) {
+    DbFile& file = *to.file;
+    bool merged = false;
+    if (STATUS st = tableExists(file, "folder_merged", &merged); st || !merged) return st;
+    std::string kept;
+    {
+        Stmt q(file, "SELECT kept FROM folder_merged WHERE folder = ?1");
+        q.bind(1, folder, folderSize);
+        const int rc = q.step();
+        if (rc == SQLITE_DONE) return NOERROR;
+        if (rc != SQLITE_ROW) return sqlStatus(rc);
+        size_t size = 0;
+        const uint8_t* unid = q.blob(0, &size);
+        if (!unid) return NOERROR;
+        kept.assign(reinterpret_cast<const char*>(unid), size);
+    }
+    const auto* unid = reinterpret_cast<const uint8_t*>(kept.data());
+    NOTEID id = 0;
+    WORD folderClass = 0;
+    if (STATUS st = liveNote(file, unid, kept.size(), NOTE_CLASS_VIEW, &id, &folderClass)) return st;
+    if (!id || checkFolderContents(to, id, folderClass) != NOERROR) return NOERROR;
+    return takeMarkInto(file, id, unid, kept.size(), note, noteSize, member, changed, stamp);
 }
 
 }  // namespace
@@ -161,38 +238,153 @@ STATUS receiveFolderMarks(DbFile& from, Database& to, const std::string& history
         const uint8_t* noteUnid = q.blob(1, &noteSize);
         const int64_t member = q.integer(2), changed = q.integer(3);
         if (!folderUnid || !noteUnid) continue;
-        // The receiver's mark of the pair wins when it is later, or as late and holds the
-        // document in (or is the same).
-        Stmt have(file, "SELECT member, changed FROM folder_marks WHERE folder = ?1 AND note = ?2");
-        have.bind(1, folderUnid, folderSize).bind(2, noteUnid, noteSize);
-        const int hrc = have.step();
-        if (hrc != SQLITE_ROW && hrc != SQLITE_DONE) return sqlStatus(hrc);
-        if (hrc == SQLITE_ROW &&
-            (have.integer(1) > changed || (have.integer(1) == changed && have.integer(0) >= member)))
-            continue;
-        NOTEID folder = 0, note = 0;
-        WORD folderClass = 0, noteClass = 0;
+        bool held = false;
+        if ((st = heldMarkWins(file, folderUnid, folderSize, noteUnid, noteSize, member, changed, &held))) return st;
+        if (held) continue;
+        NOTEID folder = 0;
+        WORD folderClass = 0;
         if ((st = liveNote(file, folderUnid, folderSize, NOTE_CLASS_VIEW, &folder, &folderClass))) return st;
         // What the user may not change in the receiver's folders stays as it is there.
         if (folder && checkFolderContents(to, folder, folderClass) != NOERROR) continue;
-        Stmt put(file,
-                 "INSERT INTO folder_marks(folder, note, member, changed, modified) VALUES(?1, ?2, ?3, ?4, ?5)"
-                 " ON CONFLICT(folder, note) DO UPDATE SET member = excluded.member, changed = excluded.changed,"
-                 " modified = excluded.modified");
-        put.bind(1, folderUnid, folderSize).bind(2, noteUnid, noteSize).bind(3, member).bind(4, changed).bind(5, stamp);
-        if ((st = put.run())) return st;
-        if (!folder || (st = liveNote(file, noteUnid, noteSize, NOTE_CLASS_DOCUMENT, &note, &noteClass))) {
-            if (st) return st;
-            continue;
-        }
-        if (!note) continue;
-        Stmt change(file, member ? "INSERT OR IGNORE INTO folder_members(folder, note) VALUES(?1, ?2)"
-                                 : "DELETE FROM folder_members WHERE folder = ?1 AND note = ?2");
-        change.bind(1, static_cast<int64_t>(folder)).bind(2, static_cast<int64_t>(note));
-        if ((st = change.run()) || (st = folderContentsChanged(file, folder))) return st;
+        if ((st = putMark(file, folder, folderUnid, folderSize, noteUnid, noteSize, member, changed, stamp))) return st;
+        if (!folder && (st = redirectMark(to, folderUnid, folderSize, noteUnid, noteSize, member, changed, stamp)))
+            return st;
     }
     if (rc != SQLITE_DONE) return sqlStatus(rc);
     return upTo > since ? setMeta(file, historyKey.c_str(), upTo) : NOERROR;
+}
+
+bool holdsFolderFlag(const uint8_t* items, size_t size) {
+    std::vector<ItemRef> refs;
+    if (parseItems(items, size, &refs) != NOERROR) return false;
+    for (const ItemRef& i : refs) {
+        if (!sameItemName(i.name, "$Flags")) continue;
+        return i.length >= 2 && readWord(i.value) == TYPE_TEXT && std::memchr(i.value + 2, 'F', i.length - 2);
+    }
+    return false;
+}
+
+namespace {
+
+// Files a folder's contents into the one kept, mark by mark: each of its marks takes the kept
+// folder's place where the kept folder's own mark of the document does not stand against it.
+STATUS takeContents(DbFile& file, const SharedFolder& from, const SharedFolder& into, int64_t stamp) {
+    Stmt q(file, "SELECT note, member, changed FROM folder_marks WHERE folder = ?1", Stmt::own);
+    q.bind(1, from.unid.data(), from.unid.size());
+    const auto* into_ = reinterpret_cast<const uint8_t*>(into.unid.data());
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) {
+        size_t noteSize = 0;
+        const uint8_t* note = q.blob(0, &noteSize);
+        if (!note) continue;
+        if (STATUS st = takeMarkInto(file, into.id, into_, into.unid.size(), note, noteSize, q.integer(1),
+                                     q.integer(2), stamp))
+            return st;
+    }
+    return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+}
+
+// What the engine keeps of a folder merged into another: which one it went into, for the marks
+// that name it later (and so the folders merged into it before went there too); its contents
+// and name are gone with it.
+STATUS retireMerged(DbFile& file, const SharedFolder& other, const SharedFolder& kept) {
+    for (const char* text : {"INSERT INTO folder_merged(folder, kept) VALUES(?1, ?2)"
+                             " ON CONFLICT(folder) DO UPDATE SET kept = excluded.kept",
+                             "UPDATE folder_merged SET kept = ?2 WHERE kept = ?1"}) {
+        Stmt q(file, text);
+        q.bind(1, other.unid.data(), other.unid.size()).bind(2, kept.unid.data(), kept.unid.size());
+        if (STATUS st = q.run()) return st;
+    }
+    for (const char* text : {"DELETE FROM folder_members WHERE folder = ?1", "DELETE FROM folder_state WHERE folder = ?1"}) {
+        Stmt q(file, text);
+        q.bind(1, static_cast<int64_t>(other.id));
+        if (STATUS st = q.run()) return st;
+    }
+    return NOERROR;
+}
+
+// Whether the folder is a deletion stub now.
+STATUS isStub(DbFile& file, const SharedFolder& folder, bool* stub) {
+    int64_t deleted = 0;
+    Stmt q(file, "SELECT deleted FROM notes WHERE unid = ?1");
+    q.bind(1, folder.unid.data(), folder.unid.size());
+    STATUS st = q.integerRow(0, &deleted);
+    *stub = deleted != 0;
+    return st;
+}
+
+}  // namespace
+
+STATUS listSharedFolders(DbFile& file, SharedFolders* out) {
+    if (STATUS st = ensureFolderTables(file)) return st;
+    // The name the engine gave the folder, else its title's first name.
+    Stmt q(file, "SELECT n.id, n.unid, n.class, n.title, n.items, s.name FROM notes n"
+                 " LEFT JOIN folder_state s ON s.folder = n.id"
+                 " WHERE (n.class & 8) != 0 AND (n.class & 4096) = 0 AND n.deleted = 0");
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) {
+        size_t size = 0;
+        const uint8_t* items = q.blob(4, &size);
+        if (!items || !holdsFolderFlag(items, size)) continue;
+        const uint8_t* unid = q.blob(1, &size);
+        if (!unid) continue;
+        const std::string title = q.isNull(3) ? std::string() : q.text(3);
+        const std::string name = q.isNull(5) ? title.substr(0, title.find('|')) : q.text(5);
+        (*out)[foldDesignName(name)].push_back(SharedFolder{static_cast<NOTEID>(q.integer(0)),
+                                                            static_cast<WORD>(q.integer(2)),
+                                                            std::string(reinterpret_cast<const char*>(unid), size)});
+    }
+    if (rc != SQLITE_DONE) return sqlStatus(rc);
+    for (auto& [name, folders] : *out)
+        std::sort(folders.begin(), folders.end(),
+                  [](const SharedFolder& a, const SharedFolder& b) { return a.unid < b.unid; });
+    return NOERROR;
+}
+
+STATUS mergeSameNamedFolders(Database& to, const SharedFolders& before, int64_t after,
+                             std::vector<UNIVERSALNOTEID>* views) {
+    DbFile& file = *to.file;
+    SharedFolders byName;
+    if (STATUS st = listSharedFolders(file, &byName)) return st;
+    int64_t stamp = 0;
+    for (const auto& [name, folders] : byName) {
+        if (name.empty()) continue;
+        const SharedFolder& kept = folders.front();
+        // The folders of the name that a deletion of this direction took from here: merged on
+        // the replica that sent it, so that what was filed here into them goes into the kept one.
+        std::vector<const SharedFolder*> gone;
+        if (auto b = before.find(name); b != before.end())
+            for (const SharedFolder& f : b->second) {
+                bool stub = false;
+                if (f.unid <= kept.unid) continue;
+                if (STATUS st = isStub(file, f, &stub)) return st;
+                if (stub) gone.push_back(&f);
+            }
+        if (folders.size() < 2 && gone.empty()) continue;
+        // A user who may not change the kept folder's contents leaves the folders as they are.
+        if (checkFolderContents(to, kept.id, kept.noteClass) != NOERROR) continue;
+        if (!stamp) {
+            if (STATUS st = ensureFolderMarks(file)) return st;
+            if (STATUS st = file.exec("CREATE TABLE IF NOT EXISTS folder_merged(folder BLOB PRIMARY KEY,"
+                                      " kept BLOB NOT NULL) WITHOUT ROWID"))
+                return st;
+            if (STATUS st = nextStamp(file, &stamp)) return st;
+            stamp = std::max(stamp, after + 1);
+        }
+        int64_t markStamp;
+        if (STATUS st = nextMarkStamp(file, &markStamp)) return st;
+        for (const SharedFolder* other : gone)
+            if (STATUS st = takeContents(file, *other, kept, markStamp); st || (st = retireMerged(file, *other, kept)))
+                return st;
+        for (size_t i = 1; i < folders.size(); ++i) {
+            const SharedFolder& other = folders[i];
+            if (checkStoredNote(to, Action::Delete, other.id, other.noteClass) != NOERROR) continue;
+            if (STATUS st = takeContents(file, other, kept, markStamp)) return st;
+            if (STATUS st = stubNote(to, other.id, stamp, false, views)) return st;
+            if (STATUS st = retireMerged(file, other, kept)) return st;
+        }
+    }
+    return NOERROR;
 }
 
 }  // namespace eng

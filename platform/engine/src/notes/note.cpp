@@ -497,6 +497,8 @@ STATUS storeNote(Note& note) {
     return NOERROR;
 }
 
+}  // namespace
+
 // Turns a stored note into a deletion stub: its items go, its identity and class stay.
 // The row is taken out and a new one put in its place rather than updated: an update would
 // leave the small stub alone on the page the note's body filled, a deletion lets SQLite merge
@@ -537,8 +539,6 @@ STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError, std
 void forgetViews(DbFile& file, const std::vector<UNIVERSALNOTEID>& views) {
     for (const UNIVERSALNOTEID& unid : views) view::forgetIndex(file, unid);
 }
-
-}  // namespace
 
 STATUS purgeOldStubs(DbFile& file, int64_t stamp) {
     int64_t days = 0, last = 0;

@@ -5,6 +5,7 @@
 
 #include "storage.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,25 @@ STATUS applyFolderMarks(DbFile& file, const UNIVERSALNOTEID& unid, NOTEID id, WO
 // Takes the sender's marks made since the receiver's history (meta key historyKey) into the
 // receiver, and its folders' contents with them, inside the caller's transaction.
 STATUS receiveFolderMarks(DbFile& from, Database& to, const std::string& historyKey);
+// A file's live shared folders by name, as folder lookups compare names; those of a name sorted
+// by their universal IDs' bytes.
+struct SharedFolder {
+    NOTEID id = 0;
+    WORD noteClass = 0;
+    std::string unid;  // the universal ID's bytes
+};
+using SharedFolders = std::map<std::string, std::vector<SharedFolder>>;
+STATUS listSharedFolders(DbFile& file, SharedFolders* out);
+// Makes the shared folders of one name in the receiver one folder, inside the caller's
+// transaction: the one whose universal ID's bytes sort first takes in the others' contents with
+// their marks (the later change of each document winning) and the others become deletion stubs
+// of a stamp after `after`, their view indexes added to *views (for forgetViews after the
+// commit). Those of its name in `before` (listed as the direction began) that a deletion of the
+// direction took away are taken in too.
+STATUS mergeSameNamedFolders(Database& to, const SharedFolders& before, int64_t after,
+                             std::vector<UNIVERSALNOTEID>* views);
+// Whether a view design's items mark it a folder ("F" in "$Flags").
+bool holdsFolderFlag(const uint8_t* items, size_t size);
 
 // ---- Note rows and deletion stubs (note.cpp) ------------------------------------------------
 // The columns of a note row, in the order readNoteRow reads them; a query may select further
@@ -44,6 +64,11 @@ constexpr int kNoteRowModified = 5;
 constexpr int kNoteRowDeleted = 7;
 // The universal ID in the query's column (ERR_CORRUPT when it is not one).
 STATUS readUnid(const Stmt& q, int column, UNIVERSALNOTEID* unid);
+// Turns a stored note into a deletion stub of the stamp, inside the caller's transaction (the
+// user must be allowed to delete it); a view's unid goes to *views, for forgetViews once the
+// transaction is committed.
+STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError, std::vector<UNIVERSALNOTEID>* views);
+void forgetViews(DbFile& file, const std::vector<UNIVERSALNOTEID>& views);
 
 // Removes the deletion stubs older than the replica's cutoff interval (its days of
 // REPLICA_REMOVE_OLD_DOCS; 0 keeps them), at most once a day, inside a deletion's transaction.

@@ -464,6 +464,9 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
     Transaction tx(*to.file);
     STATUS st = tx.status();
     if (st) return st;
+    // The receiver's shared folders as the direction begins, for those its deletions take away.
+    SharedFolders folders;
+    if ((st = listSharedFolders(*to.file, &folders))) return st;
     int64_t since = 0, stamp = 0;
     bool damaged = false;
     if ((st = historyOf(*to.file, key, &since, &damaged)) || (st = nextStamp(*to.file, &stamp))) return st;
@@ -510,6 +513,9 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
     // Folder contents, after the notes they name.
     if ((readable & NOTE_CLASS_DOCUMENT) && (st = receiveFolderMarks(*from.file, to, "repl_marks:" + fromId)))
         return st;
+    // Shared folders of one name, made apart on the two replicas, become one.
+    std::vector<UNIVERSALNOTEID> views;
+    if ((st = mergeSameNamedFolders(to, folders, stamp, &views))) return st;
     // Everything up to the echo was read: the history may pass it.
     upTo = std::max(upTo, echo);
     const std::string ownEcho = "repl_echo:" + fromId;
@@ -517,6 +523,7 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
         (receiver.wroteEcho() && (st = setMeta(*to.file, ownEcho.c_str(), stamp))) || (st = step()) ||
         (st = tx.commit()))
         return st;
+    forgetViews(*to.file, views);
     if (counts.NotesAdded + counts.NotesDeleted + counts.NotesUpdated + counts.Conflicts != before) ++counts.ChangedFiles;
     return NOERROR;
 }

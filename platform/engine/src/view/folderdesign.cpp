@@ -47,16 +47,6 @@ struct DesignNote {
 
 bool isPrivate(const DesignNote& d) { return (d.noteClass & NOTE_CLASS_PRIVATE) != 0; }
 
-bool holdsFolderFlag(const uint8_t* items, size_t size) {
-    std::vector<ItemRef> refs;
-    if (parseItems(items, size, &refs) != NOERROR) return false;
-    for (const ItemRef& i : refs) {
-        if (!sameItemName(i.name, "$Flags")) continue;
-        return i.length >= 2 && readWord(i.value) == TYPE_TEXT && std::memchr(i.value + 2, 'F', i.length - 2);
-    }
-    return false;
-}
-
 STATUS listDesigns(DbFile& file, std::vector<DesignNote>* out) {
     if (STATUS st = ensureFolderTables(file)) return st;
     Stmt q(file, "SELECT n.id, n.unid, n.class, n.title, n.items, s.name FROM notes n"
