@@ -73,3 +73,37 @@ TEST_F(StaleSave, ASaveOverAChangeItDidNotSeeIsRefused) {
 }
 
 }  // namespace
+
+// Both replicas change a note in the same hundredth: the two versions share their sequence and
+// sequence time, and the sender's may win by what it holds. A handle opened on the receiver's
+// version before replication put the sender's in its place saw neither that version nor its
+// loss: its save is refused, so that the winner is never undone, on either replica.
+TEST_F(StaleSave, ASaveOverAVersionOfTheSameHundredthIsRefused) {
+    int replaced = 0;
+    for (int trial = 0; trial < 12; ++trial) {
+        const std::string name = "same" + std::to_string(trial) + ".qsf";
+        SCOPED_TRACE(name);
+        makePair(name.c_str());
+        const NOTEID k1 = add(name, "first");
+        REPLSTATS stats{};
+        ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), 0);
+        EngTestAdvanceClock(5);  // both files' next stamps are the clock's, in one hundredth
+        const std::string ours = "ours " + std::to_string(trial), theirs = "theirs " + std::to_string(trial * 7);
+        change(name, k1, ours);
+        change("Srv!!" + name, idOf("Srv!!" + name, "first"), theirs);
+
+        DBHANDLE db = openDb(name);
+        NOTEHANDLE mine = open(db, k1);
+        ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), 0);
+        const bool theirsWon = idOf(name, theirs) == k1;
+        replaced += theirsWon;
+        ASSERT_EQ(EngItemSetText(mine, "Body", "mine", TEXT_NUL_TERMINATED), 0);
+        EXPECT_EQ(EngNoteUpdate(mine, 0), theirsWon ? ERR_NOTE_CHANGED : NOERROR);
+        ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), 0);
+        const std::string winner = theirsWon ? theirs : ours, loser = theirsWon ? ours : theirs;
+        const std::vector<std::string> both{"!" + loser, winner};
+        EXPECT_EQ(subjects(name), both);
+        EXPECT_EQ(subjects("Srv!!" + name), both);
+    }
+    EXPECT_GT(replaced, 0);  // the sender's version won in some trials
+}

@@ -312,14 +312,16 @@ STATUS findTarget(DbFile& file, const Note& note, Target* target) {
 }
 
 // A save through a handle never undoes a change it did not see: the stored note must be the
-// version the handle was opened on or last stored (its sequence and sequence time), else
-// ERR_NOTE_CHANGED and nothing is stored, whatever the note holds. A new note that brings the
-// universal ID of a stored one (a copy put in its place) replaces it, as it means to.
+// version the handle was opened on or last stored (its sequence and sequence time, and the
+// file's change stamp of it, since another replica's version made in the same hundredth shares
+// the first two and replication writes it with a stamp of its own), else ERR_NOTE_CHANGED and
+// nothing is stored, whatever the note holds. A new note that brings the universal ID of a
+// stored one (a copy put in its place) replaces it, as it means to.
 STATUS checkUnchanged(const Note& note, const Target& target) {
     if (note.id == 0 || !target.exists) return NOERROR;
     const TIMEDATE stored = timedateFromHundredths(target.existing.seqTime);
     return target.existing.seq == note.oid.Sequence && stored.Innards[0] == note.oid.SequenceTime.Innards[0] &&
-                   stored.Innards[1] == note.oid.SequenceTime.Innards[1]
+                   stored.Innards[1] == note.oid.SequenceTime.Innards[1] && target.existing.modified == note.modified
                ? NOERROR
                : ERR_NOTE_CHANGED;
 }
