@@ -105,6 +105,36 @@ TEST_F(ReplicaIdentity, ALocalReplicaPassesOnWhatEachServerSends) {
     }
 }
 
+// Three replicas (a local one between two servers) change one document in the same hundredth,
+// each in its own way: one version wins everywhere and the two others are kept, each as a
+// conflict document of its own, trial after trial.
+TEST_F(ReplicaIdentity, ThreeVersionsOfOneHundredthAreAllKept) {
+    for (int trial = 0; trial < 6; ++trial) {
+        SCOPED_TRACE(trial);
+        const std::string name = "three" + std::to_string(trial) + ".qsf";
+        const std::string one = "Srv!!" + name, two = "Srv2!!" + name;
+        ASSERT_EQ(EngDbCreate(name.c_str(), 0, FALSE, 0, 0, 0), 0);
+        const NOTEID doc = add(name, "first");
+        for (const std::string& there : {one, two})
+            ASSERT_EQ(EngDbCopyContents(name.c_str(), there.c_str(), NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr), 0);
+        REPLSTATS stats{};
+        const auto replicate = [&](const char* server) {
+            EXPECT_EQ(EngReplReplicate(nullptr, server, 0, 0, nullptr, nullptr, &stats), 0) << server;
+        };
+        EngTestAdvanceClock(100 * 3600);  // past every stamp the replicas hold: each change is stamped now
+        const std::string t = std::to_string(trial);
+        change(name, doc, "local " + t);
+        change(one, idOf(one, "first"), "one " + t);
+        change(two, idOf(two, "first"), "two " + t);
+        for (const char* server : {"Srv", "Srv2", "Srv", "Srv2"}) replicate(server);
+        const std::vector<std::string> kept = subjects(name);
+        EXPECT_EQ(subjects(one), kept);
+        EXPECT_EQ(subjects(two), kept);
+        ASSERT_EQ(kept.size(), 3u) << testing::PrintToString(kept);
+        EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [](const std::string& s) { return s[0] == '!'; }), 2);
+    }
+}
+
 class OneReplicaPerServer : public ReplicaIdentity {
 protected:
     static constexpr const char* kMia = "CN=Mia Boss/O=Acme";

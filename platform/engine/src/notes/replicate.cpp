@@ -3,6 +3,7 @@
 // included, so that an interrupted replication leaves both replicas valid and the next run
 // takes up what was not received.
 #include "acl.h"
+#include "crypto.h"
 #include "dbadmin.h"
 #include "notes.h"
 #include "objnames.h"
@@ -95,16 +96,6 @@ struct SourceNote {
     NOTEID objectsOf = 0;
 };
 
-// The universal ID of the conflict document of a losing version: the same on every replica, so
-// that replicas that both find the conflict keep one document of it.
-UNIVERSALNOTEID conflictUnid(const UNIVERSALNOTEID& loser, int64_t seqTime) {
-    UNIVERSALNOTEID u = loser;
-    const uint64_t mix = static_cast<uint64_t>(seqTime) * 0x9E3779B97F4A7C15ull;
-    u.File.Innards[0] ^= static_cast<DWORD>(mix) | 1u;
-    u.File.Innards[1] ^= static_cast<DWORD>(mix >> 32);
-    return u;
-}
-
 // Orders two byte strings: negative, 0 or positive.
 int compareBytes(const uint8_t* a, size_t aSize, const uint8_t* b, size_t bSize) {
     const int c = std::memcmp(a, b, std::min(aSize, bSize));
@@ -185,6 +176,53 @@ STATUS compareVersions(const Version& va, const Version& vb, int* order) {
         *order = compareBytes(p.value, p.length, q.value, q.length);
     }
     if (*order) *order = *order < 0 ? -1 : 1;
+    return NOERROR;
+}
+
+// The universal ID of the conflict document of a losing version: the same on every replica, so
+// that replicas that both find the conflict keep one document of it, and another for each
+// version, so that versions of one note made at one sequence in the same hundredth of a second
+// on three replicas or more each keep a document of their own. It mixes the note's universal ID
+// with the version's sequence time and a digest of what it holds as compareVersions reads it
+// (each file value by the bytes of its object, not by its ID, which is each replica's own).
+STATUS conflictUnid(const Version& loser, UNIVERSALNOTEID* unid) {
+    const NoteRow& row = loser.row;
+    std::string form;
+    const auto put = [&form](const void* p, size_t n) { form.append(static_cast<const char*>(p), n); };
+    put(&row.seqTime, sizeof row.seqTime);
+    put(&row.noteClass, sizeof row.noteClass);
+    put(&row.privileges, sizeof row.privileges);
+    put(&row.flags, sizeof row.flags);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(loser.items.data());
+    std::vector<ItemRef> items;
+    if (parseItems(bytes, loser.items.size(), &items) != NOERROR) {
+        put(bytes, loser.items.size());
+    } else {
+        for (const ItemRef& item : items) {
+            const uint64_t nameSize = item.name.size(), length = item.length;
+            put(&nameSize, sizeof nameSize);
+            put(item.name.data(), item.name.size());
+            put(&item.flags, sizeof item.flags);
+            put(&length, sizeof length);
+            DWORD id, size;
+            if (fileObjectOf(item.value, item.length, &id, &size)) {
+                put(item.value, 4);
+                put(item.value + 8, item.length - 8);
+                ObjectDigest digest;
+                if (STATUS st = fileDigest(loser.file, row.id, id, &digest)) return st;
+                put(digest.data(), digest.size());
+            } else {
+                put(item.value, item.length);
+            }
+        }
+    }
+    uint8_t digest[32];
+    crypto::sha256(form.data(), form.size(), digest);
+    DWORD mix[2];
+    std::memcpy(mix, digest, sizeof mix);
+    *unid = row.unid;
+    unid->File.Innards[0] ^= mix[0] | 1u;
+    unid->File.Innards[1] ^= mix[1];
     return NOERROR;
 }
 
@@ -285,7 +323,7 @@ private:
         if (!own && !mayCreate(loser.noteClass, items)) return NOERROR;
         SourceNote c;
         c.row = loser;
-        c.row.unid = conflictUnid(loser.unid, loser.seqTime);
+        if (STATUS st = conflictUnid({own ? file_ : from_, loser, items}, &c.row.unid)) return st;
         c.row.seq = 1;
         {
             Stmt q(file_, "SELECT id FROM notes WHERE unid = ?1");
