@@ -395,6 +395,22 @@ TEST_F(DbOpsTest, ReplicaAndReplicationThroughTheSession) {
     EXPECT_EQ(statistics.GetReceivedStatistics().GetPendrelAdded(), 0UL);
     EXPECT_EQ(statistics.GetSentStatistics().GetPendrelAdded(), 0UL);
     EXPECT_EQ(statistics.GetSentStatistics().GetPendrelDeleted(), 0UL);
+
+    // The Manager replaces the server's replica by a new one under its own name; under another
+    // name a second replica is refused, and no file is left there.
+    WYCreateDatabaseOptions overwrite;
+    overwrite.SetOverwriteExistingFile(1);
+    WYDatabase again;
+    ASSERT_EQ(session_.CreateDatabaseReplica("app.qsf", "", "app.qsf", kServer, overwrite, &again), 0UL);
+    ASSERT_EQ(local.Open(), 0UL);
+    EXPECT_EQ(std::memcmp(local.GetReplicaID(), again.GetReplicaID(), sizeof(TIMEDATE)), 0);
+    EXPECT_EQ(documentCount(again), 3UL);
+    ASSERT_EQ(again.Close(), 0UL);
+    ASSERT_EQ(local.Close(), 0UL);
+    WYDatabase second;
+    EXPECT_NE(session_.CreateDatabaseReplica("app.qsf", "", "second.qsf", kServer, overwrite, &second), 0UL);
+    DBHANDLE probe = NULLHANDLE;
+    EXPECT_EQ(EngDbOpen((std::string(kServer) + "!!second.qsf").c_str(), &probe), ERR_NOEXIST);
     EngTestSetUser(nullptr);
 }
 

@@ -148,12 +148,15 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
     eng::fs::removeLeftovers(dest.absolute);
     // A replica on a server shares in the source's replication there: only the source's
     // Manager or the server itself may place one, and the server holds one of each replica ID.
+    // A database under the destination's name is no other one: the copy is refused for the
+    // name taken (ERR_DB_EXISTS), so that one who may replace it (the library's overwrite)
+    // replaces a replica by a new one of it.
     const bool replicaOnServer = (copyFlags & DBCOPY_REPLICA) && !dest.server.empty();
     DBREPLICAINFO replicaInfo{};
     if (replicaOnServer) {
         if (!eng::actsAsServer(dest) && (st = eng::checkLevel(*src, ACL_LEVEL_MANAGER))) return st;
         if ((st = eng::readReplicaInfo(*src->file, &replicaInfo)) ||
-            (st = eng::checkOneReplica(dest, replicaInfo.ReplicaID, std::string())))
+            (st = eng::checkOneReplica(dest, replicaInfo.ReplicaID, dest.absolute)))
             return st;
     }
     struct stat sb;
