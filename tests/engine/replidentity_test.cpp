@@ -223,6 +223,44 @@ TEST_F(OneReplicaPerServer, AReplicaOnAServerIsMadeOnceAndOnlyByOneWhoMay) {
     EXPECT_EQ(EngDbSetReplicaInfo(local, &info), 0);
 }
 
+// A local database given the replica ID of a server's database (which its Manager, anyone
+// locally, may do) places no replica of it on another server: the servers that hold the ID say
+// who may; the Manager of one of them, or the server, still places one.
+TEST_F(OneReplicaPerServer, ALocalDatabaseGivenAnothersReplicaIdPlacesNoReplicaOfIt) {
+    makePayroll();
+    const TIMEDATE payroll = replicaIdOf("Srv!!payroll.qsf");
+    const char* kEve = "CN=Eve Stranger/O=Other";
+    for (const char* user : {kDee, kEve}) {
+        EngTestSetUser(user);
+        const std::string mine = std::string(user == kDee ? "dee" : "eve") + ".qsf";
+        ASSERT_EQ(EngDbCreate(mine.c_str(), 0, FALSE, 0, 0, 0), 0);
+        DBHANDLE db = openDb(mine);
+        DBREPLICAINFO info{};
+        ASSERT_EQ(EngDbGetReplicaInfo(db, &info), 0);
+        info.ReplicaID = payroll;
+        ASSERT_EQ(EngDbSetReplicaInfo(db, &info), 0);
+        EngDbClose(db);
+        for (DWORD flags : {DWORD(DBCOPY_REPLICA), DWORD(DBCOPY_REPLICA | DBCOPY_NO_ACL)})
+            EXPECT_EQ(EngDbCopyContents(mine.c_str(), ("Srv2!!" + mine).c_str(), NOTE_CLASS_ALL, 0, flags, nullptr),
+                      ERR_NO_MANAGER_ACCESS)
+                << user;
+    }
+    // Mia's replication with Srv2 then reaches no file of theirs.
+    EngTestSetUser(kMia);
+    add("payroll.qsf", "salaries");
+    REPLSTATS stats{};
+    EXPECT_EQ(EngReplReplicate(nullptr, "Srv2", 0, 0, nullptr, nullptr, &stats), 0);
+    EXPECT_EQ(stats.Sent.NotesAdded, 0u);
+    // Mia from her local replica, and the server Srv2 from anyone's, place one.
+    EXPECT_EQ(EngDbCopyContents("payroll.qsf", "Srv2!!payroll.qsf", NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr), 0);
+    EngTestSetUser("Srv");
+    EXPECT_EQ(EngDbCopyContents("eve.qsf", "Srv!!eve.qsf", NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr),
+              ERR_REPLICA_EXISTS);
+    EngTestSetUser(kMia);
+    EXPECT_EQ(EngReplReplicate(nullptr, "Srv2", 0, 0, nullptr, nullptr, &stats), 0);
+    EXPECT_NE(idOf("Srv2!!payroll.qsf", "salaries"), 0u);
+}
+
 // A second file of a replica ID put on the server by other means (a file copied there): which
 // is the replica cannot be told, so replication with that server refuses the pair, and the
 // other databases still replicate.

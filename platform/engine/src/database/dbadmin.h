@@ -30,6 +30,10 @@ void walkReplicas(const std::string& root, const std::string& skip,
 // server the path reaches, other than the file `except`, has the ID (nothing for a local path).
 // Called under the root's lock (lockRoot) so that two makers cannot both pass.
 STATUS checkOneReplica(const ResolvedPath& where, const TIMEDATE& replicaId, const std::string& except);
+// The replica ID is one the user may give a new replica on a server: no server holds a
+// database of it, or the user is the Manager of one that does (ERR_NO_MANAGER_ACCESS
+// otherwise), so that a local database given another's replica ID places no replica of it.
+STATUS checkIdentityHolder(const TIMEDATE& replicaId);
 // Whether the current user is the server the path reaches (who may give its databases any
 // identity).
 bool actsAsServer(const ResolvedPath& where);

@@ -154,10 +154,14 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
     const bool replicaOnServer = (copyFlags & DBCOPY_REPLICA) && !dest.server.empty();
     DBREPLICAINFO replicaInfo{};
     if (replicaOnServer) {
-        if (!eng::actsAsServer(dest) && (st = eng::checkLevel(*src, ACL_LEVEL_MANAGER))) return st;
-        if ((st = eng::readReplicaInfo(*src->file, &replicaInfo)) ||
-            (st = eng::checkOneReplica(dest, replicaInfo.ReplicaID, dest.absolute)))
+        if ((st = eng::readReplicaInfo(*src->file, &replicaInfo))) return st;
+        // A local source's Manager is anyone who may give it a replica ID: the servers that
+        // hold the ID say who may place more of it.
+        if (!eng::actsAsServer(dest) &&
+            ((st = eng::checkLevel(*src, ACL_LEVEL_MANAGER)) ||
+             (src->path.server.empty() && (st = eng::checkIdentityHolder(replicaInfo.ReplicaID)))))
             return st;
+        if ((st = eng::checkOneReplica(dest, replicaInfo.ReplicaID, dest.absolute))) return st;
     }
     struct stat sb;
     int error = eng::fs::stat(dest.absolute, &sb);

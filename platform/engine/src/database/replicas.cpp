@@ -35,6 +35,31 @@ STATUS checkOneReplica(const ResolvedPath& where, const TIMEDATE& replicaId, con
     return found ? ERR_REPLICA_EXISTS : NOERROR;
 }
 
+STATUS checkIdentityHolder(const TIMEDATE& replicaId) {
+    std::string root;
+    if (serversRoot(&root) != NOERROR) return NOERROR;  // no servers: no replica there to own the ID
+    std::vector<std::string> held;
+    walkReplicas(root, std::string(),
+                 [&](const std::string& relative, const std::string&, const std::shared_ptr<DbFile>&,
+                     const DBREPLICAINFO& info) {
+                     if (info.ReplicaID.Innards[0] == replicaId.Innards[0] &&
+                         info.ReplicaID.Innards[1] == replicaId.Innards[1] && relative.find('/') != std::string::npos)
+                         held.push_back(relative);
+                 });
+    if (held.empty()) return NOERROR;
+    for (const std::string& relative : held) {
+        // servers/<server>/<path>: reached as "<server>!!<path>", opened as the user.
+        const size_t slash = relative.find('/');
+        const std::string netPath = relative.substr(0, slash) + "!!" + relative.substr(slash + 1);
+        HandleGuard handle;
+        STATUS st = openPath(netPath.c_str(), 0, handle.out(), nullptr, nullptr);
+        if (st) continue;
+        Database* db = findDatabase(handle.get(), &st);
+        if (db && checkLevel(*db, ACL_LEVEL_MANAGER) == NOERROR) return NOERROR;
+    }
+    return ERR_NO_MANAGER_ACCESS;
+}
+
 bool actsAsServer(const ResolvedPath& where) {
     const std::string user = currentUserName();
     return !where.server.empty() && !user.empty() && aclNameKey(user) == aclNameKey(serverNameOf(where));
