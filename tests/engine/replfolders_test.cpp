@@ -10,7 +10,9 @@ namespace {
 class ReplicatedFolders : public EngineReplicate {
 protected:
     std::string fileOf(const std::string& path) {
-        return path.rfind("Srv!!", 0) == 0 ? env_.file("servers/Srv/" + path.substr(5)) : env_.file(path);
+        const size_t bang = path.find("!!");
+        return bang == std::string::npos ? env_.file(path)
+                                         : env_.file("servers/" + path.substr(0, bang) + "/" + path.substr(bang + 2));
     }
     NOTEID makeFolder(const std::string& path, const std::string& name, bool privateFolder = false) {
         DBHANDLE db = openDb(path);
@@ -54,9 +56,9 @@ protected:
                 out.push_back(s);
         return out;
     }
-    void replicate(DWORD options = 0) {
+    void replicate(DWORD options = 0, const char* server = "Srv") {
         REPLSTATS stats{};
-        ASSERT_EQ(EngReplReplicate(nullptr, "Srv", options, 0, nullptr, nullptr, &stats), 0);
+        ASSERT_EQ(EngReplReplicate(nullptr, server, options, 0, nullptr, nullptr, &stats), 0) << server;
     }
 };
 
@@ -230,6 +232,33 @@ TEST_F(ReplicatedFolders, AFilingIntoTheMergedFolderBeforeItsReplicaMergedGoesIn
             EXPECT_EQ(sqlInt(fileOf(path), "SELECT count(*)" + foldersNamed("Projects", false)), 1);
             EXPECT_EQ(contents(path, "Projects", all), all);
         }
+    }
+}
+
+// A local replica between two servers passes on each server's filing to the other, changes
+// made in the same hundredth of a second on the three replicas included.
+TEST_F(ReplicatedFolders, FilingTravelsThroughAReplicaBetweenTwoServers) {
+    ::mkdir(env_.file("servers/Srv2").c_str(), 0755);
+    const std::vector<std::string> all{"A", "B", "C"};
+    for (int trial = 0; trial < 4; ++trial) {
+        SCOPED_TRACE(trial);
+        const std::string name = "hub" + std::to_string(trial) + ".qsf", one = "Srv!!" + name, two = "Srv2!!" + name;
+        ASSERT_EQ(EngDbCreate(name.c_str(), 0, FALSE, 0, 0, 0), 0);
+        for (const std::string& s : all) add(name, s);
+        makeFolder(name, "Work");
+        for (const std::string& there : {one, two})
+            ASSERT_EQ(EngDbCopyContents(name.c_str(), there.c_str(), NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr), 0);
+        EngTestAdvanceClock(100 * 3600);
+        file(one, "Work", {"A"});
+        file(two, "Work", {"B"});
+        file(name, "Work", {"C"});
+        for (const char* server : {"Srv", "Srv2", "Srv", "Srv2"}) replicate(0, server);
+        for (const std::string& path : {name, one, two}) EXPECT_EQ(contents(path, "Work", all), all) << path;
+        EngTestAdvanceClock(1);
+        file(two, "Work", {"A"}, false);
+        for (const char* server : {"Srv2", "Srv"}) replicate(0, server);
+        for (const std::string& path : {name, one, two})
+            EXPECT_EQ(contents(path, "Work", all), (std::vector<std::string>{"B", "C"})) << path;
     }
 }
 
