@@ -106,15 +106,15 @@ TEST_F(ReplicaIdentity, ALocalReplicaPassesOnWhatEachServerSends) {
 }
 
 // Three replicas (a local one between two servers) change one document in the same hundredth,
-// each in its own way: one version wins everywhere and the two others are kept, each as a
-// conflict document of its own, trial after trial.
+// each in its own way, or delete it: one live version wins everywhere and the other live ones
+// are kept, each as a conflict document of its own, trial after trial.
 TEST_F(ReplicaIdentity, ThreeVersionsOfOneHundredthAreAllKept) {
-    for (int trial = 0; trial < 6; ++trial) {
+    for (int trial = 0; trial < 9; ++trial) {
         SCOPED_TRACE(trial);
         const std::string name = "three" + std::to_string(trial) + ".qsf";
         const std::string one = "Srv!!" + name, two = "Srv2!!" + name;
         ASSERT_EQ(EngDbCreate(name.c_str(), 0, FALSE, 0, 0, 0), 0);
-        const NOTEID doc = add(name, "first");
+        add(name, "first");
         for (const std::string& there : {one, two})
             ASSERT_EQ(EngDbCopyContents(name.c_str(), there.c_str(), NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr), 0);
         REPLSTATS stats{};
@@ -122,16 +122,25 @@ TEST_F(ReplicaIdentity, ThreeVersionsOfOneHundredthAreAllKept) {
             EXPECT_EQ(EngReplReplicate(nullptr, server, 0, 0, nullptr, nullptr, &stats), 0) << server;
         };
         EngTestAdvanceClock(100 * 3600);  // past every stamp the replicas hold: each change is stamped now
-        const std::string t = std::to_string(trial);
-        change(name, doc, "local " + t);
-        change(one, idOf(one, "first"), "one " + t);
-        change(two, idOf(two, "first"), "two " + t);
+        // Trials 0-2 edit on all three; 3-5 delete on one of them; 6-8 on two.
+        size_t live = 0;
+        const std::string paths[] = {name, one, two};
+        for (int i = 0; i < 3; ++i) {
+            const bool deleted = (trial >= 3 && i == trial % 3) || (trial >= 6 && i == (trial + 1) % 3);
+            if (deleted) {
+                remove(paths[i], idOf(paths[i], "first"));
+            } else {
+                change(paths[i], idOf(paths[i], "first"), "edit " + std::to_string(i) + "-" + std::to_string(trial));
+                ++live;
+            }
+        }
         for (const char* server : {"Srv", "Srv2", "Srv", "Srv2"}) replicate(server);
         const std::vector<std::string> kept = subjects(name);
         EXPECT_EQ(subjects(one), kept);
         EXPECT_EQ(subjects(two), kept);
-        ASSERT_EQ(kept.size(), 3u) << testing::PrintToString(kept);
-        EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [](const std::string& s) { return s[0] == '!'; }), 2);
+        ASSERT_EQ(kept.size(), live) << testing::PrintToString(kept);
+        EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [](const std::string& s) { return s[0] == '!'; }),
+                  static_cast<long>(live) - 1);
     }
 }
 
