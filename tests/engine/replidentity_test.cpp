@@ -13,6 +13,13 @@ namespace {
 class ReplicaIdentity : public EngineReplicate {
 protected:
     ReplicaIdentity() { ::mkdir(env_.file("servers/Srv2").c_str(), 0755); }
+    // Replicas of a local database on "Srv" and "Srv2", under its name.
+    static void placeOnBothServers(const std::string& name) {
+        for (const char* server : {"Srv!!", "Srv2!!"})
+            ASSERT_EQ(EngDbCopyContents(name.c_str(), (server + name).c_str(), NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr),
+                      0)
+                << server;
+    }
     static int64_t idOfDb(const std::string& path) {
         DBHANDLE db = NULLHANDLE;
         EXPECT_EQ(EngDbOpen(path.c_str(), &db), 0) << path;
@@ -75,8 +82,7 @@ TEST_F(ReplicaIdentity, ALocalReplicaPassesOnWhatEachServerSends) {
             DBHANDLE db = openDb(name);
             for (int i = 0; i < 50; ++i) saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "burst"}});
         }
-        for (const std::string& there : {one, two})
-            ASSERT_EQ(EngDbCopyContents(name.c_str(), there.c_str(), NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr), 0);
+        placeOnBothServers(name);
         char list[REPL_FILE_LIST_SIZE] = {};
         std::memcpy(list, name.c_str(), name.size());
         const auto replicate = [&](const char* server) {
@@ -112,11 +118,10 @@ TEST_F(ReplicaIdentity, ThreeVersionsOfOneHundredthAreAllKept) {
     for (int trial = 0; trial < 9; ++trial) {
         SCOPED_TRACE(trial);
         const std::string name = "three" + std::to_string(trial) + ".qsf";
-        const std::string one = "Srv!!" + name, two = "Srv2!!" + name;
+        const std::string paths[] = {name, "Srv!!" + name, "Srv2!!" + name};
         ASSERT_EQ(EngDbCreate(name.c_str(), 0, FALSE, 0, 0, 0), 0);
         add(name, "first");
-        for (const std::string& there : {one, two})
-            ASSERT_EQ(EngDbCopyContents(name.c_str(), there.c_str(), NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr), 0);
+        placeOnBothServers(name);
         REPLSTATS stats{};
         const auto replicate = [&](const char* server) {
             EXPECT_EQ(EngReplReplicate(nullptr, server, 0, 0, nullptr, nullptr, &stats), 0) << server;
@@ -124,7 +129,6 @@ TEST_F(ReplicaIdentity, ThreeVersionsOfOneHundredthAreAllKept) {
         EngTestAdvanceClock(100 * 3600);  // past every stamp the replicas hold: each change is stamped now
         // Trials 0-2 edit on all three; 3-5 delete on one of them; 6-8 on two.
         size_t live = 0;
-        const std::string paths[] = {name, one, two};
         for (int i = 0; i < 3; ++i) {
             const bool deleted = (trial >= 3 && i == trial % 3) || (trial >= 6 && i == (trial + 1) % 3);
             if (deleted) {
@@ -136,8 +140,8 @@ TEST_F(ReplicaIdentity, ThreeVersionsOfOneHundredthAreAllKept) {
         }
         for (const char* server : {"Srv", "Srv2", "Srv", "Srv2"}) replicate(server);
         const std::vector<std::string> kept = subjects(name);
-        EXPECT_EQ(subjects(one), kept);
-        EXPECT_EQ(subjects(two), kept);
+        EXPECT_EQ(subjects(paths[1]), kept);
+        EXPECT_EQ(subjects(paths[2]), kept);
         ASSERT_EQ(kept.size(), live) << testing::PrintToString(kept);
         EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [](const std::string& s) { return s[0] == '!'; }),
                   static_cast<long>(live) - 1);
