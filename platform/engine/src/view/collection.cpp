@@ -666,4 +666,6 @@ uint32_t EngTestHeldViewIndexes(DBHANDLE db) try {
     return d ? static_cast<uint32_t>(eng::view::heldIndexes(*d->file)) : 0;
 } ENG_CATCH_RETURN(0)
 
+void EngTestSetViewBuildBatch(DWORD bytes) { eng::view::setBuildBatchBytes(bytes); }
+
 }  // extern "C"
