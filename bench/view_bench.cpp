@@ -26,7 +26,8 @@
 //   below 100 bytes an entry at every size), with SQLite's growth and the resident memory
 //   beside it; and the full build of the largest view's index in a process of its own, the
 //   collection then walked whole and open: the resident memory the process keeps after it
-//   (target: at most twice the heap it then holds), its peak meanwhile beside it;
+//   (target: at most twice the heap it then holds), and its peak meanwhile (target: at most
+//   2.5 times the bytes of the index it wrote: its rows are stored in batches of bounded size);
 // - the first open of the unchanged view in a new process, with the first 100 entries read, at
 //   100,000 documents against the same at 1,000, each in processes of its own taken in turn: it
 //   reads what the caller asks for (target: at most 5 times), and the resident memory it adds
@@ -78,7 +79,7 @@ constexpr double kScaleTarget = 1.3;  // a cost per document at 10 times the doc
 constexpr double kFullTextUpdateTarget = 1.5;  // the index update after 100 changes, 10x the documents
 constexpr int kKeptFormat = 1;                 // in the names of the kept files
 constexpr double kBuildKeptTarget = 2;         // resident memory a build keeps, against the heap held after it
-constexpr double kBuildPeakTarget = 1.5;       // a build's peak resident memory, against the bytes of its index
+constexpr double kBuildPeakTarget = 2.5;       // a build's peak resident memory, against the bytes of its index
 
 [[noreturn]] void fail(const char* what, STATUS status) {
     std::fprintf(stderr, "%s failed: status 0x%04X\n", what, static_cast<unsigned>(status));

@@ -54,7 +54,7 @@ constexpr int kMaxChain = 64;
 // The rows a build holds back before it stores them, at most (about): a batch of bounded size,
 // sorted and stored, so that the build's memory follows the index it writes (its pages in the
 // cache), not every row of the view held at once. Tests set a small one (setBuildBatchBytes).
-constexpr size_t kBatchBytes = size_t(8) << 20;
+constexpr size_t kBatchBytes = size_t(32) << 20;
 std::atomic<size_t> testBatchBytes{0};
 size_t batchBytes() {
     const size_t bytes = testBatchBytes.load(std::memory_order_relaxed);
@@ -281,6 +281,7 @@ public:
         PageWriter writer(entryFile_, ix_);
         if (pages)
             if (STATUS s = dropPages(entryFile_, ix_)) return s;
+        const size_t runStart = stored_.size();
         if (!pages) stored_.reserve(stored_.size() + n);
         for (size_t k = 0; k < n; ++k) {
             const HeldRows::Held& h = held_.walkByKey(k);
@@ -292,6 +293,10 @@ public:
             if (!pages) stored_.push_back(DocRow{h.note, h.parent, std::string(h.key())});
         }
         if (!pages) {
+            // Each batch's rows are a run in key order: merged with those before, the kept rows
+            // stay in key order, with no sort of them all at the end.
+            auto byKey = [](const DocRow& a, const DocRow& b) { return a.key < b.key; };
+            std::inplace_merge(stored_.begin(), stored_.begin() + static_cast<std::ptrdiff_t>(runStart), stored_.end(), byKey);
             held_.clear();
             return NOERROR;
         }
