@@ -185,9 +185,10 @@ STATUS visitNoteIds(DbFile& file, const std::vector<NOTEID>& ids, F f) {
 // tables take for all the rows so far, at most 1 GB, so that a large index is written without
 // spilling, while the pages of the notes read are let go as it fills) and shrinks to the usual
 // size after it: so the build's memory follows the index it writes, not the notes it reads. A
-// cache left larger when the shrink fails costs memory only, so that failure is not reported. The pages are taken only as the build uses them. What the build
-// freed (those pages, the rows it held) goes back to the system after it: the heap would keep
-// it, many times what the index's snapshot holds, for as long as the process runs.
+// cache left larger when the shrink fails costs memory only, so that failure is not reported.
+// The pages are taken only as the build uses them. What the build freed (those pages, the rows
+// it held) goes back to the system after it: the heap would keep it, many times what the index's
+// snapshot holds, for as long as the process runs.
 struct CacheForBuild {
     static constexpr size_t kFloorKiB = 8192;
     static constexpr const char* kBuildCache = "PRAGMA cache_size=-8192";
@@ -311,9 +312,6 @@ public:
     }
 
 private:
-    // The rows a new index holds back before it stores them in key order: enough for a large
-    // view in one pass, bounded so that a huge one takes several.
-
     // The old row of a note goes, from its page too.
     STATUS dropOldRow(NOTEID id) {
         auto it = rows_->find(id);
