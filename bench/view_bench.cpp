@@ -26,7 +26,8 @@
 //   below 100 bytes an entry at every size), with SQLite's growth and the resident memory
 //   beside it; and the full build of the largest view's index in a process of its own, the
 //   collection then walked whole and open: the resident memory the process keeps after it
-//   (target: at most twice the heap it then holds), its peak meanwhile beside it;
+//   (target: at most twice the heap it then holds), and its peak meanwhile (target: at most
+//   2.5 times the bytes of the index it wrote: its rows are stored in batches of bounded size);
 // - the first open of the unchanged view in a new process, with the first 100 entries read, at
 //   100,000 documents against the same at 1,000, each in processes of its own taken in turn: it
 //   reads what the caller asks for (target: at most 5 times), and the resident memory it adds
@@ -78,6 +79,7 @@ constexpr double kScaleTarget = 1.3;  // a cost per document at 10 times the doc
 constexpr double kFullTextUpdateTarget = 1.5;  // the index update after 100 changes, 10x the documents
 constexpr int kKeptFormat = 1;                 // in the names of the kept files
 constexpr double kBuildKeptTarget = 2;         // resident memory a build keeps, against the heap held after it
+constexpr double kBuildPeakTarget = 2.5;       // a build's peak resident memory, against the bytes of its index
 
 [[noreturn]] void fail(const char* what, STATUS status) {
     std::fprintf(stderr, "%s failed: status 0x%04X\n", what, static_cast<unsigned>(status));
@@ -737,11 +739,29 @@ int memoryOfOpen(const std::string& dir, const std::string& path) {
     return 0;
 }
 
+// The bytes an index's stored rows hold (keys, summaries, page bodies and their numbers), read
+// from the closed database file: what the build writes, against which its peak is put.
+long indexBytes(const std::string& file) {
+    sqlite3* db = nullptr;
+    sqliteCheck(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+    sqlite3_stmt* q = nullptr;
+    sqliteCheck(sqlite3_prepare_v2(db,
+                                   "SELECT (SELECT total(length(key) + length(summary) + 16) FROM view_rows)"
+                                   " + (SELECT total(length(key) + 16) FROM view_notes)"
+                                   " + (SELECT total(length(first) + length(body) + 16) FROM view_pages)",
+                                   -1, &q, nullptr),
+                db, "prepare");
+    const long bytes = sqlite3_step(q) == SQLITE_ROW ? static_cast<long>(sqlite3_column_double(q, 0)) : 0;
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return bytes;
+}
+
 // The memory of a full build of the view's index in a fresh process (the first open of a view
 // that has none, as the rebuild makes it), the collection then walked whole and kept open: the
 // heap the process holds after it (SQLite's part beside), the resident memory it keeps and its
-// peak meanwhile, above what the process held before. Printed as "heap-bytes sqlite-bytes
-// resident-KiB peak-KiB entries".
+// peak meanwhile, above what the process held before, and the bytes of the index built. Printed
+// as "heap-bytes sqlite-bytes resident-KiB peak-KiB entries index-bytes".
 int memoryOfBuild(const std::string& dir, const std::string& path) {
     DBHANDLE db = NULLHANDLE;
     const NOTEID view = startAndFindView(dir, path, &db);
@@ -755,12 +775,13 @@ int memoryOfBuild(const std::string& dir, const std::string& path) {
     DWORD entries = 0;
     check("QIFReadEntries", QIFReadEntries(c, &pos, NAVIGATE_NEXT, 0xFFFFFFFF, 0, 0, 0, nullptr, nullptr, &entries,
                                            nullptr, nullptr));
-    std::printf("%ld %ld %ld %ld %u\n", bench::heapBytesInUse() - heapBefore,
-                static_cast<long>(sqlite3_memory_used()) - sqliteBefore, bench::residentKiB() - residentBefore,
-                peakReset ? bench::peakResidentKiB() - residentBefore : -1L, entries);
+    const long heap = bench::heapBytesInUse() - heapBefore, sqlite = static_cast<long>(sqlite3_memory_used()) - sqliteBefore,
+               resident = bench::residentKiB() - residentBefore,
+               peak = peakReset ? bench::peakResidentKiB() - residentBefore : -1L;
     EngCollectionClose(c);
     EngDbClose(db);
     EngInitStop();
+    std::printf("%ld %ld %ld %ld %u %ld\n", heap, sqlite, resident, peak, entries, indexBytes(dir + "/" + path));
     return 0;
 }
 
@@ -768,13 +789,15 @@ struct BuildMemory {
     double heap = 0, sqlite = 0;  // bytes
     long residentKiB = 0, peakKiB = 0;
     unsigned entries = 0;
+    double index = 0;  // bytes
 };
 BuildMemory buildMemoryInAProcess(const std::string& self, const std::string& dir, const std::string& path) {
     const std::string command = "'" + self + "' --build-memory '" + dir + "' '" + path + "'";
     std::fflush(stdout);
     FILE* out = popen(command.c_str(), "r");
     BuildMemory m;
-    if (!out || std::fscanf(out, "%lf %lf %ld %ld %u", &m.heap, &m.sqlite, &m.residentKiB, &m.peakKiB, &m.entries) != 5 ||
+    if (!out || std::fscanf(out, "%lf %lf %ld %ld %u %lf", &m.heap, &m.sqlite, &m.residentKiB, &m.peakKiB, &m.entries,
+                            &m.index) != 6 ||
         pclose(out) != 0) {
         std::fprintf(stderr, "the build's memory in a process of its own failed\n");
         std::exit(1);
@@ -1054,11 +1077,19 @@ int main(int argc, char** argv) {
         const bool buildMet = held > 0 && kept <= kBuildKeptTarget * held;
         std::printf("\nthe full build of the view of %u entries in a process of its own, the collection walked whole"
                     " and open:\n  the heap the process holds after it: %.0f KiB (SQLite %+.0f KiB); resident memory"
-                    " kept: %ld KiB; peak resident meanwhile: %ld KiB (no target)\n  target: resident memory kept <="
-                    " %.0f x the heap held: %.2f x -> %s\n",
-                    build.entries, held / 1024, build.sqlite / 1024, build.residentKiB, build.peakKiB,
-                    kBuildKeptTarget, held > 0 ? kept / held : 0.0, verdict(buildMet).c_str());
+                    " kept: %ld KiB\n  target: resident memory kept <= %.0f x the heap held: %.2f x -> %s\n",
+                    build.entries, held / 1024, build.sqlite / 1024, build.residentKiB, kBuildKeptTarget,
+                    held > 0 ? kept / held : 0.0, verdict(buildMet).c_str());
         allMet &= buildMet;
+        // Its peak against the bytes of the index it wrote (keys, summaries, pages): the build
+        // holds a bounded batch of rows and the pages of the index it writes, not every row at once.
+        const double peak = build.peakKiB * 1024.0;
+        const bool peakMet = build.peakKiB >= 0 && build.index > 0 && peak <= kBuildPeakTarget * build.index;
+        std::printf("  peak resident meanwhile: %ld KiB; the index's bytes: %.0f KiB\n  target: peak resident <= %.1f x"
+                    " the index's bytes: %.2f x -> %s\n",
+                    build.peakKiB, build.index / 1024, kBuildPeakTarget, build.index > 0 ? peak / build.index : 0.0,
+                    verdict(peakMet).c_str());
+        allMet &= peakMet;
     }
 
     if (raw) sqlite3_close(raw);

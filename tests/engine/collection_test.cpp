@@ -751,6 +751,31 @@ TEST_F(ChangingView, MissingOrDamagedPagesReadAsTheRows) {
     expectSameAsBuiltAnew();
 }
 
+// A build stores its rows in sorted batches of bounded size: built in many small ones, the view
+// reads as one built at once, in memory and from the stored rows and pages after a close, and
+// takes changes in as one built anew.
+TEST_F(ChangingView, ABuildInManyBatchesReadsAsOneBuiltAtOnce) {
+    HCOLLECTION c = openView(COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD);
+    const std::string before = shape(readAll(c));
+    EngCollectionClose(c);
+    struct SmallBatches {
+        SmallBatches() { EngTestSetViewBuildBatch(4096); }
+        ~SmallBatches() { EngTestSetViewBuildBatch(0); }
+    } small;
+    c = openView(COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD);
+    EXPECT_EQ(shape(readAll(c)), before);
+    EngCollectionClose(c);
+    int64_t pages = 0;
+    ASSERT_NO_FATAL_FAILURE(onFile("SELECT count(*) FROM view_pages", &pages));
+    EXPECT_GT(pages, 20);
+    c = openView();
+    EXPECT_EQ(shape(readAll(c)), before);
+    EngCollectionClose(c);
+    for (int k = 0; k < 40; ++k) ASSERT_NO_FATAL_FAILURE(changeAtRandom());
+    EngTestSetViewBuildBatch(0);
+    expectSameAsBuiltAnew();
+}
+
 // A file whose view index found its rows by note ID through an index of view_rows (an earlier
 // schema) is upgraded on open: the index reads as before and takes changes in as one built anew.
 TEST_F(ChangingView, IndexOfAnEarlierSchemaIsUpgraded) {

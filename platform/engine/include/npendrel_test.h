@@ -131,6 +131,10 @@ NPAPI uint32_t EngTestLiveMemHandles(void);
  * handle). */
 NPAPI uint32_t EngTestHeldViewIndexes(DBHANDLE db);
 
+/* The bytes of rows a view index's build holds back before it stores them as one sorted batch
+ * (0: the engine's own size). A small one makes a build of a few documents store many batches. */
+NPAPI void EngTestSetViewBuildBatch(DWORD bytes);
+
 NP_EXTERN_C_END
 
 #endif

@@ -666,4 +666,9 @@ uint32_t EngTestHeldViewIndexes(DBHANDLE db) try {
     return d ? static_cast<uint32_t>(eng::view::heldIndexes(*d->file)) : 0;
 } ENG_CATCH_RETURN(0)
 
+void EngTestSetViewBuildBatch(DWORD bytes) try {
+    ENG_ENTRY_NOFAIL("EngTestSetViewBuildBatch");
+    eng::view::setBuildBatchBytes(bytes);
+} ENG_CATCH_VOID
+
 }  // extern "C"

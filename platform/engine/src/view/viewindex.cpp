@@ -9,6 +9,7 @@
 #include "viewindex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #if defined(__GLIBC__)
@@ -49,6 +50,16 @@ constexpr int64_t kUnknownGeneration = -1;  // never stored
 
 // A response chain longer than this (or a cycle) leaves the note out of the view.
 constexpr int kMaxChain = 64;
+
+// The rows a build holds back before it stores them, at most (about): a batch of bounded size,
+// sorted and stored, so that the build's memory follows the index it writes (its pages in the
+// cache), not every row of the view held at once. Tests set a small one (setBuildBatchBytes).
+constexpr size_t kBatchBytes = size_t(32) << 20;
+std::atomic<size_t> testBatchBytes{0};
+size_t batchBytes() {
+    const size_t bytes = testBatchBytes.load(std::memory_order_relaxed);
+    return bytes ? bytes : kBatchBytes;
+}
 
 FileViews& viewsOf(DbFile& file) {
     if (!file.views) file.views = std::make_shared<FileViews>();
@@ -170,26 +181,30 @@ STATUS visitNoteIds(DbFile& file, const std::vector<NOTEID>& ids, F f) {
 
 // A build writes the whole index in one transaction: with SQLite's default page cache (2 MB)
 // a large one spills its pages to the log and reads them back many times over. The cache grows
-// for the build (to 64 MB, and before the held rows are stored to about what the index's tables
-// take for them, at most 1 GB, so that a large index is written without spilling) and shrinks to
-// the usual size after it; a cache left larger when the shrink fails costs memory only, so that
-// failure is not reported. The pages are taken only as the build uses them. What the build
-// freed (those pages, the rows it held) goes back to the system after it: the heap would keep
-// it, many times what the index's snapshot holds, for as long as the process runs.
+// for the build (to 8 MB, and before each batch of held rows is stored to about what the index's
+// tables take for all the rows so far, at most 1 GB, so that a large index is written without
+// spilling, while the pages of the notes read are let go as it fills) and shrinks to the usual
+// size after it: so the build's memory follows the index it writes, not the notes it reads. A
+// cache left larger when the shrink fails costs memory only, so that failure is not reported.
+// The pages are taken only as the build uses them. What the build freed (those pages, the rows
+// it held) goes back to the system after it: the heap would keep it, many times what the index's
+// snapshot holds, for as long as the process runs.
 struct CacheForBuild {
+    static constexpr size_t kFloorKiB = 8192;
+    static constexpr const char* kBuildCache = "PRAGMA cache_size=-8192";
     DbFile& file;
     STATUS status;
-    explicit CacheForBuild(DbFile& f) : file(f), status(f.exec("PRAGMA cache_size=-65536")) {}
+    explicit CacheForBuild(DbFile& f) : file(f), status(f.exec(kBuildCache)) {}
     ~CacheForBuild() {
         static_cast<void>(file.exec(kCacheSize));
 #if defined(__GLIBC__)
         malloc_trim(0);
 #endif
     }
-    // Room for the pages of rows that take `held` bytes in memory: view_rows, view_notes and
-    // view_pages together take about two and a half times that.
+    // Room for the pages of rows that take `held` bytes in memory (every batch so far):
+    // view_rows, view_notes and view_pages together take about two and a half times that.
     STATUS fit(size_t held) {
-        const size_t kib = std::clamp<size_t>(held / 1024 * 3, 65536, 1048576);
+        const size_t kib = std::clamp<size_t>(held / 1024 * 3, kFloorKiB, 1048576);
         const std::string pragma = "PRAGMA cache_size=-" + std::to_string(kib);
         return file.exec(pragma.c_str());
     }
@@ -228,7 +243,7 @@ public:
             // A new index makes its pages at the end, in one pass, and stores its rows in key
             // order (below).
             held_.add(row_);
-            return held_.bytes() >= kPendingBytes ? flush(false) : NOERROR;
+            return held_.bytes() >= batchBytes() ? flush(false) : NOERROR;
         }
         if (STATUS s = insertRow(entryFile_, ix_, row_)) return s;
         if (row_.parent == 0) {
@@ -246,8 +261,9 @@ public:
         const bool pages = last && !flushed_;
         flushed_ = true;
         const size_t n = held_.size();
+        total_ += held_.bytes();
         if (cache_)
-            if (STATUS s = cache_->fit(held_.bytes())) return s;
+            if (STATUS s = cache_->fit(total_)) return s;
         // The notes come in note order as a rule: then no order of their own is needed.
         bool byNote = true;
         for (size_t i = 1; i < n && byNote; ++i) byNote = held_[i - 1].note < held_[i].note;
@@ -266,6 +282,7 @@ public:
         PageWriter writer(entryFile_, ix_);
         if (pages)
             if (STATUS s = dropPages(entryFile_, ix_)) return s;
+        const size_t runStart = stored_.size();
         if (!pages) stored_.reserve(stored_.size() + n);
         for (size_t k = 0; k < n; ++k) {
             const HeldRows::Held& h = held_.walkByKey(k);
@@ -277,6 +294,10 @@ public:
             if (!pages) stored_.push_back(DocRow{h.note, h.parent, std::string(h.key())});
         }
         if (!pages) {
+            // Each batch's rows are a run in key order: merged with those before, the kept rows
+            // stay in key order, with no sort of them all at the end.
+            auto byKey = [](const DocRow& a, const DocRow& b) { return a.key < b.key; };
+            std::inplace_merge(stored_.begin(), stored_.begin() + static_cast<std::ptrdiff_t>(runStart), stored_.end(), byKey);
             held_.clear();
             return NOERROR;
         }
@@ -291,10 +312,6 @@ public:
     }
 
 private:
-    // The rows a new index holds back before it stores them in key order: enough for a large
-    // view in one pass, bounded so that a huge one takes several.
-    static constexpr size_t kPendingBytes = size_t(256) << 20;
-
     // The old row of a note goes, from its page too.
     STATUS dropOldRow(NOTEID id) {
         auto it = rows_->find(id);
@@ -315,6 +332,7 @@ private:
     CacheForBuild* cache_ = nullptr;
     HeldRows held_;
     bool flushed_ = false;
+    size_t total_ = 0;             // the bytes of the rows held so far, all flushes together
     bool whole_ = false;           // one flush took every row: held_ keeps them, in key order
     std::vector<DocRow> stored_;   // the rows stored by several flushes (in key order per flush)
 };
@@ -732,6 +750,8 @@ void forgetIndex(DbFile& entryFile, const UNIVERSALNOTEID& viewUnid) {
     // A collection open on the view keeps the snapshot and design it holds.
     if (entryFile.views) entryFile.views->indexes.erase(unidKey(viewUnid));
 }
+
+void setBuildBatchBytes(size_t bytes) { testBatchBytes.store(bytes, std::memory_order_relaxed); }
 
 size_t heldIndexes(const DbFile& entryFile) { return entryFile.views ? entryFile.views->indexes.size() : 0; }
 

@@ -296,6 +296,8 @@ private:
 
 // The view indexes the file keeps in memory (its deleted views' dropped: storage/sql.h).
 size_t heldIndexes(const DbFile& entryFile);
+// The bytes of rows a build stores in one batch (0: the usual); for tests.
+void setBuildBatchBytes(size_t bytes);
 
 // Folder contents (folder.cpp), in the folder's database; their tables: notes.h.
 // The documents put into a folder (ascending) and the generation of its contents, which every
