@@ -68,6 +68,9 @@ enum : std::uint32_t {
 // What becomes of a pairing whose record removal was pending, once the record is gone.
 constexpr const char* kPendingDropPairing = "drop";
 constexpr const char* kPendingKeepPairing = "keep";
+// The "PdaRecordId" of the mapping database's document that keeps what the Inbox pass saw (record
+// IDs are decimal, so no pairing has it); that document names no desktop document.
+constexpr const char* kInboxStateKey = "HotSyncState";
 
 WYDocument* const kMissingDocument = reinterpret_cast<WYDocument*>(~static_cast<std::uintptr_t>(0));
 

@@ -381,6 +381,20 @@ std::string RecordIdText(WYDocument* mapDocument)
     return recordId.find_first_not_of("0123456789") == std::string::npos ? recordId : std::string();
 }
 
+// Whether the mapping document is the one that keeps what the Inbox pass saw.
+bool IsInboxStateDocument(WYDocument* mapDocument)
+{
+    try {
+        if (mapDocument->HasItem(WYString("PdaNoteRef")) || !mapDocument->HasItem(WYString("PdaRecordId")))
+            return false;
+        WYItem item;
+        mapDocument->GetItem(WYString("PdaRecordId"), &item);
+        return item.GetType() == WYITEMTYPE_TEXT && FirstText(mapDocument, "PdaRecordId") == kInboxStateKey;
+    } catch (unsigned long) {
+        return false;
+    }
+}
+
 }  // namespace
 
 bool CPendrelConduit::DropIfUnreadable(WYDocument* mapDocument)
@@ -393,8 +407,10 @@ bool CPendrelConduit::DropIfUnreadable(WYDocument* mapDocument)
 
 bool CPendrelConduit::PairingReadable(WYDocument* mapDocument)
 {
-    // The document of what the Inbox pass saw lives among the pairings and is none.
-    if (mapDocument->HasItem(WYString("PdaStateValid")))
+    // The document of what the Inbox pass saw lives among the pairings and is none. Known by its
+    // record ID and by naming no document: a pairing another tool gave one of its items (its
+    // "PdaStateValid") is read as any pairing, else a pairing without a record ID would be used.
+    if (IsInboxStateDocument(mapDocument))
         return true;
     UNIVERSALNOTEID unid;
     try {

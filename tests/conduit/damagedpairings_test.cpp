@@ -131,4 +131,56 @@ TEST_F(DamagedPairingsTest, NoMessageTwiceInAnyHotSync)
         }
 }
 
+// A pairing given the item of the document of what the Inbox pass saw ("PdaStateValid") while
+// its record ID is gone or of another value is no such document: it is dropped as any pairing
+// that does not name its record, not used with no record (which sent its message to the
+// handheld a second time), and the HotSyncs that follow leave every message once.
+TEST_F(DamagedPairingsTest, APairingWithTheInboxStateMarkIsStillAPairing)
+{
+    MakeDesktop();
+    Run();
+    Run();
+    Save();
+    const auto handheld = HandheldCounts();
+    const struct {
+        const char* what;
+        const char* valid;
+        int recordId;  // 0 deleted, 1 a number, 2 another text
+    } cases[] = {{"record ID deleted", "\x03", 0}, {"record ID a number", "1", 1}, {"record ID no number", "0", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore();
+        bool damaged = false;
+        EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
+            if (damaged || doc.HasItem(WYString("PdaStateValid")) || !doc.HasItem(WYString("PdaNoteRef")))
+                return;
+            damaged = true;
+            WYText valid;
+            valid << WYString(c.valid);
+            ASSERT_EQ(doc.CreateItem(WYString("PdaStateValid"), valid, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+            const WYString recordId("PdaRecordId");
+            if (c.recordId == 0) {
+                ASSERT_EQ(doc.DeleteItem(recordId), 0UL);
+            } else if (c.recordId == 1) {
+                WYNumbers number;
+                number << WYNumber(3.0);
+                ASSERT_EQ(doc.CreateItem(recordId, number, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+            } else {
+                WYText text;
+                text << WYString("garbled");
+                ASSERT_EQ(doc.CreateItem(recordId, text, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+            }
+            ASSERT_EQ(doc.Save(0), 0UL);
+        });
+        ASSERT_TRUE(damaged);
+        for (int step = 0; step < 2; ++step) {
+            Run();
+            for (const auto& [subject, count] : HandheldCounts())
+                EXPECT_LE(count, handheld.count(subject) ? handheld.at(subject) : 0)
+                    << "on the handheld after HotSync " << step << ": " << subject;
+        }
+        EXPECT_EQ(HandheldCounts(), handheld);
+    }
+}
+
 }  // namespace
