@@ -225,6 +225,9 @@ public:
     // paired document is settled. AlmConflictCopy gives that ID; false when there is none.
     void AlmSetConflictCopy(WYDocument* mapDocument, WYDocument* copy);
     bool AlmConflictCopy(WYDocument* mapDocument, UNIVERSALNOTEID* copy);
+    // A mark another tool stored as another value than text (a number): it names nothing, so the
+    // log names the pairing's record (`line`, activity 22) and the mark is dropped and saved.
+    void DropMarkNotText(WYDocument* mapDocument, const char* item, UINT line);
     std::string DescribeDatabase(WYDatabase* database);
 
     // ---- Log writers ----

@@ -855,9 +855,7 @@ std::string CPendrelConduit::AlmPendingFolder(WYDocument* mapDocument)
         // Another tool stored the mark as a number (or another value): it names no folder, and
         // is dropped, so that the document stays in the folders it is in (filing it on a guess
         // could move any message into "($Drafts)") and the next HotSync reads the pairing as any.
-        LogLine(ResourceFormat(res::kPendingFolderNotText, RecordForLog(mapDocument)), 22);
-        mapDocument->DeleteItem(WYString(kPendingFolderItem));
-        mapDocument->Save(0);
+        DropMarkNotText(mapDocument, kPendingFolderItem, res::kPendingFolderNotText);
         return std::string();
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::AlmPendingFolder", 1, status, std::string(),
@@ -865,9 +863,23 @@ std::string CPendrelConduit::AlmPendingFolder(WYDocument* mapDocument)
     }
 }
 
+void CPendrelConduit::DropMarkNotText(WYDocument* mapDocument, const char* item, UINT line)
+{
+    LogLine(ResourceFormat(line, RecordForLog(mapDocument)), 22);
+    mapDocument->DeleteItem(WYString(item));
+    mapDocument->Save(0);
+}
+
 std::string CPendrelConduit::AlmDeposit(WYDocument* mapDocument)
 {
     try {
+        // A deposit mark of another value than text (another tool's) names no message of
+        // "mail.box": dropped, the record is taken as one whose send no HotSync began (as one
+        // whose key is not found there would be).
+        if (KindOfMark(mapDocument, kDepositItem) == MarkKind::Other) {
+            DropMarkNotText(mapDocument, kDepositItem, res::kDepositNotText);
+            return std::string();
+        }
         return OptionalText(mapDocument, kDepositItem);
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::AlmDeposit", 1, status, std::string(), std::string(), 1);
@@ -888,6 +900,12 @@ void CPendrelConduit::AlmSetConflictCopy(WYDocument* mapDocument, WYDocument* co
 bool CPendrelConduit::AlmConflictCopy(WYDocument* mapDocument, UNIVERSALNOTEID* copy)
 {
     try {
+        // One of another value than text (another tool's) names no copy: dropped, a copy is
+        // made again where one is needed.
+        if (KindOfMark(mapDocument, kConflictCopyItem) == MarkKind::Other) {
+            DropMarkNotText(mapDocument, kConflictCopyItem, res::kConflictCopyNotText);
+            return false;
+        }
         return UnidFromKey(OptionalText(mapDocument, kConflictCopyItem), copy);
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::AlmConflictCopy", 1, status, std::string(),
