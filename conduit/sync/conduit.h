@@ -321,10 +321,10 @@ public:
     // "PdaRecordId" is no text is in neither view, so that its document would look unpaired; one
     // that cannot be read is dropped as above. True when it was dropped.
     bool DropIfUnreadable(WYDocument* mapDocument);
-    // How many pairings name the record; dropping each of the (at most `count`) pairings that
-    // name it, as unreadable ones are.
-    unsigned long PairingsOfRecord(const std::string& recordId);
-    void DropPairingsOfRecord(const std::string& recordId, unsigned long count);
+    // How many pairings name the record (`byRecord`: its ID) or the document (its note map key);
+    // dropping each of the (at most `count`) pairings that name it, as unreadable ones are.
+    unsigned long PairingsOf(const std::string& key, bool byRecord);
+    void DropPairingsOf(const std::string& key, unsigned long count, bool byRecord);
     // Whether a dropped pairing named the record, or the document (by its note map key).
     bool RecordWaitsForPairing(std::uint32_t recordId) const;
     bool DocumentWaitsForPairing(WYDocument* document) const;

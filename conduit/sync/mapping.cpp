@@ -525,30 +525,30 @@ void CPendrelConduit::DropUnreadablePairing(WYDocument* mapDocument, const std::
     DeletePairing(mapDocument);
     if (!numberedRecord.empty()) {
         RefreshPdamapViews();
-        if (const unsigned long others = PairingsOfRecord(numberedRecord))
-            DropPairingsOfRecord(numberedRecord, others);
+        if (const unsigned long others = PairingsOf(numberedRecord, true))
+            DropPairingsOf(numberedRecord, others, true);
     }
 }
 
-unsigned long CPendrelConduit::PairingsOfRecord(const std::string& recordId)
+unsigned long CPendrelConduit::PairingsOf(const std::string& key, bool byRecord)
 {
     WYVFFindOptions options;
     options.SetFlag(1, 0);
     unsigned long count = 0;
-    RecordMapView()->Find(WYString(recordId.c_str()), options, nullptr, &count, nullptr);
+    (byRecord ? RecordMapView() : NoteMapView())->Find(WYString(key.c_str()), options, nullptr, &count, nullptr);
     return count;
 }
 
-void CPendrelConduit::DropPairingsOfRecord(const std::string& recordId, unsigned long count)
+void CPendrelConduit::DropPairingsOf(const std::string& key, unsigned long count, bool byRecord)
 {
     // Each dropped pairing leaves a stub in the view until it is refreshed.
     for (unsigned long dropped = 0; dropped < count; ++dropped) {
         RefreshPdamapViews();
-        WYDocument* pairing = FindMapDocument(RecordMapView(), recordId);
+        WYDocument* pairing = FindMapDocument(byRecord ? RecordMapView() : NoteMapView(), key);
         if (!pairing)
             break;
         try {
-            DropUnreadablePairing(pairing, recordId, true);
+            DropUnreadablePairing(pairing, key, byRecord);
         } catch (...) {
             DeleteHandle(pairing);
             throw;
@@ -577,7 +577,7 @@ WYDocument* CPendrelConduit::GetSyncRecFromPalmRecordID(const char* recordId)
         // apart: both go, and the record and both documents are paired again by content.
         if (found && count > 1) {
             DeleteHandle(found);
-            DropPairingsOfRecord(recordId, count);
+            DropPairingsOf(recordId, count, true);
             return nullptr;
         }
         if (found && !PairingReadable(found)) {
@@ -588,6 +588,20 @@ WYDocument* CPendrelConduit::GetSyncRecFromPalmRecordID(const char* recordId)
                 throw;
             }
             DeleteHandle(found);
+            return nullptr;
+        }
+        // Its document named by another pairing as well (one given another's "PdaNoteRef"): as
+        // two pairings of one record, else the record would take another record's message.
+        std::string documentKey;
+        try {
+            if (found && !IsInboxStateDocument(found))
+                documentKey = NoteMapKey(PairedUniversalId(found));
+        } catch (unsigned long) {
+        }
+        unsigned long pairings = documentKey.empty() ? 0 : PairingsOf(documentKey, false);
+        if (pairings > 1 && (RefreshPdamapViews(), (pairings = PairingsOf(documentKey, false)) > 1)) {
+            DeleteHandle(found);
+            DropPairingsOf(documentKey, pairings, false);
             return nullptr;
         }
         return found;
@@ -604,10 +618,19 @@ WYDocument* CPendrelConduit::GetSyncRecFromPendrelDocumentID(WYDocument* documen
         WYDocument* found = nullptr;
         try {
             const std::string key = NoteMapKey(*document->GetUniversalID());
-            found = FindMapDocument(NoteMapView(), key);
+            unsigned long count = 0;
+            found = FindMapDocument(NoteMapView(), key, &count);
             if (found && found->IsDeleted()) {
                 DeleteHandle(found);
                 found = nullptr;
+            }
+            // Two pairings that name one document (one given another's "PdaNoteRef") cannot be
+            // told apart: both go, as two pairings of one record do.
+            // (A pairing deleted earlier in this HotSync counts until the view is refreshed.)
+            if (found && count > 1 && (RefreshPdamapViews(), (count = PairingsOf(key, false)) > 1)) {
+                DeleteHandle(found);
+                found = nullptr;
+                DropPairingsOf(key, count, false);
             }
             if (found && !PairingReadable(found)) {
                 DropUnreadablePairing(found, key, false);
@@ -616,11 +639,11 @@ WYDocument* CPendrelConduit::GetSyncRecFromPendrelDocumentID(WYDocument* documen
             }
             // Its record named by another pairing as well: as from the record's side.
             const std::string recordId = found ? RecordIdText(found) : std::string();
-            const unsigned long pairings = recordId.empty() ? 0 : PairingsOfRecord(recordId);
+            const unsigned long pairings = recordId.empty() ? 0 : PairingsOf(recordId, true);
             if (pairings > 1) {
                 DeleteHandle(found);
                 found = nullptr;
-                DropPairingsOfRecord(recordId, pairings);
+                DropPairingsOf(recordId, pairings, true);
             }
         } catch (unsigned long status) {
             DeleteHandle(found);

@@ -225,4 +225,42 @@ TEST_F(DamagedPairingsTest, ARecordIdCopiedAndStoredAsANumberLeavesNoMessageTwic
     EXPECT_EQ(HandheldCounts(), handheld);
 }
 
+// One pairing given another's "PdaNoteRef": two pairings name one document. Both are dropped,
+// not the one met first used (its record took the other record's message: one message twice on
+// the handheld, one gone from it), and the HotSyncs after leave every message once.
+TEST_F(DamagedPairingsTest, TwoPairingsOfOneDocumentLeaveNoMessageTwice)
+{
+    MakeDesktop();
+    Run();
+    Run();
+    const auto handheld = HandheldCounts();
+    // The first pairing takes the second's reference (the walk holds one document open at a time).
+    unsigned char reference[18] = {};
+    int seen = 0;
+    EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
+        if (doc.HasItem(WYString("PdaNoteRef")) && ++seen == 2) {
+            WYItem item;
+            ASSERT_EQ(doc.GetItem(WYString("PdaNoteRef"), &item), 0UL);
+            item.Read(2, sizeof reference, reference);  // the value after its type word
+        }
+    });
+    EachDocumentOf(userFolder_ + "PdaMap.qsf", [&, first = true](WYDatabase&, WYDocument& doc) mutable {
+        if (!doc.HasItem(WYString("PdaNoteRef")) || !first)
+            return;
+        first = false;
+        ASSERT_EQ(doc.CreateItem(WYString("PdaNoteRef"), 4, reference, sizeof reference, 4,
+                                 WYITEMOPTION_REPLACE_EXISTING, nullptr),
+                  0UL);
+        ASSERT_EQ(doc.Save(0), 0UL);
+    });
+    ASSERT_GE(seen, 2);
+    for (int step = 0; step < 3; ++step) {
+        Run();
+        for (const auto& [subject, count] : HandheldCounts())
+            EXPECT_LE(count, handheld.count(subject) ? handheld.at(subject) : 0)
+                << "on the handheld after HotSync " << step << ": " << subject;
+    }
+    EXPECT_EQ(HandheldCounts(), handheld);
+}
+
 }  // namespace
