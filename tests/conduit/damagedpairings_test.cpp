@@ -34,6 +34,19 @@ protected:
         return counts;
     }
 
+    // Runs `count` fast HotSyncs: after each no message is on the handheld more often than in
+    // `handheld`, and after the last each is there as often.
+    void RunLeavingEachOnce(int count, const std::map<std::string, int>& handheld)
+    {
+        for (int step = 0; step < count; ++step) {
+            Run();
+            for (const auto& [subject, times] : HandheldCounts())
+                EXPECT_LE(times, handheld.count(subject) ? handheld.at(subject) : 0)
+                    << "on the handheld after HotSync " << step << ": " << subject;
+        }
+        EXPECT_EQ(HandheldCounts(), handheld);
+    }
+
     // Damages the mapping database's documents at random: each item of the list, on each
     // document, with a chance of one in five, is deleted or given a value of another type or
     // of another text (digits among them: a record ID that names no record, or another pairing's).
@@ -173,13 +186,7 @@ TEST_F(DamagedPairingsTest, APairingWithTheInboxStateMarkIsStillAPairing)
             ASSERT_EQ(doc.Save(0), 0UL);
         });
         ASSERT_TRUE(damaged);
-        for (int step = 0; step < 2; ++step) {
-            Run();
-            for (const auto& [subject, count] : HandheldCounts())
-                EXPECT_LE(count, handheld.count(subject) ? handheld.at(subject) : 0)
-                    << "on the handheld after HotSync " << step << ": " << subject;
-        }
-        EXPECT_EQ(HandheldCounts(), handheld);
+        RunLeavingEachOnce(2, handheld);
     }
 }
 
@@ -216,13 +223,7 @@ TEST_F(DamagedPairingsTest, ARecordIdCopiedAndStoredAsANumberLeavesNoMessageTwic
         }
         ASSERT_EQ(doc.Save(0), 0UL);
     });
-    for (int step = 0; step < 3; ++step) {
-        Run();
-        for (const auto& [subject, count] : HandheldCounts())
-            EXPECT_LE(count, handheld.count(subject) ? handheld.at(subject) : 0)
-                << "on the handheld after HotSync " << step << ": " << subject;
-    }
-    EXPECT_EQ(HandheldCounts(), handheld);
+    RunLeavingEachOnce(3, handheld);
 }
 
 // One pairing given another's "PdaNoteRef": two pairings name one document. Both are dropped,
@@ -254,13 +255,7 @@ TEST_F(DamagedPairingsTest, TwoPairingsOfOneDocumentLeaveNoMessageTwice)
         ASSERT_EQ(doc.Save(0), 0UL);
     });
     ASSERT_GE(seen, 2);
-    for (int step = 0; step < 3; ++step) {
-        Run();
-        for (const auto& [subject, count] : HandheldCounts())
-            EXPECT_LE(count, handheld.count(subject) ? handheld.at(subject) : 0)
-                << "on the handheld after HotSync " << step << ": " << subject;
-    }
-    EXPECT_EQ(HandheldCounts(), handheld);
+    RunLeavingEachOnce(3, handheld);
 }
 
 }  // namespace
