@@ -395,24 +395,6 @@ bool IsInboxStateDocument(WYDocument* mapDocument)
     }
 }
 
-// The record ID of a pairing whose "PdaRecordId" is a number item holding a record's ID (a
-// whole number above 0 that fits one); empty for any other.
-std::string NumberedRecordId(WYDocument* mapDocument)
-{
-    WYItem item;
-    mapDocument->GetItem(WYString("PdaRecordId"), &item);
-    if (item.GetType() != WYITEMTYPE_NUMBERS)
-        return std::string();
-    WYNumbers number;
-    mapDocument->GetItem(WYString("PdaRecordId"), &number);
-    if (number.GetCount() == 0)
-        return std::string();
-    const double value = static_cast<double>(number[0]);
-    if (!(value >= 1 && value <= 0xFFFFFFFF) || value != static_cast<double>(static_cast<std::uint32_t>(value)))
-        return std::string();
-    return std::to_string(static_cast<std::uint32_t>(value));
-}
-
 }  // namespace
 
 bool CPendrelConduit::DropIfUnreadable(WYDocument* mapDocument)
@@ -497,19 +479,11 @@ void CPendrelConduit::DropUnreadablePairing(WYDocument* mapDocument, const std::
         m_RecordsToPair.insert(static_cast<std::uint32_t>(std::strtoul(lookedUpKey.c_str(), nullptr, 10)));
     else if (!lookedUpKey.empty())
         m_DocumentsToPair.insert(lookedUpKey);
-    // What the pairing still names waits as well. A record ID another tool stored as a number
-    // names the record of that number too: another pairing that names it may hold the record
-    // that belongs to this pairing's document (a record ID copied from this one), and cannot be
-    // told from it, so that it is dropped as well, as two pairings of one record are.
-    std::string numberedRecord;
+    // What the pairing still names waits as well.
     try {
         const std::string recordId = RecordIdText(mapDocument);
         if (!recordId.empty())
             m_RecordsToPair.insert(static_cast<std::uint32_t>(std::strtoul(recordId.c_str(), nullptr, 10)));
-        else
-            numberedRecord = NumberedRecordId(mapDocument);
-        if (!numberedRecord.empty())
-            m_RecordsToPair.insert(static_cast<std::uint32_t>(std::strtoul(numberedRecord.c_str(), nullptr, 10)));
     } catch (unsigned long) {
     }
     try {
@@ -523,11 +497,6 @@ void CPendrelConduit::DropUnreadablePairing(WYDocument* mapDocument, const std::
     // Kept before the pairing goes: a HotSync broken in between leaves the next one pairing.
     MarkPairingsToMend();
     DeletePairing(mapDocument);
-    if (!numberedRecord.empty()) {
-        RefreshPdamapViews();
-        if (const unsigned long others = PairingsOf(numberedRecord, true))
-            DropPairingsOf(numberedRecord, others, true);
-    }
 }
 
 unsigned long CPendrelConduit::PairingsOf(const std::string& key, bool byRecord)
