@@ -22,8 +22,7 @@
 namespace {
 
 // The kept state is a document of the mapping database, found through the record-ID view by
-// this key (record IDs are numbers, so no pairing has it).
-const char* const kStateKey = "HotSyncState";
+// its key, kInboxStateKey.
 const char* const kValidItem = "PdaStateValid";
 const char* const kIdentityItem = "PdaStateIdentity";
 const char* const kSinceItem = "PdaStateSince";
@@ -191,7 +190,7 @@ WYDocument* CPendrelMailConduit::FindInboxState()
             const unsigned long status = m_MapDatabase->GetDocument(m_RememberedStateNoteId, state);
             if (!WYIsError(status) && !state->IsDeleted()) {
                 state->Open(0);
-                if (FirstTextElement(state, "PdaRecordId") == kStateKey)
+                if (FirstTextElement(state, "PdaRecordId") == kInboxStateKey)
                     return state;
                 state->Close();
             }
@@ -199,7 +198,7 @@ WYDocument* CPendrelMailConduit::FindInboxState()
         }
         DeleteHandle(state);
     }
-    return GetSyncRecFromPalmRecordID(kStateKey);
+    return GetSyncRecFromPalmRecordID(kInboxStateKey);
 }
 
 bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>& inbox,
@@ -412,7 +411,7 @@ void CPendrelMailConduit::KeepInboxState(bool failed)
             state.Open(0);
         } else {
             m_MapDatabase->CreateDocument(&state);
-            SetText(&state, "PdaRecordId", {kStateKey});
+            SetText(&state, "PdaRecordId", {kInboxStateKey});
         }
         SetText(&state, kIdentityItem, {InboxStateIdentity()});
         if (m_InboxLeftOut != m_KeptLeftOut || !state.HasItem(WYString(kLeftOutItem)))

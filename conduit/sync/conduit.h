@@ -68,6 +68,9 @@ enum : std::uint32_t {
 // What becomes of a pairing whose record removal was pending, once the record is gone.
 constexpr const char* kPendingDropPairing = "drop";
 constexpr const char* kPendingKeepPairing = "keep";
+// The "PdaRecordId" of the mapping database's document that keeps what the Inbox pass saw (record
+// IDs are decimal, so no pairing has it); that document names no desktop document.
+constexpr const char* kInboxStateKey = "HotSyncState";
 
 WYDocument* const kMissingDocument = reinterpret_cast<WYDocument*>(~static_cast<std::uintptr_t>(0));
 
@@ -222,6 +225,9 @@ public:
     // paired document is settled. AlmConflictCopy gives that ID; false when there is none.
     void AlmSetConflictCopy(WYDocument* mapDocument, WYDocument* copy);
     bool AlmConflictCopy(WYDocument* mapDocument, UNIVERSALNOTEID* copy);
+    // A mark another tool stored as another value than text (a number): it names nothing, so the
+    // log names the pairing's record (`line`, activity 22) and the mark is dropped and saved.
+    void DropMarkNotText(WYDocument* mapDocument, const char* item, UINT line);
     std::string DescribeDatabase(WYDatabase* database);
 
     // ---- Log writers ----
@@ -315,10 +321,10 @@ public:
     // "PdaRecordId" is no text is in neither view, so that its document would look unpaired; one
     // that cannot be read is dropped as above. True when it was dropped.
     bool DropIfUnreadable(WYDocument* mapDocument);
-    // How many pairings name the record; dropping each of the (at most `count`) pairings that
-    // name it, as unreadable ones are.
-    unsigned long PairingsOfRecord(const std::string& recordId);
-    void DropPairingsOfRecord(const std::string& recordId, unsigned long count);
+    // How many pairings name the record (`byRecord`: its ID) or the document (its note map key);
+    // dropping each of the (at most `count`) pairings that name it, as unreadable ones are.
+    unsigned long PairingsOf(const std::string& key, bool byRecord);
+    void DropPairingsOf(const std::string& key, unsigned long count, bool byRecord);
     // Whether a dropped pairing named the record, or the document (by its note map key).
     bool RecordWaitsForPairing(std::uint32_t recordId) const;
     bool DocumentWaitsForPairing(WYDocument* document) const;

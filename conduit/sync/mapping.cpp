@@ -381,6 +381,20 @@ std::string RecordIdText(WYDocument* mapDocument)
     return recordId.find_first_not_of("0123456789") == std::string::npos ? recordId : std::string();
 }
 
+// Whether the mapping document is the one that keeps what the Inbox pass saw.
+bool IsInboxStateDocument(WYDocument* mapDocument)
+{
+    try {
+        if (mapDocument->HasItem(WYString("PdaNoteRef")) || !mapDocument->HasItem(WYString("PdaRecordId")))
+            return false;
+        WYItem item;
+        mapDocument->GetItem(WYString("PdaRecordId"), &item);
+        return item.GetType() == WYITEMTYPE_TEXT && FirstText(mapDocument, "PdaRecordId") == kInboxStateKey;
+    } catch (unsigned long) {
+        return false;
+    }
+}
+
 }  // namespace
 
 bool CPendrelConduit::DropIfUnreadable(WYDocument* mapDocument)
@@ -393,8 +407,10 @@ bool CPendrelConduit::DropIfUnreadable(WYDocument* mapDocument)
 
 bool CPendrelConduit::PairingReadable(WYDocument* mapDocument)
 {
-    // The document of what the Inbox pass saw lives among the pairings and is none.
-    if (mapDocument->HasItem(WYString("PdaStateValid")))
+    // The document of what the Inbox pass saw lives among the pairings and is none. Known by its
+    // record ID and by naming no document: a pairing another tool gave one of its items (its
+    // "PdaStateValid") is read as any pairing, else a pairing without a record ID would be used.
+    if (IsInboxStateDocument(mapDocument))
         return true;
     UNIVERSALNOTEID unid;
     try {
@@ -483,25 +499,25 @@ void CPendrelConduit::DropUnreadablePairing(WYDocument* mapDocument, const std::
     DeletePairing(mapDocument);
 }
 
-unsigned long CPendrelConduit::PairingsOfRecord(const std::string& recordId)
+unsigned long CPendrelConduit::PairingsOf(const std::string& key, bool byRecord)
 {
     WYVFFindOptions options;
     options.SetFlag(1, 0);
     unsigned long count = 0;
-    RecordMapView()->Find(WYString(recordId.c_str()), options, nullptr, &count, nullptr);
+    (byRecord ? RecordMapView() : NoteMapView())->Find(WYString(key.c_str()), options, nullptr, &count, nullptr);
     return count;
 }
 
-void CPendrelConduit::DropPairingsOfRecord(const std::string& recordId, unsigned long count)
+void CPendrelConduit::DropPairingsOf(const std::string& key, unsigned long count, bool byRecord)
 {
     // Each dropped pairing leaves a stub in the view until it is refreshed.
     for (unsigned long dropped = 0; dropped < count; ++dropped) {
         RefreshPdamapViews();
-        WYDocument* pairing = FindMapDocument(RecordMapView(), recordId);
+        WYDocument* pairing = FindMapDocument(byRecord ? RecordMapView() : NoteMapView(), key);
         if (!pairing)
             break;
         try {
-            DropUnreadablePairing(pairing, recordId, true);
+            DropUnreadablePairing(pairing, key, byRecord);
         } catch (...) {
             DeleteHandle(pairing);
             throw;
@@ -530,7 +546,7 @@ WYDocument* CPendrelConduit::GetSyncRecFromPalmRecordID(const char* recordId)
         // apart: both go, and the record and both documents are paired again by content.
         if (found && count > 1) {
             DeleteHandle(found);
-            DropPairingsOfRecord(recordId, count);
+            DropPairingsOf(recordId, count, true);
             return nullptr;
         }
         if (found && !PairingReadable(found)) {
@@ -541,6 +557,20 @@ WYDocument* CPendrelConduit::GetSyncRecFromPalmRecordID(const char* recordId)
                 throw;
             }
             DeleteHandle(found);
+            return nullptr;
+        }
+        // Its document named by another pairing as well (one given another's "PdaNoteRef"): as
+        // two pairings of one record, else the record would take another record's message.
+        std::string documentKey;
+        try {
+            if (found && !IsInboxStateDocument(found))
+                documentKey = NoteMapKey(PairedUniversalId(found));
+        } catch (unsigned long) {
+        }
+        unsigned long pairings = documentKey.empty() ? 0 : PairingsOf(documentKey, false);
+        if (pairings > 1 && (RefreshPdamapViews(), (pairings = PairingsOf(documentKey, false)) > 1)) {
+            DeleteHandle(found);
+            DropPairingsOf(documentKey, pairings, false);
             return nullptr;
         }
         return found;
@@ -557,10 +587,19 @@ WYDocument* CPendrelConduit::GetSyncRecFromPendrelDocumentID(WYDocument* documen
         WYDocument* found = nullptr;
         try {
             const std::string key = NoteMapKey(*document->GetUniversalID());
-            found = FindMapDocument(NoteMapView(), key);
+            unsigned long count = 0;
+            found = FindMapDocument(NoteMapView(), key, &count);
             if (found && found->IsDeleted()) {
                 DeleteHandle(found);
                 found = nullptr;
+            }
+            // Two pairings that name one document (one given another's "PdaNoteRef") cannot be
+            // told apart: both go, as two pairings of one record do.
+            // (A pairing deleted earlier in this HotSync counts until the view is refreshed.)
+            if (found && count > 1 && (RefreshPdamapViews(), (count = PairingsOf(key, false)) > 1)) {
+                DeleteHandle(found);
+                found = nullptr;
+                DropPairingsOf(key, count, false);
             }
             if (found && !PairingReadable(found)) {
                 DropUnreadablePairing(found, key, false);
@@ -569,11 +608,11 @@ WYDocument* CPendrelConduit::GetSyncRecFromPendrelDocumentID(WYDocument* documen
             }
             // Its record named by another pairing as well: as from the record's side.
             const std::string recordId = found ? RecordIdText(found) : std::string();
-            const unsigned long pairings = recordId.empty() ? 0 : PairingsOfRecord(recordId);
+            const unsigned long pairings = recordId.empty() ? 0 : PairingsOf(recordId, true);
             if (pairings > 1) {
                 DeleteHandle(found);
                 found = nullptr;
-                DropPairingsOfRecord(recordId, pairings);
+                DropPairingsOf(recordId, pairings, true);
             }
         } catch (unsigned long status) {
             DeleteHandle(found);
@@ -808,9 +847,7 @@ std::string CPendrelConduit::AlmPendingFolder(WYDocument* mapDocument)
         // Another tool stored the mark as a number (or another value): it names no folder, and
         // is dropped, so that the document stays in the folders it is in (filing it on a guess
         // could move any message into "($Drafts)") and the next HotSync reads the pairing as any.
-        LogLine(ResourceFormat(res::kPendingFolderNotText, RecordForLog(mapDocument)), 22);
-        mapDocument->DeleteItem(WYString(kPendingFolderItem));
-        mapDocument->Save(0);
+        DropMarkNotText(mapDocument, kPendingFolderItem, res::kPendingFolderNotText);
         return std::string();
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::AlmPendingFolder", 1, status, std::string(),
@@ -818,9 +855,23 @@ std::string CPendrelConduit::AlmPendingFolder(WYDocument* mapDocument)
     }
 }
 
+void CPendrelConduit::DropMarkNotText(WYDocument* mapDocument, const char* item, UINT line)
+{
+    LogLine(ResourceFormat(line, RecordForLog(mapDocument)), 22);
+    mapDocument->DeleteItem(WYString(item));
+    mapDocument->Save(0);
+}
+
 std::string CPendrelConduit::AlmDeposit(WYDocument* mapDocument)
 {
     try {
+        // A deposit mark of another value than text (another tool's) names no message of
+        // "mail.box": dropped, the record is taken as one whose send no HotSync began (as one
+        // whose key is not found there would be).
+        if (KindOfMark(mapDocument, kDepositItem) == MarkKind::Other) {
+            DropMarkNotText(mapDocument, kDepositItem, res::kDepositNotText);
+            return std::string();
+        }
         return OptionalText(mapDocument, kDepositItem);
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::AlmDeposit", 1, status, std::string(), std::string(), 1);
@@ -841,6 +892,12 @@ void CPendrelConduit::AlmSetConflictCopy(WYDocument* mapDocument, WYDocument* co
 bool CPendrelConduit::AlmConflictCopy(WYDocument* mapDocument, UNIVERSALNOTEID* copy)
 {
     try {
+        // One of another value than text (another tool's) names no copy: dropped, a copy is
+        // made again where one is needed.
+        if (KindOfMark(mapDocument, kConflictCopyItem) == MarkKind::Other) {
+            DropMarkNotText(mapDocument, kConflictCopyItem, res::kConflictCopyNotText);
+            return false;
+        }
         return UnidFromKey(OptionalText(mapDocument, kConflictCopyItem), copy);
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::AlmConflictCopy", 1, status, std::string(),

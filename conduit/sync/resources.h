@@ -114,6 +114,8 @@ enum : UINT {
     kAdviceSettingsUnreadable = 4212,
     kPendingRemovalNotText = 4213,
     kPendingFolderNotText = 4218,
+    kDepositNotText = 4219,
+    kConflictCopyNotText = 4220,
 };
 }  // namespace res
 

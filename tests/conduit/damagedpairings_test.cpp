@@ -34,6 +34,19 @@ protected:
         return counts;
     }
 
+    // Runs `count` fast HotSyncs: after each no message is on the handheld more often than in
+    // `handheld`, and after the last each is there as often.
+    void RunLeavingEachOnce(int count, const std::map<std::string, int>& handheld)
+    {
+        for (int step = 0; step < count; ++step) {
+            Run();
+            for (const auto& [subject, times] : HandheldCounts())
+                EXPECT_LE(times, handheld.count(subject) ? handheld.at(subject) : 0)
+                    << "on the handheld after HotSync " << step << ": " << subject;
+        }
+        EXPECT_EQ(HandheldCounts(), handheld);
+    }
+
     // Damages the mapping database's documents at random: each item of the list, on each
     // document, with a chance of one in five, is deleted or given a value of another type or
     // of another text (digits among them: a record ID that names no record, or another pairing's).
@@ -129,6 +142,84 @@ TEST_F(DamagedPairingsTest, NoMessageTwiceInAnyHotSync)
             if (HasFailure())
                 return;
         }
+}
+
+// A pairing given the item of the document of what the Inbox pass saw ("PdaStateValid") while
+// its record ID is gone or of another value is no such document: it is dropped as any pairing
+// that does not name its record, not used with no record (which sent its message to the
+// handheld a second time), and the HotSyncs that follow leave every message once.
+TEST_F(DamagedPairingsTest, APairingWithTheInboxStateMarkIsStillAPairing)
+{
+    MakeDesktop();
+    Run();
+    Run();
+    Save();
+    const auto handheld = HandheldCounts();
+    const struct {
+        const char* what;
+        const char* valid;
+        int recordId;  // 0 deleted, 1 a number, 2 another text
+    } cases[] = {{"record ID deleted", "\x03", 0}, {"record ID a number", "1", 1}, {"record ID no number", "0", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore();
+        bool damaged = false;
+        EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
+            if (damaged || doc.HasItem(WYString("PdaStateValid")) || !doc.HasItem(WYString("PdaNoteRef")))
+                return;
+            damaged = true;
+            WYText valid;
+            valid << WYString(c.valid);
+            ASSERT_EQ(doc.CreateItem(WYString("PdaStateValid"), valid, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+            const WYString recordId("PdaRecordId");
+            if (c.recordId == 0) {
+                ASSERT_EQ(doc.DeleteItem(recordId), 0UL);
+            } else if (c.recordId == 1) {
+                WYNumbers number;
+                number << WYNumber(3.0);
+                ASSERT_EQ(doc.CreateItem(recordId, number, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+            } else {
+                WYText text;
+                text << WYString("garbled");
+                ASSERT_EQ(doc.CreateItem(recordId, text, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+            }
+            ASSERT_EQ(doc.Save(0), 0UL);
+        });
+        ASSERT_TRUE(damaged);
+        RunLeavingEachOnce(2, handheld);
+    }
+}
+
+// One pairing given another's "PdaNoteRef": two pairings name one document. Both are dropped,
+// not the one met first used (its record took the other record's message: one message twice on
+// the handheld, one gone from it), and the HotSyncs after leave every message once.
+TEST_F(DamagedPairingsTest, TwoPairingsOfOneDocumentLeaveNoMessageTwice)
+{
+    MakeDesktop();
+    Run();
+    Run();
+    const auto handheld = HandheldCounts();
+    // The first pairing takes the second's reference (the walk holds one document open at a time).
+    unsigned char reference[18] = {};
+    int seen = 0;
+    EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
+        if (doc.HasItem(WYString("PdaNoteRef")) && ++seen == 2) {
+            WYItem item;
+            ASSERT_EQ(doc.GetItem(WYString("PdaNoteRef"), &item), 0UL);
+            item.Read(2, sizeof reference, reference);  // the value after its type word
+        }
+    });
+    EachDocumentOf(userFolder_ + "PdaMap.qsf", [&, first = true](WYDatabase&, WYDocument& doc) mutable {
+        if (!doc.HasItem(WYString("PdaNoteRef")) || !first)
+            return;
+        first = false;
+        ASSERT_EQ(doc.CreateItem(WYString("PdaNoteRef"), 4, reference, sizeof reference, 4,
+                                 WYITEMOPTION_REPLACE_EXISTING, nullptr),
+                  0UL);
+        ASSERT_EQ(doc.Save(0), 0UL);
+    });
+    ASSERT_GE(seen, 2);
+    RunLeavingEachOnce(3, handheld);
 }
 
 }  // namespace

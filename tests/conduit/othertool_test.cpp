@@ -282,9 +282,10 @@ TEST_F(OtherToolTest, LongRecordsInTheSyncStateDatabaseStopNoHotSync)
 }
 
 // Another tool stores the pairings' marks of a change under way (the removal mark
-// "PdaPendingRemoval", the filing mark "PdaPendingFolder") as a number: fast and slow HotSyncs go
-// on, the first that reads the marks names each pairing in the log and writes the removal mark
-// again as text or drops the filing mark (each record it walks: the slow one walks them all), the
+// "PdaPendingRemoval", the filing mark "PdaPendingFolder", the sending mark "PdaDeposit") as a
+// number: fast and slow HotSyncs go on, the first that reads the marks names each pairing in the
+// log and writes the removal mark again as text or drops the other marks (each record it walks:
+// the slow one walks them all), the
 // next is quiet; no record is lost, no message changes folder and nothing is sent.
 void OtherToolTest::MarkStoredAsANumber(const char* item, const char* line)
 {
@@ -332,4 +333,9 @@ TEST_F(OtherToolTest, ARemovalMarkStoredAsANumberStopsNoHotSync)
 TEST_F(OtherToolTest, AFilingMarkStoredAsANumberStopsNoHotSync)
 {
     MarkStoredAsANumber("PdaPendingFolder", "holds its filing mark as another value than text");
+}
+
+TEST_F(OtherToolTest, ASendingMarkStoredAsANumberStopsNoHotSync)
+{
+    MarkStoredAsANumber("PdaDeposit", "holds its sending mark as another value than text");
 }

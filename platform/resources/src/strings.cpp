@@ -244,6 +244,10 @@ const Entry kStrings[] = {
            "tool wrote it): it is read and written again as a mark that keeps the pairing."},  // %s record ID
     {4218, "The pairing of the handheld's record %s holds its filing mark as another value than text (another "
            "tool wrote it): the mark is dropped, and the message stays in the folders it is in."},  // %s record ID
+    {4219, "The pairing of the handheld's record %s holds its sending mark as another value than text (another "
+           "tool wrote it): the mark is dropped, and the message is taken as one not sent yet."},  // %s record ID
+    {4220, "The pairing of the handheld's record %s holds its conflict copy mark as another value than text "
+           "(another tool wrote it): the mark is dropped, and a copy is made again where one is needed."},  // %s
 };
 
 }  // namespace
