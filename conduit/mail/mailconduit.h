@@ -125,6 +125,7 @@ public:
     // The same content, else the record that stands out as the same message by the rules of
     // pairing again (pairingrecovery.cpp).
     std::uint32_t ChooseMovedRecord(const std::string& desktopKey) override;
+    std::function<void()> PackAsCategory(std::int16_t category) override;
 
     // ---- Desktop mail folders to the handheld (mailtopalm.cpp) ----
     // Runs one message's part of a pass. A failure that lies in the message itself (IsMessageFault)

@@ -483,6 +483,14 @@ void CPendrelMailConduit::ApplyHandheldDeletions(const std::set<unsigned long>& 
     }
 }
 
+std::function<void()> CPendrelMailConduit::PackAsCategory(std::int16_t category)
+{
+    // The pass under way may be another folder's: the document is packed as its record's holds it.
+    const std::int32_t folderCode = MailLink()->m_FolderCode;
+    SetLinkFolderFromCategory(category);
+    return [this, folderCode] { MailLink()->m_FolderCode = folderCode; };
+}
+
 std::uint32_t CPendrelMailConduit::ChooseMovedRecord(const std::string& desktopKey)
 {
     if (const std::uint32_t same = CPendrelConduit::ChooseMovedRecord(desktopKey))

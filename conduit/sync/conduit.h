@@ -321,6 +321,14 @@ public:
     // "PdaRecordId" is no text is in neither view, so that its document would look unpaired; one
     // that cannot be read is dropped as above. True when it was dropped.
     bool DropIfUnreadable(WYDocument* mapDocument);
+    // After a pairing whose record ID is a number naming that record was dropped: the pairing
+    // that names the record (one given the dropped one's record ID, or the record's own) is
+    // dropped as well where the record holds the dropped pairing's document and not its own, so
+    // that the record does not take the wrong message and both documents are paired again by
+    // content.
+    void DropPairingsNotHeldBy(const std::string& recordId, UNIVERSALNOTEID droppedDocument);
+    // RecordHoldsDocument for the document of that ID; false when it is gone.
+    bool RecordHoldsDocumentOf(std::uint32_t recordId, UNIVERSALNOTEID unid);
     // How many pairings name the record (`byRecord`: its ID) or the document (its note map key);
     // dropping each of the (at most `count`) pairings that name it, as unreadable ones are.
     unsigned long PairingsOf(const std::string& key, bool byRecord);
@@ -354,6 +362,13 @@ public:
     bool FollowRecordGivenNewId(CBriscaRecord* image, RawRecord* raw, WYDocument* mapDocument);
     // Whether the handheld database holds no record of that ID.
     bool HandheldLacksRecord(std::uint32_t id);
+    // Whether the handheld's record of that ID holds the document's message, as pairing again
+    // compares them (ChooseMovedRecord with that record the only unpaired one); true as well
+    // when the handheld holds no such record (nothing to tell).
+    bool RecordHoldsDocument(std::uint32_t recordId, WYDocument* document);
+    // Sets the link up to pack a document as a record of the category holds it; the returned
+    // call (empty when nothing changed) sets it back. The generic conduit packs alike in any.
+    virtual std::function<void()> PackAsCategory(std::int16_t) { return {}; }
     // The unpaired record (m_UnpairedRecords) that holds the message whose content key the
     // document's image packs to, or 0: the generic conduit takes the same content only; the mail
     // conduit also a message the desktop changed since.

@@ -395,6 +395,24 @@ bool IsInboxStateDocument(WYDocument* mapDocument)
     }
 }
 
+// The record ID of a pairing whose "PdaRecordId" is a number item holding a record's ID (a
+// whole number above 0 that fits one); empty for any other.
+std::string NumberedRecordId(WYDocument* mapDocument)
+{
+    WYItem item;
+    mapDocument->GetItem(WYString("PdaRecordId"), &item);
+    if (item.GetType() != WYITEMTYPE_NUMBERS)
+        return std::string();
+    WYNumbers number;
+    mapDocument->GetItem(WYString("PdaRecordId"), &number);
+    if (number.GetCount() == 0)
+        return std::string();
+    const double value = static_cast<double>(number[0]);
+    if (!(value >= 1 && value <= 0xFFFFFFFF) || value != static_cast<double>(static_cast<std::uint32_t>(value)))
+        return std::string();
+    return std::to_string(static_cast<std::uint32_t>(value));
+}
+
 }  // namespace
 
 bool CPendrelConduit::DropIfUnreadable(WYDocument* mapDocument)
@@ -480,14 +498,21 @@ void CPendrelConduit::DropUnreadablePairing(WYDocument* mapDocument, const std::
     else if (!lookedUpKey.empty())
         m_DocumentsToPair.insert(lookedUpKey);
     // What the pairing still names waits as well.
+    std::string numberedRecord;
     try {
         const std::string recordId = RecordIdText(mapDocument);
         if (!recordId.empty())
             m_RecordsToPair.insert(static_cast<std::uint32_t>(std::strtoul(recordId.c_str(), nullptr, 10)));
+        else
+            numberedRecord = NumberedRecordId(mapDocument);
     } catch (unsigned long) {
     }
+    UNIVERSALNOTEID unid{};
+    bool namesDocument = false;
     try {
-        m_DocumentsToPair.insert(NoteMapKey(PairedUniversalId(mapDocument)));
+        unid = PairedUniversalId(mapDocument);
+        m_DocumentsToPair.insert(NoteMapKey(unid));
+        namesDocument = true;
     } catch (unsigned long) {
     }
     // The records read as unpaired before lack the one this pairing named: read again when next
@@ -497,6 +522,50 @@ void CPendrelConduit::DropUnreadablePairing(WYDocument* mapDocument, const std::
     // Kept before the pairing goes: a HotSync broken in between leaves the next one pairing.
     MarkPairingsToMend();
     DeletePairing(mapDocument);
+    if (!numberedRecord.empty() && namesDocument)
+        DropPairingsNotHeldBy(numberedRecord, unid);
+}
+
+bool CPendrelConduit::RecordHoldsDocumentOf(std::uint32_t recordId, UNIVERSALNOTEID unid)
+{
+    WYDocument document;
+    if (WYIsError(m_MailDatabase->GetDocument(&unid, &document)) || document.IsDeleted())
+        return false;
+    document.Open(0);
+    return RecordHoldsDocument(recordId, &document);
+}
+
+void CPendrelConduit::DropPairingsNotHeldBy(const std::string& recordId, UNIVERSALNOTEID droppedDocument)
+{
+    RefreshPdamapViews();
+    const unsigned long others = PairingsOf(recordId, true);
+    if (others == 0)
+        return;
+    if (others == 1) {
+        WYDocument* other = FindMapDocument(RecordMapView(), recordId);
+        if (!other)
+            return;
+        const auto id = static_cast<std::uint32_t>(std::strtoul(recordId.c_str(), nullptr, 10));
+        bool holds = true;
+        try {
+            // Kept where the record holds its document, or does not hold the dropped pairing's
+            // (then the number was no record ID of that pairing's, and tells nothing).
+            holds = RecordHoldsDocumentOf(id, PairedUniversalId(other)) || !RecordHoldsDocumentOf(id, droppedDocument);
+        } catch (unsigned long) {
+        } catch (CBriscaException& failure) {
+            DeleteHandle(other);
+            if (failure.m_Fatal)
+                throw;
+            return;
+        } catch (...) {
+            DeleteHandle(other);
+            throw;
+        }
+        DeleteHandle(other);
+        if (holds)
+            return;
+    }
+    DropPairingsOf(recordId, others, true);
 }
 
 unsigned long CPendrelConduit::PairingsOf(const std::string& key, bool byRecord)

@@ -243,6 +243,39 @@ bool CPendrelConduit::HandheldLacksRecord(std::uint32_t id)
     return CallLocked(&m_SyncManagerLock, [&] { return SyncReadRecordById(current.get()); }) == SYNCERR_FILE_NOT_FOUND;
 }
 
+bool CPendrelConduit::RecordHoldsDocument(std::uint32_t recordId, WYDocument* document)
+{
+    RawRecordBuffer current(m_PalmDbHandle, SYNC_MAX_RECORD_SIZE);
+    RawRecord* record = current.get();
+    record->m_RecId = recordId;
+    record->m_TotalBytes = SYNC_MAX_RECORD_SIZE;
+    if (CallLocked(&m_SyncManagerLock, [&] { return SyncReadRecordById(record); }) != 0 ||
+        (record->m_Attribs & RECATTR_DELETED))
+        return true;
+    RawRecordBuffer packed(m_PalmDbHandle, m_RawRecordSize);
+    {
+        struct Restore {
+            std::function<void()> back;
+            ~Restore()
+            {
+                if (back)
+                    back();
+            }
+        } restore{PackAsCategory(static_cast<std::int16_t>(record->m_CatId))};
+        std::unique_ptr<CBriscaRecord> image = Convert(m_Link, nullptr, document, m_CategoryNames);
+        Pack(m_Link, image.get(), packed.get(), m_CategoryNames, m_RawRecordSize);
+    }
+    // The unpaired records stand aside meanwhile, whatever happens.
+    std::multimap<std::string, std::uint32_t> only{{RecordContentKey(*record), recordId}};
+    struct Aside {
+        std::multimap<std::string, std::uint32_t>* kept;
+        std::multimap<std::string, std::uint32_t>* only;
+        ~Aside() { kept->swap(*only); }
+    } aside{&m_UnpairedRecords, &only};
+    m_UnpairedRecords.swap(only);
+    return ChooseMovedRecord(RecordContentKey(*packed.get())) == recordId;
+}
+
 std::uint32_t CPendrelConduit::ChooseMovedRecord(const std::string& desktopKey)
 {
     const auto found = m_UnpairedRecords.find(desktopKey);

@@ -222,4 +222,41 @@ TEST_F(DamagedPairingsTest, TwoPairingsOfOneDocumentLeaveNoMessageTwice)
     RunLeavingEachOnce(3, handheld);
 }
 
+// One pairing given another's record ID, the other's then stored as a number of the same value:
+// the record is named by a pairing of the wrong document and one that the views do not show.
+// The record does not hold the first one's document: both are dropped, and every message stays
+// once on the handheld (the document of the number's pairing went there a second time at the
+// HotSync after).
+TEST_F(DamagedPairingsTest, ARecordIdCopiedAndStoredAsANumberLeavesNoMessageTwice)
+{
+    MakeDesktop();
+    Run();
+    Run();
+    const auto handheld = HandheldCounts();
+    std::vector<std::string> ids;
+    EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
+        if (doc.HasItem(WYString("PdaNoteRef")) && ids.size() < 2)
+            ids.push_back(ItemValues(doc, "PdaRecordId"));
+    });
+    ASSERT_EQ(ids.size(), 2u);
+    EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
+        if (!doc.HasItem(WYString("PdaNoteRef")))
+            return;
+        const std::string id = ItemValues(doc, "PdaRecordId");
+        if (id == ids[0]) {
+            WYText text;
+            text << WYString(ids[1].c_str());
+            ASSERT_EQ(doc.CreateItem(WYString("PdaRecordId"), text, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+        } else if (id == ids[1]) {
+            WYNumbers number;
+            number << WYNumber(std::stod(ids[1]));
+            ASSERT_EQ(doc.CreateItem(WYString("PdaRecordId"), number, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+        } else {
+            return;
+        }
+        ASSERT_EQ(doc.Save(0), 0UL);
+    });
+    RunLeavingEachOnce(3, handheld);
+}
+
 }  // namespace
