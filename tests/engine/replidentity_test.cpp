@@ -150,8 +150,6 @@ TEST_F(ReplicaIdentity, ThreeVersionsOfOneHundredthAreAllKept) {
 
 class OneReplicaPerServer : public ReplicaIdentity {
 protected:
-    static constexpr const char* kMia = "CN=Mia Boss/O=Acme";
-    static constexpr const char* kDee = "CN=Dee Posit/O=Acme";
     void TearDown() override {
         EngTestSetUser(nullptr);
         ReplicaIdentity::TearDown();
