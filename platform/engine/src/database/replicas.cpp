@@ -6,6 +6,13 @@
 #include "names.h"
 
 namespace eng {
+namespace {
+
+bool sameReplicaId(const TIMEDATE& a, const TIMEDATE& b) {
+    return a.Innards[0] == b.Innards[0] && a.Innards[1] == b.Innards[1];
+}
+
+}  // namespace
 
 void walkReplicas(const std::string& root, const std::string& skip,
                   const std::function<void(const std::string&, const std::string&, const std::shared_ptr<DbFile>&,
@@ -28,9 +35,7 @@ STATUS checkOneReplica(const ResolvedPath& where, const TIMEDATE& replicaId, con
     walkReplicas(where.base, std::string(),
                  [&](const std::string&, const std::string& path, const std::shared_ptr<DbFile>&,
                      const DBREPLICAINFO& info) {
-                     if (path != except && info.ReplicaID.Innards[0] == replicaId.Innards[0] &&
-                         info.ReplicaID.Innards[1] == replicaId.Innards[1])
-                         found = true;
+                     if (path != except && sameReplicaId(info.ReplicaID, replicaId)) found = true;
                  });
     return found ? ERR_REPLICA_EXISTS : NOERROR;
 }
@@ -42,8 +47,7 @@ STATUS checkIdentityHolder(const TIMEDATE& replicaId) {
     walkReplicas(root, std::string(),
                  [&](const std::string& relative, const std::string&, const std::shared_ptr<DbFile>&,
                      const DBREPLICAINFO& info) {
-                     if (info.ReplicaID.Innards[0] == replicaId.Innards[0] &&
-                         info.ReplicaID.Innards[1] == replicaId.Innards[1] && relative.find('/') != std::string::npos)
+                     if (sameReplicaId(info.ReplicaID, replicaId) && relative.find('/') != std::string::npos)
                          held.push_back(relative);
                  });
     if (held.empty()) return NOERROR;

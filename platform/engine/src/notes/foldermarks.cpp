@@ -254,14 +254,18 @@ STATUS receiveFolderMarks(DbFile& from, Database& to, const std::string& history
     return upTo > since ? setMeta(file, historyKey.c_str(), upTo) : NOERROR;
 }
 
-bool holdsFolderFlag(const uint8_t* items, size_t size) {
-    std::vector<ItemRef> refs;
-    if (parseItems(items, size, &refs) != NOERROR) return false;
-    for (const ItemRef& i : refs) {
+bool holdsFolderFlag(const std::vector<ItemRef>& items) {
+    for (const ItemRef& i : items) {
         if (!sameItemName(i.name, "$Flags")) continue;
         return i.length >= 2 && readWord(i.value) == TYPE_TEXT && std::memchr(i.value + 2, 'F', i.length - 2);
     }
     return false;
+}
+
+bool holdsFolderFlag(const uint8_t* items, size_t size) {
+    std::vector<ItemRef> refs;
+    if (parseItems(items, size, &refs) != NOERROR) return false;
+    return holdsFolderFlag(refs);
 }
 
 namespace {

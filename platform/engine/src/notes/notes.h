@@ -47,6 +47,7 @@ STATUS mergeSameNamedFolders(Database& to, const SharedFolders& before, int64_t 
                              std::vector<UNIVERSALNOTEID>* views);
 // Whether a view design's items mark it a folder ("F" in "$Flags").
 bool holdsFolderFlag(const uint8_t* items, size_t size);
+bool holdsFolderFlag(const std::vector<ItemRef>& items);  // the items parsed
 
 // ---- Note rows and deletion stubs (note.cpp) ------------------------------------------------
 // The columns of a note row, in the order readNoteRow reads them; a query may select further

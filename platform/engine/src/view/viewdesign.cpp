@@ -104,8 +104,7 @@ STATUS loadDesign(DbFile& file, NOTEID id, Design* design) {
     design->id = id;
     std::vector<ItemRef> items;
     if (STATUS st = parseItems(blob.data(), blob.size(), &items)) return st;
-    if (const ItemRef* f = firstItem(items, "$Flags"); f && f->length >= 2 && readWord(f->value) == TYPE_TEXT)
-        design->folder = std::memchr(f->value + 2, 'F', f->length - 2) != nullptr;
+    design->folder = holdsFolderFlag(items);
     if (const ItemRef* t = firstItem(items, "$TITLE"); t && t->length >= 2) {
         formula::Value v;
         if (formula::valueFromItem(readWord(t->value), t->value + 2, t->length - 2, &v) == NOERROR &&
