@@ -5,6 +5,7 @@
 #include "htmlsource.h"
 
 #include "exchange.h"
+#include "htmltag.h"
 
 #include <iconv.h>
 
@@ -21,20 +22,9 @@ constexpr size_t kPrescan = 1024;            // the bytes a browser looks in for
 
 using filter::isHtmlSpace;
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), lower);
     return text;
-}
-
-// True when the text holds the word (ASCII letters in any case) at the position.
-bool startsAt(const std::string& text, size_t at, const char* word) {
-    const size_t n = std::strlen(word);
-    if (text.size() - std::min(at, text.size()) < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (lower(text[at + i]) != word[i]) return false;
-    return true;
 }
 
 // ---- The declared character set ----
@@ -129,7 +119,7 @@ std::string declaredLabel(const std::string& text) {
             at = close + 3;
             continue;
         }
-        if (startsAt(text, lt, "<meta") && lt + 5 < end && (isHtmlSpace(text[lt + 5]) || text[lt + 5] == '/')) {
+        if (nameAt(text, lt, "<meta") && lt + 5 < end && (isHtmlSpace(text[lt + 5]) || text[lt + 5] == '/')) {
             size_t i = lt + 5;
             std::string name, value, charset, content;
             bool contentType = false;

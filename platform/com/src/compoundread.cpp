@@ -17,8 +17,8 @@ constexpr size_t kMiniSector = 64;
 
 void clsidFromBytes(const std::uint8_t* b, CLSID* clsid) {
     clsid->Data1 = u32(b);
-    clsid->Data2 = std::uint16_t(b[4] | b[5] << 8);
-    clsid->Data3 = std::uint16_t(b[6] | b[7] << 8);
+    clsid->Data2 = u16(b + 4);
+    clsid->Data3 = u16(b + 6);
     std::memcpy(clsid->Data4, b + 8, 8);
 }
 
@@ -30,7 +30,7 @@ public:
         if (tables_.count() == 0 || tables_.entry(0)[kType] != kRootEntry) return false;
         const std::uint8_t* header = tables_.header();
         if (std::memcmp(header, kSignature, sizeof kSignature) != 0) return false;
-        if ((header[0x20] | header[0x21] << 8) != 6) return false;  // small sectors of 64 bytes
+        if (u16(header + 0x20) != 6) return false;  // small sectors of 64 bytes
         cutoff_ = u32(header + 0x38);
         seen_.assign(tables_.count(), false);
         seen_[0] = true;
@@ -87,10 +87,10 @@ private:
     }
 
     static std::u16string name(const std::uint8_t* entry) {
-        const size_t bytes = std::min<size_t>(size_t(entry[kNameLength] | entry[kNameLength + 1] << 8), 64);
+        const size_t bytes = std::min<size_t>(size_t(u16(entry + kNameLength)), 64);
         std::u16string text;
         for (size_t i = 0; i + 1 < bytes; i += 2) {
-            const char16_t c = char16_t(entry[i] | entry[i + 1] << 8);
+            const char16_t c = char16_t(u16(entry + i));
             if (c == 0) break;
             text += c;
         }

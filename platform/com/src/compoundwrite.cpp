@@ -48,11 +48,6 @@ std::uint32_t linkSiblings(std::vector<Entry>& entries, const std::vector<std::u
     return sorted[middle];
 }
 
-void put16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> writeTree(const Element& root) {

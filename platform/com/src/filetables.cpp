@@ -7,7 +7,7 @@ namespace com {
 
 FileTables::FileTables(std::vector<std::uint8_t>& file) : file_(file) {
     if (file.size() < kHeaderBytes) return;
-    const std::uint32_t shift = std::uint32_t(file[0x1E] | file[0x1F] << 8);
+    const std::uint32_t shift = std::uint32_t(u16(file.data() + 0x1E));
     if (shift != 9 && shift != 12) return;
     shift_ = shift;
     // The header fills the whole first sector: 512 bytes in version 3, 4096 in version 4.

@@ -18,10 +18,15 @@ constexpr size_t kNameLength = 0x40, kType = 0x42, kLeft = 0x44, kRight = 0x48, 
                  kStateBits = 0x60, kCreated = 0x64, kModified = 0x6C, kStart = 0x74, kSize = 0x78;
 constexpr std::uint8_t kStorageEntry = 1, kStreamEntry = 2, kRootEntry = 5;
 
+inline std::uint16_t u16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 inline std::uint32_t u32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 inline std::uint64_t u64(const std::uint8_t* p) { return std::uint64_t(u32(p)) | std::uint64_t(u32(p + 4)) << 32; }
+inline void put16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+}
 inline void put32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
 }
