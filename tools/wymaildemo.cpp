@@ -190,7 +190,7 @@ void make(WYPendrelSession& session, int messages) {
 void routerDatabase(WYPendrelSession& session) {
     WYDatabase box;
     const unsigned long opened = demo::openMailBox(session, &box, false);
-    if (opened < 0x10000 && (opened & 0x3FFF) == ERR_NOEXIST) {
+    if (demo::noSuchDatabase(opened)) {
         std::printf("the mail server has no \"mail.box\" yet: it is the server's to make (%s)\n", demo::kServeCommand);
         return;
     }
@@ -238,7 +238,7 @@ void show(WYPendrelSession& session) {
 
     WYDatabase box;
     const unsigned long opened = demo::openMailBox(session, &box, false);
-    if (opened < 0x10000 && (opened & 0x3FFF) == ERR_NOEXIST) {
+    if (demo::noSuchDatabase(opened)) {
         std::printf("no mail.box on the mail server yet: no mail sent\n");
         return;
     }

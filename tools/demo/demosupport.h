@@ -25,6 +25,9 @@ inline void check(const char* step, unsigned long status) {
     throw status;
 }
 
+// Whether an Open failed because the database does not exist.
+inline bool noSuchDatabase(unsigned long status) { return status < 0x10000 && (status & 0x3FFF) == ERR_NOEXIST; }
+
 // Makes a database on the mail server with the ACL a server gives it: CreateDatabase leaves its
 // maker a Manager and the default entry without access; the server, which also routes the mail,
 // becomes a Manager and the default entry takes `defaultLevel`.
@@ -89,7 +92,7 @@ inline void ensureMailDatabase(WYPendrelSession& session, WYDatabase* mail) {
     unsigned long status = session.GetMailDatabase(mail);
     check("GetMailDatabase", status);
     status = mail->Open();
-    if (status < 0x10000 && (status & 0x3FFF) == ERR_NOEXIST) {
+    if (noSuchDatabase(status)) {
         std::printf("creating the mail database %s\n", mail->GetDatabaseBody()->GetNetworkPath());
         const WYString path = mail->GetFilepath(), server = mail->GetServer();
         mail->Close();
@@ -110,7 +113,7 @@ inline unsigned long openMailBox(WYPendrelSession& session, WYDatabase* box, boo
     check("GetDatabase mail.box", session.GetDatabase("mail.box", box, server));
     unsigned long status = box->Open();
     if (!create) return status;
-    if (status < 0x10000 && (status & 0x3FFF) == ERR_NOEXIST) {
+    if (noSuchDatabase(status)) {
         box->Close();
         createOnMailServer(session, WYString("mail.box"), server, WYACLLEVEL_DEPOSITOR, box);
         return 0;
