@@ -7,7 +7,7 @@
 // their work in turn, a tenth of the notes a round (the writes, then the reads), so that each
 // round's slices meet the same load; each target is judged on the median of the rounds' ratios
 // per note. The targets: read at most 2.0 times raw SQLite on that plain table (the first
-// baseline), and at most 2.5 times that baseline in processor time; write at most 1.15 times raw
+// baseline), and at most 2.0 times that baseline in processor time too; write at most 1.15 times raw
 // SQLite writing the rows the library's save writes into the engine's schema of notes, taken from
 // a file the engine made (the second baseline: every column and index the save writes, the items
 // and summary in the bytes the engine stores them in), in processor time, which a busy disk does
@@ -730,7 +730,7 @@ int main(int argc, char** argv) {
     if (withLibrary && withSqlite) {
         std::printf("targets (per note, the median ratio of the %d rounds):\n", slices);
         allMet &= wallTarget("read (wall-clock time)", kPlain, *librarySeries, raw[0], true, 2.0);
-        allMet &= bench::reportTarget("read (processor time)", kPlain, perNote(*librarySeries, raw[0], true, true), 2.5,
+        allMet &= bench::reportTarget("read (processor time)", kPlain, perNote(*librarySeries, raw[0], true, true), 2.0,
                                       1e6, "us a note");
         // The floor: raw SQLite writing the rows the library's save writes, every column and
         // index of the engine's notes. Against the plain table the write is a figure only.
