@@ -1,5 +1,6 @@
 // Replication of local databases with their replicas on a server: both directions, conflicts,
-// deletions, histories, and a replication interrupted at any step completed by the next one.
+// deletions, histories, what a replication with nothing to move reads, and a replication
+// interrupted at any step completed by the next one.
 #include "replica_fixture.h"
 
 #include <sys/wait.h>
@@ -75,6 +76,26 @@ TEST_F(EngineReplicate, ChangesInOneHundredthOfASecondConverge) {
     EXPECT_EQ(stats.Received.ChangedFiles + stats.Sent.ChangedFiles, 0u);
     EXPECT_EQ(subjects("app.qsf"), local);
     EXPECT_EQ(subjects("Srv!!app.qsf"), local);
+}
+
+// A replication that finds nothing to move reads a few pages of each replica, not its documents:
+// 300 documents of a page each, and every read of either replica from the 100th on fails (a walk
+// of the notes takes more than 600).
+TEST_F(EngineReplicate, NothingChangedReadsNoDocument) {
+    makePair("big.qsf");
+    DBHANDLE db = openDb("big.qsf");
+    const std::string body(3000, 'b');
+    for (int i = 0; i < 300; ++i) saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", std::to_string(i)}, {"Body", body}});
+    closeDb(db);
+    char list[REPL_FILE_LIST_SIZE] = "big.qsf";
+    REPLSTATS stats{};
+    ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 1, list, nullptr, &stats), 0);
+    ASSERT_EQ(stats.Sent.NotesAdded, 300u);
+    EngTestFailFile(FILE_OP_READ, 100, 0, FILE_FAULT_IO, "big.qsf*");
+    EXPECT_EQ(EngReplReplicate(nullptr, "Srv", 0, 1, list, nullptr, &stats), 0);
+    EXPECT_EQ(EngTestFileFailuresPending(), 1u);
+    EngTestClearFileFailures();
+    EXPECT_EQ(stats.Received.ChangedFiles + stats.Sent.ChangedFiles, 0u);
 }
 
 TEST_F(EngineReplicate, OnlyReplicasExchangeAndADamagedHistoryReplicatesInFull) {

@@ -321,10 +321,12 @@ STATUS isStub(DbFile& file, const SharedFolder& folder, bool* stub) {
 
 STATUS listSharedFolders(DbFile& file, SharedFolders* out) {
     if (STATUS st = ensureFolderTables(file)) return st;
-    // The name the engine gave the folder, else its title's first name.
+    // The name the engine gave the folder, else its title's first name. Read through the index
+    // of design notes, named: the planner would rather walk every note, and a replication that
+    // lists the folders twice each way would cost as much as the documents.
     Stmt q(file, "SELECT n.id, n.unid, n.class, n.title, n.items, s.name FROM notes n"
-                 " LEFT JOIN folder_state s ON s.folder = n.id"
-                 " WHERE (n.class & 8) != 0 AND (n.class & 4096) = 0 AND n.deleted = 0");
+                 " INDEXED BY notes_design_by_modified LEFT JOIN folder_state s ON s.folder = n.id"
+                 " WHERE (n.class & 32766) != 0 AND (n.class & 8) != 0 AND (n.class & 4096) = 0 AND n.deleted = 0");
     int rc;
     while ((rc = q.step()) == SQLITE_ROW) {
         size_t size = 0;
