@@ -266,7 +266,7 @@ STATUS search(DBHANDLE db, HCOLLECTION collection, const char* query, DWORD opti
         // replication) is left out, each hit looked up among the notes. An index that nothing
         // changed after (no note stamped at or after its stamp, which the update reads from, and
         // no stubs purged past it) holds the live documents alone: its hits are taken as they
-        // are, without a lookup per hit, which costs as much again as the search. The test is
+        // are, without a lookup per hit, which costs about half as much again as the search. The test is
         // part of the query, so that it reads the same state of the file as the search.
         Stmt q(file, "SELECT f.rowid, CAST(-bm25(ft_text) * 1000000 AS INTEGER) FROM ft_text f"
                      " WHERE ft_text MATCH ?1"
