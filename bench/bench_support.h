@@ -196,12 +196,27 @@ Growth growthInTurn(int rounds, F&& figure, B&& baseline) {
     return takenInTurn<Growth>(rounds, std::forward<F>(figure), std::forward<B>(baseline));
 }
 
+// Prints a target judged on the least time of the figure's rounds against the least of the
+// baseline's, and gives whether it is met: a load on the core or on the caches it shares only
+// adds to a round's time, so the fastest round of each is the one the load touched least. The
+// median ratio of the rounds is printed beside.
+inline bool reportFastest(const char* what, const char* baselineName, const Rounds& r, double limit) {
+    const double fastest = *std::min_element(r.figure.begin(), r.figure.end()),
+                 fastestBaseline = *std::min_element(r.baseline.begin(), r.baseline.end());
+    const double ratio = fastestBaseline > 0 ? fastest / fastestBaseline : 0;
+    const bool met = ratio <= limit;
+    std::printf("  %s: %.3f ms (the fastest of %zu rounds, processor time)\n    baseline (%s): %.3f ms\n"
+                "    ratio: %.2f x (target <= %.2f x) -> %s\n    median ratio of the rounds: %.2f x (no target)\n",
+                what, fastest * 1e3, r.figure.size(), baselineName, fastestBaseline * 1e3, ratio, limit,
+                verdict(met).c_str(), r.ratio());
+    return met;
+}
+
 // Prints a growth target and gives whether it is met: judged on the instructions where they
 // were counted (the median ratio of the rounds), else on the least processor time of the
-// figure's rounds against the least of the baseline's. Neither is decided by a busy machine:
-// the instructions do not change with the load, and a load on the core only adds to a round's
-// time (the caches it takes, the switches), so the fastest round of each is the one it touched
-// least. The median ratio of the rounds' processor times is printed beside.
+// figure's rounds against the least of the baseline's (reportFastest). Neither is decided by a
+// busy machine: the instructions do not change with the load, and the fastest round of each is
+// the one the load touched least.
 inline bool reportGrowth(const char* what, const char* baselineName, const Growth& g, double limit) {
     if (g.counted) {
         const bool met = reportTarget(what, baselineName, g.instructions, limit, 1e-6, "M instructions");
@@ -209,15 +224,7 @@ inline bool reportGrowth(const char* what, const char* baselineName, const Growt
                     g.cpu.figureMedian() * 1e3, g.cpu.baselineMedian() * 1e3, g.cpu.ratio());
         return met;
     }
-    const double fastest = *std::min_element(g.cpu.figure.begin(), g.cpu.figure.end()),
-                 fastestBaseline = *std::min_element(g.cpu.baseline.begin(), g.cpu.baseline.end());
-    const double ratio = fastestBaseline > 0 ? fastest / fastestBaseline : 0;
-    const bool met = ratio <= limit;
-    std::printf("  %s: %.3f ms (the fastest of %zu rounds, processor time)\n    baseline (%s): %.3f ms\n"
-                "    ratio: %.2f x (target <= %.2f x) -> %s\n    median ratio of the rounds: %.2f x (no target)\n",
-                what, fastest * 1e3, g.cpu.figure.size(), baselineName, fastestBaseline * 1e3, ratio, limit,
-                verdict(met).c_str(), g.cpu.ratio());
-    return met;
+    return reportFastest(what, baselineName, g.cpu, limit);
 }
 
 // Stops the program when a SQLite call of a baseline failed.

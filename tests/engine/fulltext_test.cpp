@@ -133,6 +133,16 @@ TEST_F(FullText, ACollectionBecomesItsListOfHits) {
     EngCollectionClose(c);
 }
 
+// A search of an index that nothing changed after takes its hits as they are: a deletion right
+// after the update (in the same hundredth, as a test makes it) takes that away again.
+TEST_F(FullText, ADocumentDeletedRightAfterAnUpdateIsLeftOut) {
+    ASSERT_EQ(EngFullTextIndex(db_, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(find("report"), std::to_string(one_) + "," + std::to_string(two_));
+    ASSERT_EQ(EngNoteDelete(db_, one_, 0), 0);
+    EXPECT_EQ(find("report"), std::to_string(two_));
+    EXPECT_EQ(find("quarterly"), "error " + std::to_string(ERR_FT_NO_MATCH));
+}
+
 }  // namespace
 
 // Deletion stubs stay for the replica's cutoff interval and go after it (0 days keeps them);

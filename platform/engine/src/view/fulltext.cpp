@@ -263,10 +263,18 @@ STATUS search(DBHANDLE db, HCOLLECTION collection, const char* query, DWORD opti
     {
         // Relevance as an integer: bm25 is smaller for better matches. The index lags behind the
         // documents until it is brought up to date: what was deleted since (here or by
-        // replication) is left out.
+        // replication) is left out, each hit looked up among the notes. An index that nothing
+        // changed after (no note stamped at or after its stamp, which the update reads from, and
+        // no stubs purged past it) holds the live documents alone: its hits are taken as they
+        // are, without a lookup per hit, which costs about half as much again as the search. The test is
+        // part of the query, so that it reads the same state of the file as the search.
         Stmt q(file, "SELECT f.rowid, CAST(-bm25(ft_text) * 1000000 AS INTEGER) FROM ft_text f"
-                     " JOIN notes n ON n.id = f.rowid AND n.deleted = 0 AND (n.class & 1) != 0"
-                     " WHERE ft_text MATCH ?1 ORDER BY rank");
+                     " WHERE ft_text MATCH ?1"
+                     " AND ((SELECT NOT EXISTS (SELECT 1 FROM notes WHERE modified >= m.stamp)"
+                     " AND coalesce((SELECT value FROM meta WHERE key = 'stubs_cutoff'), m.stamp) <= m.stamp"
+                     " FROM ft_meta m WHERE m.id = 1)"
+                     " OR EXISTS (SELECT 1 FROM notes n WHERE n.id = f.rowid AND n.deleted = 0 AND (n.class & 1) != 0))"
+                     " ORDER BY rank");
         if ((st = q.status())) return st;
         q.bindText(1, expression);
         int rc;
