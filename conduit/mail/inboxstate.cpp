@@ -563,9 +563,11 @@ std::vector<unsigned long> CPendrelMailConduit::NarrowFolderPass(const std::vect
         state->kept = false;
         return members;
     }
-    // Those that joined the folder, and those that can have changed since the last pass.
+    // Those that joined the folder, those that can have changed since the last pass, and those
+    // this HotSync paired.
     std::set<unsigned long> visit(m_StateChanges.begin(), m_StateChanges.end());
     visit.insert(joined.begin(), joined.end());
+    visit.insert(m_SentAsNew.begin(), m_SentAsNew.end());
     std::vector<unsigned long> narrowed;
     std::set_intersection(members.begin(), members.end(), visit.begin(), visit.end(), std::back_inserter(narrowed));
     return narrowed;

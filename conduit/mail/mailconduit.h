@@ -210,6 +210,11 @@ public:
     // from the handheld (their documents are among those).
     std::set<unsigned long> m_StateChanges;
     std::vector<std::uint32_t> m_PassedOverRecords;
+    // Sends a document that has no pairing to the handheld as a new record, and remembers it:
+    // the folder passes that follow visit those of their folders too, as it is paired now (a
+    // message of the Trash that the Inbox pass sent goes to the Deleted category).
+    void SendNewDocument(WYDocument* document);
+    std::vector<unsigned long> m_SentAsNew;
     // The documents of a folder pass to visit (`members`, the folder's documents ascending): those
     // that joined the folder since the last pass and those that can have changed since, when the
     // kept state tells them; else all of them. Takes what the pass sees for KeepInboxState.
