@@ -113,7 +113,8 @@ struct InboxCase {
     enum Visits { kEither, kFewer, kAll } visits = kEither;
 };
 
-const std::vector<const char*> kKeptLists = {"PdaStateInbox", "PdaStateUnread", "PdaStateTrash", "PdaStateCustom"};
+// The kept lists of note IDs.
+std::vector<const char*> KeptLists() { return {"PdaStateInbox", "PdaStateUnread", "PdaStateTrash", "PdaStateCustom"}; }
 
 // A kept list's text cut into values of three IDs each (a long list is kept in several values).
 std::vector<std::string> ThreeIdsAValue(const std::string& text)
@@ -177,10 +178,10 @@ TEST_F(InboxStateTest, ANarrowedInboxPassEndsAsAWholeOne)
         // Not on the handheld yet: the Trash pass takes no new message.
         {"a message of the Trash moved into the Inbox", [](InboxStateTest* t) { MoveIntoInbox(t, "Thrown away"); }},
         {"the kept lists in values of three IDs each",
-         [](InboxStateTest* t) { t->RewriteKeptLists(kKeptLists, ThreeIdsAValue); }, InboxCase::kFewer},
+         [](InboxStateTest* t) { t->RewriteKeptLists(KeptLists(), ThreeIdsAValue); }, InboxCase::kFewer},
         {"the kept lists in values of three IDs each, a message deleted and another moved into the Inbox",
          [](InboxStateTest* t) {
-             t->RewriteKeptLists(kKeptLists, ThreeIdsAValue);
+             t->RewriteKeptLists(KeptLists(), ThreeIdsAValue);
              t->ChangeMailDocument("Inbox two", [](WYDatabase& db, WYDocument& doc) {
                  ASSERT_EQ(db.DeleteDocument(&doc), 0UL);
              });
