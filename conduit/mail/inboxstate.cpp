@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <set>
 
@@ -40,27 +41,44 @@ const char* const kCustomIdentityItem = "PdaStateCustomFolder";
 // A text value holds at most this many characters: longer lists take several values.
 constexpr std::size_t kChunk = 60000;
 
-// Ascending note IDs as text values: each the difference to the one before, in hex.
+// A list of note IDs as text: each ID's step from the one before in lower-case hex digits
+// (StepDigits of them), and a comma.
+const char kHex[] = "0123456789abcdef";
+
+int StepDigits(unsigned long step)
+{
+    int digits = 1;
+    while (digits < 16 && (step >> (4 * digits)) != 0)
+        ++digits;
+    return digits;
+}
+
+// Ascending note IDs as text values.
 std::vector<std::string> EncodeIds(const std::vector<unsigned long>& ids)
 {
     std::vector<std::string> chunks(1);
+    // Each chunk is written into a buffer of its full size and cut to what it holds at its end.
+    std::string* chunk = &chunks.back();
+    chunk->resize(kChunk);
+    std::size_t used = 0;
     unsigned long previous = 0;
     for (unsigned long id : ids) {
-        // The step in lower-case hex and a comma, written backwards into the buffer's end.
-        char text[24];
-        char* at = text + sizeof text;
-        *--at = ',';
-        unsigned long step = id - previous;
-        do {
-            *--at = "0123456789abcdef"[step & 0xF];
-            step >>= 4;
-        } while (step);
+        const unsigned long step = id - previous;
         previous = id;
-        const std::size_t length = static_cast<std::size_t>(text + sizeof text - at);
-        if (chunks.back().size() + length > kChunk)
-            chunks.emplace_back();
-        chunks.back().append(at, length);
+        const int digits = StepDigits(step);
+        if (used + static_cast<std::size_t>(digits) + 1 > kChunk) {
+            chunk->resize(used);
+            chunk = &chunks.emplace_back();
+            chunk->resize(kChunk);
+            used = 0;
+        }
+        char* at = chunk->data() + used;
+        for (int d = digits - 1; d >= 0; --d)
+            *at++ = kHex[(step >> (4 * d)) & 0xF];
+        *at = ',';
+        used += static_cast<std::size_t>(digits) + 1;
     }
+    chunk->resize(used);
     return chunks;
 }
 
@@ -80,34 +98,107 @@ bool GetTexts(WYDocument* document, const char* name, std::vector<std::string>* 
     return true;
 }
 
-// The IDs back from the values of EncodeIds; false when they are not such a list.
-bool DecodeIds(const std::vector<std::string>& values, std::vector<unsigned long>* ids)
+// The value of a hex digit (either case), or -1.
+int HexDigit(char c)
 {
-    ids->clear();
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    const char lower = static_cast<char>(c | 0x20);
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+// A place in the values of EncodeIds: the value, the character in it, and the ID before it.
+struct KeptPlace {
+    std::size_t value = 0;
+    std::size_t at = 0;
     unsigned long previous = 0;
-    for (const std::string& value : values) {
-        for (const char* p = value.c_str(); *p;) {
-            char* end = nullptr;
-            const unsigned long step = std::strtoul(p, &end, 16);
-            if (end == p || *end != ',' || (step == 0 && !ids->empty()))
+    bool first = true;  // no ID before it
+};
+
+// Calls take(id) for each ID of the values of EncodeIds from `from` on, in order, without building
+// the list; false when they are not such a list: anything but hex digits each ended by a comma,
+// an ID past 32 bits, or one that does not ascend.
+template <class Take>
+bool ForEachKeptId(const std::vector<std::string>& values, KeptPlace from, Take take)
+{
+    unsigned long previous = from.previous;
+    bool first = from.first;
+    for (std::size_t v = from.value; v < values.size(); ++v) {
+        // The text ends in a zero byte, which ends a step as no digit.
+        for (const char* p = values[v].c_str() + (v == from.value ? from.at : 0); *p;) {
+            const char* const start = p;
+            unsigned long step = 0;
+            for (int digit; (digit = HexDigit(*p)) >= 0; ++p)
+                step = (step << 4) | static_cast<unsigned long>(digit);
+            if (*p != ',' || p == start || p - start > 8 || (step == 0 && !first) || step > 0xFFFFFFFFul - previous)
                 return false;
+            ++p;
             previous += step;
-            ids->push_back(previous);
-            p = end + 1;
+            first = false;
+            take(previous);
         }
     }
     return true;
 }
 
-// The IDs a kept list names. One that reads as this pass's own list (*same) is taken without
-// decoding it, and is not written again at the end.
-bool SeenIds(const std::vector<std::string>& kept, const std::vector<unsigned long>& own, bool* same,
-             std::vector<unsigned long>* seen)
+// The IDs back from the values of EncodeIds; false when they are not such a list.
+bool DecodeIds(const std::vector<std::string>& values, std::vector<unsigned long>* ids)
 {
-    *same = kept == EncodeIds(own);
-    if (!*same)
-        return DecodeIds(kept, seen);
-    *seen = own;
+    ids->clear();
+    return ForEachKeptId(values, KeptPlace(), [ids](unsigned long id) { ids->push_back(id); });
+}
+
+// How a kept list differs from the list of now (`now`, ascending): the IDs only now holds
+// (*joined) and those only the kept list holds (*left, when asked for), ascending; *same when
+// they hold the same IDs, so that the kept list need not be written again. False when the kept
+// values are not such a list. As far as the kept text reads as `now` would be written, it is
+// compared as text; from the first step that differs on, it is read and merged with `now`.
+bool CompareKeptIds(const std::vector<std::string>& kept, const std::vector<unsigned long>& now, bool* same,
+                    std::vector<unsigned long>* joined, std::vector<unsigned long>* left = nullptr)
+{
+    *same = false;
+    joined->clear();
+    if (left)
+        left->clear();
+    auto at = now.begin();
+    const auto end = now.end();
+    KeptPlace from;
+    for (; at != end; ++at) {
+        while (from.value < kept.size() && from.at == kept[from.value].size()) {
+            ++from.value;
+            from.at = 0;
+        }
+        if (from.value == kept.size())
+            break;
+        // The text ends in a zero byte, which matches no digit and no comma.
+        const char* const text = kept[from.value].c_str();
+        const char* p = text + from.at;
+        const unsigned long step = *at - from.previous;
+        int d = StepDigits(step) - 1;
+        for (; d >= 0 && *p == kHex[(step >> (4 * d)) & 0xF]; --d)
+            ++p;
+        if (d >= 0 || *p != ',')
+            break;
+        from.at = static_cast<std::size_t>(p + 1 - text);
+        from.previous = *at;
+        from.first = false;
+    }
+    bool differs = false;
+    const bool read = ForEachKeptId(kept, from, [&](unsigned long id) {
+        for (; at != end && *at < id; ++at)
+            joined->push_back(*at);
+        if (at != end && *at == id) {
+            ++at;
+            return;
+        }
+        differs = true;
+        if (left)
+            left->push_back(id);
+    });
+    if (!read)
+        return false;
+    joined->insert(joined->end(), at, end);
+    *same = !differs && joined->empty();
     return true;
 }
 
@@ -163,14 +254,15 @@ WYDatetime ModifiedPoint(WYDatabase* database)
 
 std::vector<unsigned long> SortedIds(const WYNoteArray& array)
 {
-    std::vector<unsigned long> ids;
-    ids.reserve(array.GetCount());
-    for (unsigned long i = 0; i < array.GetCount(); ++i)
-        ids.push_back(array.GetNoteID(i));
-    // Tables of note IDs come in ascending order: sorted only when they do not.
-    if (!std::is_sorted(ids.begin(), ids.end()))
+    const unsigned long count = array.GetCount();
+    std::vector<unsigned long> ids(count);
+    for (unsigned long i = 0; i < count; ++i)
+        ids[i] = array.GetNoteID(i);
+    // Tables of note IDs come in ascending order, each ID once: sorted only when they do not.
+    if (std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()) != ids.end()) {
         std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    }
     return ids;
 }
 
@@ -239,14 +331,20 @@ bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>&
             if ((InboxOption == 0 || InboxOption == 1) && m_LastSyncTime.IsDateDefined() &&
                 GetDate(state, kLastSyncItem, &lastSync) && lastSync.IsDateDefined())
                 optionAllows = !(m_LastSyncTime < lastSync);
-            std::vector<unsigned long> seenInbox;
-            std::vector<unsigned long> seenUnread;
+            // Those that joined the Inbox, and those read or made unread on the desktop.
+            std::vector<unsigned long> joined;
+            std::vector<unsigned long> unreadNow;
+            std::vector<unsigned long> unreadBefore;
             std::vector<std::string> keptInbox;
             std::vector<std::string> keptUnread;
             if (optionAllows && GetTexts(state, kInboxItem, &keptInbox) && GetTexts(state, kUnreadItem, &keptUnread) &&
-                SeenIds(keptInbox, inbox, &inboxKept, &seenInbox) &&
-                SeenIds(keptUnread, m_InboxStateUnread, &unreadKept, &seenUnread))
-                narrowed = CollectInboxChanges(inbox, seenInbox, seenUnread, since, mapSince, &changed);
+                CompareKeptIds(keptInbox, inbox, &inboxKept, &joined) &&
+                CompareKeptIds(keptUnread, m_InboxStateUnread, &unreadKept, &unreadNow, &unreadBefore)) {
+                narrowed = CollectInboxChanges(since, mapSince, &changed);
+                if (narrowed)
+                    for (const auto* ids : {&joined, &unreadNow, &unreadBefore})
+                        changed.insert(ids->begin(), ids->end());
+            }
             // The folder passes that follow narrow their visits by the same changes, each by what it
             // saw of its folder (kept for the same folder and category).
             if (narrowed) {
@@ -295,10 +393,8 @@ bool CPendrelMailConduit::AddPairedDocument(WYDocument* pairing, std::set<unsign
     return true;
 }
 
-bool CPendrelMailConduit::CollectInboxChanges(const std::vector<unsigned long>& inbox,
-                                              const std::vector<unsigned long>& seenInbox,
-                                              const std::vector<unsigned long>& seenUnread, const WYDatetime& since,
-                                              const WYDatetime& mapSince, std::set<unsigned long>* changed)
+bool CPendrelMailConduit::CollectInboxChanges(const WYDatetime& since, const WYDatetime& mapSince,
+                                              std::set<unsigned long>* changed)
 {
     // Documents the mail database changed since the last pass.
     WYNoteArray modified;
@@ -351,13 +447,6 @@ bool CPendrelMailConduit::CollectInboxChanges(const std::vector<unsigned long>& 
     }
     // What the folder passes after this one visit of their folders (NarrowFolderPass).
     m_StateChanges = *changed;
-
-    // Documents that joined the Inbox, and those read or made unread on the desktop.
-    std::set_difference(inbox.begin(), inbox.end(), seenInbox.begin(), seenInbox.end(),
-                        std::inserter(*changed, changed->end()));
-    const std::vector<unsigned long>& unread = m_InboxStateUnread;
-    std::set_symmetric_difference(unread.begin(), unread.end(), seenUnread.begin(), seenUnread.end(),
-                                  std::inserter(*changed, changed->end()));
     return true;
 }
 
@@ -469,14 +558,16 @@ std::vector<unsigned long> CPendrelMailConduit::NarrowFolderPass(const std::vect
 {
     state->ids = members;
     state->seen = true;
-    std::vector<unsigned long> seen;
-    if (!m_InboxStateSeen || !state->keptRead || !SeenIds(state->keptText, members, &state->kept, &seen)) {
+    std::vector<unsigned long> joined;
+    if (!m_InboxStateSeen || !state->keptRead || !CompareKeptIds(state->keptText, members, &state->kept, &joined)) {
         state->kept = false;
         return members;
     }
-    // Those that joined the folder, and those that can have changed since the last pass.
+    // Those that joined the folder, those that can have changed since the last pass, and those
+    // this HotSync paired.
     std::set<unsigned long> visit(m_StateChanges.begin(), m_StateChanges.end());
-    std::set_difference(members.begin(), members.end(), seen.begin(), seen.end(), std::inserter(visit, visit.end()));
+    visit.insert(joined.begin(), joined.end());
+    visit.insert(m_SentAsNew.begin(), m_SentAsNew.end());
     std::vector<unsigned long> narrowed;
     std::set_intersection(members.begin(), members.end(), visit.begin(), visit.end(), std::back_inserter(narrowed));
     return narrowed;

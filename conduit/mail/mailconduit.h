@@ -151,9 +151,10 @@ public:
     // last pass, ascending in *visit, when the kept state allows telling them (true); false
     // when it does not (*visit empty). Either way takes what this pass sees, for KeepInboxState.
     bool NarrowInboxToChanges(const std::vector<unsigned long>& inbox, std::vector<unsigned long>* visit);
-    bool CollectInboxChanges(const std::vector<unsigned long>& inbox, const std::vector<unsigned long>& seenInbox,
-                             const std::vector<unsigned long>& seenUnread, const WYDatetime& since,
-                             const WYDatetime& mapSince, std::set<unsigned long>* changed);
+    // Adds to `changed` the documents the mail database changed since `since`, those whose pairing
+    // changed since `mapSince` or in this HotSync, and those of records the handheld changed in a
+    // category no pass takes; false when a pairing leaves that unknown.
+    bool CollectInboxChanges(const WYDatetime& since, const WYDatetime& mapSince, std::set<unsigned long>* changed);
     // Adds the document the pairing names (when the mail database still holds it) to `changed`;
     // false when the pairing cannot be read.
     bool AddPairedDocument(WYDocument* pairing, std::set<unsigned long>* changed);
@@ -209,6 +210,11 @@ public:
     // from the handheld (their documents are among those).
     std::set<unsigned long> m_StateChanges;
     std::vector<std::uint32_t> m_PassedOverRecords;
+    // Sends a document that has no pairing to the handheld as a new record, and remembers it:
+    // the folder passes that follow visit those of their folders too, as it is paired now (a
+    // message of the Trash that the Inbox pass sent goes to the Deleted category).
+    void SendNewDocument(WYDocument* document);
+    std::vector<unsigned long> m_SentAsNew;
     // The documents of a folder pass to visit (`members`, the folder's documents ascending): those
     // that joined the folder since the last pass and those that can have changed since, when the
     // kept state tells them; else all of them. Takes what the pass sees for KeepInboxState.

@@ -17,8 +17,10 @@ bool IsNotFoundStatus(unsigned long status) { return (status & 0x3FFFu) == ERR_N
 
 namespace {
 
-// The sets bound on this thread, the latest last.
-thread_local std::vector<MailFolderSet*> t_boundSets;
+// The sets bound on this thread, the latest last. Kept in the static TLS block that a module
+// loaded later gets room for when it is loaded: a block the C library allocates at the first use
+// in each thread is one the sanitizers' leak check misreads (and stops on) at exit.
+__attribute__((tls_model("initial-exec"))) thread_local std::vector<MailFolderSet*> t_boundSets;
 
 }  // namespace
 

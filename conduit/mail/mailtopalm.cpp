@@ -150,9 +150,16 @@ void CPendrelMailConduit::FinishBrokenRemovals()
     RefreshPdamapViews();
 }
 
+void CPendrelMailConduit::SendNewDocument(WYDocument* document)
+{
+    SyncNewPendrelDocument(document);
+    m_SentAsNew.push_back(document->GetNoteID());
+}
+
 void CPendrelMailConduit::PendrelToPalm()
 {
     CIdList added;
+    m_SentAsNew.clear();
     try {
         try {
             m_MailDatabase->GetUnreadList(m_UnreadDocuments, 0);
@@ -366,7 +373,7 @@ void CPendrelMailConduit::SendInboxSelection(CIdList* added, const std::vector<u
                 SyncPendrelDocument(mapDocument, &document, flags, &deleted);
                 AlmAPIRecordClose(&mapDocument);
             } else {
-                SyncNewPendrelDocument(&document);
+                SendNewDocument(&document);
                 added->Add(document.GetNoteID());
             }
         });
@@ -398,7 +405,7 @@ void SyncFolderDocument(Conduit* conduit, WYDocument& document, CIdList* added, 
         }
         AlmAPIRecordClose(&mapDocument);
     } else {
-        conduit->SyncNewPendrelDocument(&document);
+        conduit->SendNewDocument(&document);
         if (remember)
             added->Add(document.GetNoteID());
     }
@@ -471,7 +478,7 @@ void CPendrelMailConduit::SyncDuplicateDocuments(CIdList* added)
                     AlmAPIRecordClose(&mapDocument);
                 } else {
                     MailLink()->m_FolderCode = 3;
-                    SyncNewPendrelDocument(&document);
+                    SendNewDocument(&document);
                     added->Add(document.GetNoteID());
                 }
             });

@@ -1,7 +1,8 @@
 // A fast HotSync whose Inbox pass visits only what can have changed since the last one ends as one
 // that visits the whole Inbox, whatever the desktop changed, including changes that leave the
-// documents themselves untouched; and it does visit less, also after pairings this HotSync
-// deleted (mail deleted on either side, mail sent from the handheld).
+// documents themselves untouched, whatever values the kept lists are held in, and also when they
+// cannot be read; and it does visit less, also after pairings this HotSync deleted (mail deleted
+// on either side, mail sent from the handheld).
 #include "reliability_fixture.h"
 
 #include <functional>
@@ -56,6 +57,37 @@ public:
         ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), db));
     }
 
+    // Rewrites the values of the kept lists of note IDs that `lists` names: `rewrite` is given
+    // the list's text (its values one after the other) and gives the new values.
+    void RewriteKeptLists(const std::vector<const char*>& lists,
+                          const std::function<std::vector<std::string>(const std::string&)>& rewrite)
+    {
+        ChangeMappings([&](WYDatabase& map) {
+            WYDocumentArray all;
+            map.GetDocuments(&all);
+            for (unsigned long i = 0; i < all.GetCount(); ++i) {
+                WYDocument doc = all[i];
+                ASSERT_EQ(doc.Open(0), 0UL);
+                if (!doc.HasItem(WYString("PdaStateValid")))
+                    continue;
+                for (const char* name : lists) {
+                    WYText kept;
+                    ASSERT_EQ(doc.GetItem(WYString(name), &kept), 0UL) << name;
+                    std::string text;
+                    for (unsigned long v = 0; v < kept.GetCount(); ++v)
+                        text += static_cast<const char*>(static_cast<WYString>(kept[v]));
+                    const std::vector<std::string> values = rewrite(text);
+                    WYText item;
+                    ASSERT_EQ(doc.CreateItem(WYString(name), &item, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+                    item.SetValue(WYString(values.empty() ? "" : values[0].c_str()));
+                    for (std::size_t v = 1; v < values.size(); ++v)
+                        item.Append(WYString(values[v].c_str()));
+                }
+                ASSERT_EQ(doc.Save(0), 0UL);
+            }
+        });
+    }
+
     // What the last Inbox pass saw no longer counts: the next pass visits the whole Inbox.
     void ForgetInboxState()
     {
@@ -76,8 +108,39 @@ public:
 struct InboxCase {
     const char* name;
     std::function<void(InboxStateTest*)> change;
-    bool visitsFewer = false;  // the narrowed pass visits fewer documents than the whole one
+    // What the narrowed pass visits against the whole one: fewer documents, all of them (the
+    // kept state cannot be read), or either.
+    enum Visits { kEither, kFewer, kAll } visits = kEither;
 };
+
+// The kept lists of note IDs.
+std::vector<const char*> KeptLists() { return {"PdaStateInbox", "PdaStateUnread", "PdaStateTrash", "PdaStateCustom"}; }
+
+// A kept list's text cut into values of three IDs each (a long list is kept in several values).
+std::vector<std::string> ThreeIdsAValue(const std::string& text)
+{
+    std::vector<std::string> values(1);
+    int ids = 0;
+    for (char c : text) {
+        if (ids == 3) {
+            values.emplace_back();
+            ids = 0;
+        }
+        values.back() += c;
+        ids += c == ',';
+    }
+    return values;
+}
+
+// A message filed into the Inbox on the desktop (the document itself unchanged).
+void MoveIntoInbox(InboxStateTest* t, const char* subject)
+{
+    t->ChangeMailDocument(subject, [](WYDatabase& db, WYDocument& doc) {
+        WYViewFolder inbox;
+        ASSERT_EQ(db.GetViewFolder("($Inbox)", &inbox), 0UL);
+        ASSERT_EQ(inbox.FolderAddDocument(doc.GetNoteID()), 0UL);
+    });
+}
 
 // A message written in the handheld's Outbox.
 wy::pdb::Record Outgoing(const char* subject)
@@ -106,19 +169,35 @@ TEST_F(InboxStateTest, ANarrowedInboxPassEndsAsAWholeOne)
     Run();  // a fast HotSync: from here on the state of the last pass is kept
     Save();
     const std::vector<InboxCase> cases = {
-        {"nothing changed", [](InboxStateTest*) {}, true},
+        {"nothing changed", [](InboxStateTest*) {}, InboxCase::kFewer},
         {"a message changed",
          [](InboxStateTest* t) {
              t->SetSubject("Inbox two", "Inbox two again");
          }},
-        {"a message moved into the Inbox",
+        {"a message moved into the Inbox", [](InboxStateTest* t) { MoveIntoInbox(t, "Budget"); }},
+        // Not on the handheld yet: the Trash pass takes no new message.
+        {"a message of the Trash moved into the Inbox", [](InboxStateTest* t) { MoveIntoInbox(t, "Thrown away"); }},
+        {"the kept lists in values of three IDs each",
+         [](InboxStateTest* t) { t->RewriteKeptLists(KeptLists(), ThreeIdsAValue); }, InboxCase::kFewer},
+        {"the kept lists in values of three IDs each, a message deleted and another moved into the Inbox",
          [](InboxStateTest* t) {
-             t->ChangeMailDocument("Budget", [](WYDatabase& db, WYDocument& doc) {
-                 WYViewFolder inbox;
-                 ASSERT_EQ(db.GetViewFolder("($Inbox)", &inbox), 0UL);
-                 ASSERT_EQ(inbox.FolderAddDocument(doc.GetNoteID()), 0UL);
+             t->RewriteKeptLists(KeptLists(), ThreeIdsAValue);
+             t->ChangeMailDocument("Inbox two", [](WYDatabase& db, WYDocument& doc) {
+                 ASSERT_EQ(db.DeleteDocument(&doc), 0UL);
              });
-         }},
+             MoveIntoInbox(t, "Thrown away");
+         },
+         InboxCase::kFewer},
+        {"a kept Inbox list that cannot be read",
+         [](InboxStateTest* t) {
+             t->RewriteKeptLists({"PdaStateInbox"}, [](const std::string& text) {
+                 std::vector<std::string> values = ThreeIdsAValue(text);
+                 values.back() += "x1,";
+                 return values;
+             });
+             MoveIntoInbox(t, "Thrown away");
+         },
+         InboxCase::kAll},
         {"a message read and another made unread on the desktop",
          [](InboxStateTest* t) {
              t->ChangeMailDocument("Inbox one", [](WYDatabase& db, WYDocument& doc) {
@@ -184,7 +263,7 @@ TEST_F(InboxStateTest, ANarrowedInboxPassEndsAsAWholeOne)
              });
              t->ChangeHandheld({"Inbox five"}, {Outgoing("Lunch")});
          },
-         true},
+         InboxCase::kFewer},
         {"a message deleted on the handheld, its document kept on the desktop",
          [](InboxStateTest* t) {
              t->SetMailOption("EnablePilotDeleteOption", 0);
@@ -209,8 +288,10 @@ TEST_F(InboxStateTest, ANarrowedInboxPassEndsAsAWholeOne)
         const std::uint32_t wholeVisits = WySyncCalls("SyncYieldCycles");
         const auto whole = State();
         EXPECT_EQ(narrowed, whole) << Difference(whole, narrowed);
-        if (c.visitsFewer) {
+        if (c.visits == InboxCase::kFewer) {
             EXPECT_LT(narrowedVisits, wholeVisits);
+        } else if (c.visits == InboxCase::kAll) {
+            EXPECT_EQ(narrowedVisits, wholeVisits);
         }
     }
 }
