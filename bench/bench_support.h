@@ -197,11 +197,13 @@ Growth growthInTurn(int rounds, F&& figure, B&& baseline) {
 }
 
 // Prints a growth target and gives whether it is met: judged on the instructions where they
-// were counted (the median ratio of the rounds), else on the least processor time of the
-// figure's rounds against the least of the baseline's. Neither is decided by a busy machine:
-// the instructions do not change with the load, and a load on the core only adds to a round's
-// time (the caches it takes, the switches), so the fastest round of each is the one it touched
-// least. The median ratio of the rounds' processor times is printed beside.
+// were counted (the median ratio of the rounds), else on the median ratio of the rounds'
+// processor times, each round's figure against the baseline taken beside it, so that both meet
+// the same load. The instructions do not change with the load; a round's two times share it.
+// The least processor time of the figure's rounds against the least of the baseline's is
+// printed beside: the least of each side is taken apart from the other's, in whichever round
+// the load touched it least, and on a machine that is busy throughout that varies more from
+// run to run than the rounds' ratios do.
 inline bool reportGrowth(const char* what, const char* baselineName, const Growth& g, double limit) {
     if (g.counted) {
         const bool met = reportTarget(what, baselineName, g.instructions, limit, 1e-6, "M instructions");
@@ -209,14 +211,11 @@ inline bool reportGrowth(const char* what, const char* baselineName, const Growt
                     g.cpu.figureMedian() * 1e3, g.cpu.baselineMedian() * 1e3, g.cpu.ratio());
         return met;
     }
+    const bool met = reportTarget(what, baselineName, g.cpu, limit);
     const double fastest = *std::min_element(g.cpu.figure.begin(), g.cpu.figure.end()),
                  fastestBaseline = *std::min_element(g.cpu.baseline.begin(), g.cpu.baseline.end());
-    const double ratio = fastestBaseline > 0 ? fastest / fastestBaseline : 0;
-    const bool met = ratio <= limit;
-    std::printf("  %s: %.3f ms (the fastest of %zu rounds, processor time)\n    baseline (%s): %.3f ms\n"
-                "    ratio: %.2f x (target <= %.2f x) -> %s\n    median ratio of the rounds: %.2f x (no target)\n",
-                what, fastest * 1e3, g.cpu.figure.size(), baselineName, fastestBaseline * 1e3, ratio, limit,
-                verdict(met).c_str(), g.cpu.ratio());
+    std::printf("    the fastest round of each: %.3f ms against %.3f ms, %.2f x (no target)\n", fastest * 1e3,
+                fastestBaseline * 1e3, fastestBaseline > 0 ? fastest / fastestBaseline : 0);
     return met;
 }
 

@@ -6,9 +6,9 @@
 // The targets: each at most 12 times the same for a tenth of the entries (an open and a write
 // cost the file's size, not the square of it). Each figure and its baseline are taken in turn
 // over nine rounds; each target is judged on the instructions where the processor counts them
-// for the program, else on the fastest round of each in processor time (bench::reportGrowth):
-// the larger file's tree does not fit in a core's own cache as the smaller one's does, and what
-// else runs on the machine then decides how long its rounds take, not the code.
+// for the program, else on the median ratio of the rounds' processor times (bench::reportGrowth):
+// the larger file's tree does not fit in a core's own cache as the smaller one's does, so that
+// what else runs on the machine adds to its rounds more than to the smaller one's.
 //
 // Usage: bench_compound_file [entries of the small file, 10 to 5000]   (default 3400)
 #include "bench_support.h"
