@@ -5,7 +5,7 @@
 //
 // The targets: each at most 12 times the same for a tenth of the entries (an open and a write
 // cost the file's size, not the square of it). Each figure and its baseline are taken in turn
-// over nine rounds; each target is judged on the instructions where the processor counts them
+// over 25 rounds; each target is judged on the instructions where the processor counts them
 // for the program, else on the median ratio of the rounds' processor times (bench::reportGrowth):
 // the larger file's tree does not fit in a core's own cache as the smaller one's does, so that
 // what else runs on the machine adds to its rounds more than to the smaller one's.
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     // does, and the figure is the reader's, not the kernel's first touch of fresh pages.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    constexpr int kRounds = 9;
+    constexpr int kRounds = 25;
     std::printf("compound files of %u and %u entries in one chain of siblings (%zu and %zu bytes); %d rounds that"
                 " take each figure and its baseline in turn\n",
                 large, small, largeFile.size(), smallFile.size(), kRounds);

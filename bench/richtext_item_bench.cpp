@@ -17,17 +17,16 @@
 // what they add, not what the item holds); the deep copy, the Append and the copy of the second
 // half of 100 x messages children (1,000,000 by default) each at most 12 times the same of a
 // tenth of them; the copy of the edited body of 10 x messages lines (100,000 by default) at most
-// 12 times the copy of one of ten bodies of a tenth of the lines (the ten copied in turn, as much
-// memory gone through as by the large copy); the import
+// 12 times the same of a tenth of them; the import
 // of a page of 6,711 x messages bytes (64 MiB by default) at most 10 times the import of an eighth
 // of it, and its peak memory at most 10 times the page's bytes; the import of a tag of 20 x
 // messages attributes (200,000 by default) no slower than that of a page of the same size; the
 // small copy no slower than
-// the old one. Each figure and its baseline are taken in turn over five rounds, and each target
-// is judged on the median of the rounds' processor times' ratios, but the costs that follow a
-// size (the 12-times and 10-times targets) on the instructions they run where the processor
-// counts them, else on that median too (bench::reportGrowth; the fastest round of each printed
-// beside).
+// the old one. Each figure and its baseline are taken in turn over five rounds (fifteen for the
+// copies and the Append that follow a size), and each target is judged on the median of the
+// rounds' processor times' ratios, but the costs that follow a size (the 12-times and 10-times
+// targets) on the instructions they run where the processor counts them (bench::reportGrowth;
+// the fastest round of each printed beside).
 //
 // Usage: bench_richtext_item [messages]   (default 10000; 100 is a quick run of every part)
 #include "bench_support.h"
@@ -53,6 +52,9 @@ using namespace rtbench;
 using bench::cpuTimeOf;
 
 constexpr int kRounds = 5;
+// The copies and appends whose cost follows a size: rounds enough that the median ratio of a
+// busy machine's rounds holds from run to run.
+constexpr int kGrowthRounds = 15;
 
 // A body of about 2 KiB: paragraphs of text runs under a paragraph reference.
 std::string mailBody() {
@@ -207,18 +209,6 @@ bench::Cost copyFrom(WYRichText& source, const WYRTCursor& start) {
     const bench::Cost cost = bench::costOf([&] { check("GetRichText", source.GetRichText(start, end, &copy)); });
     copy = WYRichText();
     return cost;
-}
-
-// The cost of WYRichText::GetRichText of each whole rich text in turn, each copy held in
-// `copies` (let go by the caller, untimed).
-bench::Cost copiesFrom(std::vector<WYRichText>& sources, const std::vector<WYRTCursor>& starts,
-                       std::vector<WYRichText>* copies) {
-    std::vector<WYRTCursor> ends(sources.size());
-    for (size_t i = 0; i < sources.size(); ++i) check("GetEndCursor", sources[i].GetEndCursor(&ends[i]));
-    return bench::costOf([&] {
-        for (size_t i = 0; i < sources.size(); ++i)
-            check("GetRichText", sources[i].GetRichText(starts[i], ends[i], &(*copies)[i]));
-    });
 }
 
 // A cursor at the start of the rich text, or at the text found in it.
@@ -397,12 +387,12 @@ int main(int argc, char** argv) {
             const Loaded large(childrenItem(many)), small(childrenItem(tenth));
             std::printf("a deep copy and an Append of %d children, and of %d\n", many, tenth);
             const bench::Growth copies =
-                bench::growthInTurn(kRounds, [&] { return deepCopy(large.top); }, [&] { return deepCopy(small.top); });
+                bench::growthInTurn(kGrowthRounds, [&] { return deepCopy(large.top); }, [&] { return deepCopy(small.top); });
             std::snprintf(what, sizeof what, "a deep copy of a container of %d children", many);
             std::snprintf(baseline, sizeof baseline, "the same of %d children", tenth);
             met &= bench::reportGrowth(what, baseline, copies, 12);
             const bench::Growth appended =
-                bench::growthInTurn(kRounds, [&] { return appendTo(large.text); }, [&] { return appendTo(small.text); });
+                bench::growthInTurn(kGrowthRounds, [&] { return appendTo(large.text); }, [&] { return appendTo(small.text); });
             std::snprintf(what, sizeof what, "WYRichText::Append of a rich text of %d children", many);
             met &= bench::reportGrowth(what, baseline, appended, 12);
             // The second half of each, whose paragraph references find no definition before it.
@@ -412,38 +402,20 @@ int main(int argc, char** argv) {
             const WYRTCursor largeStart = cursorAt(largeText, largeMiddle.c_str()),
                              smallStart = cursorAt(smallText, smallMiddle.c_str());
             const bench::Growth halves = bench::growthInTurn(
-                kRounds, [&] { return copyFrom(largeText, largeStart); }, [&] { return copyFrom(smallText, smallStart); });
+                kGrowthRounds, [&] { return copyFrom(largeText, largeStart); }, [&] { return copyFrom(smallText, smallStart); });
             std::snprintf(what, sizeof what, "GetRichText of the second half of %d children", many);
             met &= bench::reportGrowth(what, baseline, halves, 12);
         }
         {
-            // A body built by the editing calls, copied whole before it is saved; beside it ten
-            // bodies of a tenth of the lines, each copied in turn and the copies held to the end
-            // of the round, so that the baseline does the same work through as much memory (one
-            // body of a tenth alone stays in the processor's caches as the large one cannot: the
-            // figure would then follow what else the machine runs, not the copy's steps). The
-            // baseline of a round is the cost of one of the ten: their sum divided by ten.
+            // A body built by the editing calls, copied whole before it is saved.
             const int lines = 10 * messages, fewer = lines / 10;
-            constexpr int kSmallBodies = 10;
-            WYRichText large = editedBody(lines);
-            std::vector<WYRichText> smalls;
-            std::vector<WYRTCursor> smallStarts;
-            for (int i = 0; i < kSmallBodies; ++i) smalls.push_back(editedBody(fewer));
-            for (WYRichText& small : smalls) smallStarts.push_back(cursorAt(small));
-            std::printf("a copy of a rich text of %d lines appended a thousand at a time, and of %d bodies of %d\n", lines,
-                        kSmallBodies, fewer);
-            const WYRTCursor largeStart = cursorAt(large);
+            WYRichText large = editedBody(lines), small = editedBody(fewer);
+            std::printf("a copy of a rich text of %d lines appended a thousand at a time, and of %d\n", lines, fewer);
+            const WYRTCursor largeStart = cursorAt(large), smallStart = cursorAt(small);
             const bench::Growth copies = bench::growthInTurn(
-                kRounds, [&] { return copyFrom(large, largeStart); },
-                [&] {
-                    std::vector<WYRichText> held(kSmallBodies);
-                    bench::Cost each = copiesFrom(smalls, smallStarts, &held);
-                    each.cpu /= kSmallBodies;
-                    if (each.instructions >= 0) each.instructions /= kSmallBodies;
-                    return each;
-                });
+                kGrowthRounds, [&] { return copyFrom(large, largeStart); }, [&] { return copyFrom(small, smallStart); });
             std::snprintf(what, sizeof what, "GetRichText of the whole edited body of %d lines", lines);
-            std::snprintf(baseline, sizeof baseline, "one of %d bodies of %d lines, copied in turn", kSmallBodies, fewer);
+            std::snprintf(baseline, sizeof baseline, "the same of %d lines", fewer);
             met &= bench::reportGrowth(what, baseline, copies, 12);
         }
         {
