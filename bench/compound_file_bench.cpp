@@ -49,9 +49,12 @@ bench::Cost openOnce(const std::vector<std::uint8_t>& file, std::uint32_t stream
     });
 }
 
-// Opens the file, adds a stream and commits it (the file written again).
+// Opens the file, adds a stream and commits it (the file written again). The byte array has
+// room for the file to grow, as a file on disk has: a vector that must grow would copy the old
+// bytes to a new place first, a cost of the byte array and not of the writer.
 bench::Cost commitOnce(const std::vector<std::uint8_t>& file) {
     MemoryBytes bytes;
+    bytes.bytes.reserve(file.size() + file.size() / 8);
     bytes.bytes = file;
     return bench::costOf([&] {
         IStorage* root = nullptr;
