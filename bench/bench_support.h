@@ -213,10 +213,13 @@ inline bool reportFastest(const char* what, const char* baselineName, const Roun
 }
 
 // Prints a growth target and gives whether it is met: judged on the instructions where they
-// were counted (the median ratio of the rounds), else on the least processor time of the
-// figure's rounds against the least of the baseline's (reportFastest). Neither is decided by a
-// busy machine: the instructions do not change with the load, and the fastest round of each is
-// the one the load touched least.
+// were counted (the median ratio of the rounds), else on the median ratio of the rounds'
+// processor times, each round's figure against the baseline taken beside it, so that both meet
+// the same load. The instructions do not change with the load; a round's two times share it.
+// The least processor time of the figure's rounds against the least of the baseline's is
+// printed beside: the least of each side is taken apart from the other's, in whichever round
+// the load touched it least, and on a machine that is busy throughout that varies more from
+// run to run than the rounds' ratios do.
 inline bool reportGrowth(const char* what, const char* baselineName, const Growth& g, double limit) {
     if (g.counted) {
         const bool met = reportTarget(what, baselineName, g.instructions, limit, 1e-6, "M instructions");
@@ -224,7 +227,12 @@ inline bool reportGrowth(const char* what, const char* baselineName, const Growt
                     g.cpu.figureMedian() * 1e3, g.cpu.baselineMedian() * 1e3, g.cpu.ratio());
         return met;
     }
-    return reportFastest(what, baselineName, g.cpu, limit);
+    const bool met = reportTarget(what, baselineName, g.cpu, limit);
+    const double fastest = *std::min_element(g.cpu.figure.begin(), g.cpu.figure.end()),
+                 fastestBaseline = *std::min_element(g.cpu.baseline.begin(), g.cpu.baseline.end());
+    std::printf("    the fastest round of each: %.3f ms against %.3f ms, %.2f x (no target)\n", fastest * 1e3,
+                fastestBaseline * 1e3, fastestBaseline > 0 ? fastest / fastestBaseline : 0);
+    return met;
 }
 
 // Stops the program when a SQLite call of a baseline failed.

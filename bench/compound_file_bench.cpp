@@ -4,8 +4,11 @@
 // the size given, 3,400 by default) beside the same for a tenth of them.
 //
 // The targets: each at most 12 times the same for a tenth of the entries (an open and a write
-// cost the file's size, not the square of it). Processor time; each figure and its baseline are
-// taken in turn over five rounds, and each target is judged on the median of the rounds' ratios.
+// cost the file's size, not the square of it). Each figure and its baseline are taken in turn
+// over 25 rounds; each target is judged on the instructions where the processor counts them
+// for the program, else on the median ratio of the rounds' processor times (bench::reportGrowth):
+// the larger file's tree does not fit in a core's own cache as the smaller one's does, so that
+// what else runs on the machine adds to its rounds more than to the smaller one's.
 //
 // Usage: bench_compound_file [entries of the small file, 10 to 5000]   (default 3400)
 #include "bench_support.h"
@@ -32,11 +35,11 @@ std::u16string lastName(std::uint32_t streams) {
 }
 
 // Opens the file and its last stream.
-double openOnce(const std::vector<std::uint8_t>& file, std::uint32_t streams) {
+bench::Cost openOnce(const std::vector<std::uint8_t>& file, std::uint32_t streams) {
     MemoryBytes bytes;
     bytes.bytes = file;
     const std::u16string last = lastName(streams);
-    return bench::cpuTimeOf([&] {
+    return bench::costOf([&] {
         IStorage* root = nullptr;
         check(StgOpenStorageOnILockBytes(&bytes, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root), "open");
         IStream* stream = nullptr;
@@ -46,11 +49,14 @@ double openOnce(const std::vector<std::uint8_t>& file, std::uint32_t streams) {
     });
 }
 
-// Opens the file, adds a stream and commits it (the file written again).
-double commitOnce(const std::vector<std::uint8_t>& file) {
+// Opens the file, adds a stream and commits it (the file written again). The byte array has
+// room for the file to grow, as a file on disk has: a vector that must grow would copy the old
+// bytes to a new place first, a cost of the byte array and not of the writer.
+bench::Cost commitOnce(const std::vector<std::uint8_t>& file) {
     MemoryBytes bytes;
+    bytes.bytes.reserve(file.size() + file.size() / 8);
     bytes.bytes = file;
-    return bench::cpuTimeOf([&] {
+    return bench::costOf([&] {
         IStorage* root = nullptr;
         check(StgOpenStorageOnILockBytes(&bytes, nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_TRANSACTED,
                                          nullptr, 0, &root),
@@ -86,19 +92,20 @@ int main(int argc, char** argv) {
     // does, and the figure is the reader's, not the kernel's first touch of fresh pages.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    std::printf("compound files of %u and %u entries in one chain of siblings (%zu and %zu bytes); processor time,"
-                " the medians of 5 rounds that take each figure and its baseline in turn\n",
-                large, small, largeFile.size(), smallFile.size());
-    const bench::Rounds opens = bench::inTurn(
-        5, [&] { return openOnce(largeFile, large); }, [&] { return openOnce(smallFile, small); });
-    const bench::Rounds commits =
-        bench::inTurn(5, [&] { return commitOnce(largeFile); }, [&] { return commitOnce(smallFile); });
+    constexpr int kRounds = 25;
+    std::printf("compound files of %u and %u entries in one chain of siblings (%zu and %zu bytes); %d rounds that"
+                " take each figure and its baseline in turn\n",
+                large, small, largeFile.size(), smallFile.size(), kRounds);
+    const bench::Growth opens = bench::growthInTurn(
+        kRounds, [&] { return openOnce(largeFile, large); }, [&] { return openOnce(smallFile, small); });
+    const bench::Growth commits =
+        bench::growthInTurn(kRounds, [&] { return commitOnce(largeFile); }, [&] { return commitOnce(smallFile); });
     char what[96], baseline[96];
     std::printf("targets:\n");
     std::snprintf(what, sizeof what, "open of %u entries and their last stream", large);
     std::snprintf(baseline, sizeof baseline, "the same of %u entries", small);
-    bool met = bench::reportTarget(what, baseline, opens, 12);
+    bool met = bench::reportGrowth(what, baseline, opens, 12);
     std::snprintf(what, sizeof what, "a stream committed into the file of %u entries", large);
-    met &= bench::reportTarget(what, baseline, commits, 12);
+    met &= bench::reportGrowth(what, baseline, commits, 12);
     return met ? 0 : 1;
 }

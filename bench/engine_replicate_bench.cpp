@@ -8,7 +8,7 @@
 // meet the same load; processor time, the median ratio of five rounds. A replication that finds
 // nothing to send or to take must hardly follow the database: over N documents it costs at most
 // 1.3 times the same over a tenth of them (judged on the instructions where the processor counts
-// them, else on the fastest rounds' processor time; five rounds in turn).
+// them, else on the median ratio of the rounds' processor times; five rounds in turn).
 //   bench_engine_replicate [documents]
 #include "npendrel.h"
 

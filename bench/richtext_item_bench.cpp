@@ -22,11 +22,11 @@
 // of it, and its peak memory at most 10 times the page's bytes; the import of a tag of 20 x
 // messages attributes (200,000 by default) no slower than that of a page of the same size; the
 // small copy no slower than
-// the old one. Each figure and its baseline are taken in turn over five rounds, and each target
-// is judged on the median of the rounds' processor times' ratios, but the costs that follow a
-// size (the 12-times and 10-times targets) on the instructions they run where the processor
-// counts them, else on the fastest round of each, which a busy machine decides least
-// (bench::reportGrowth; the median ratio printed beside).
+// the old one. Each figure and its baseline are taken in turn over five rounds (fifteen for the
+// copies and the Append that follow a size), and each target is judged on the median of the
+// rounds' processor times' ratios, but the costs that follow a size (the 12-times and 10-times
+// targets) on the instructions they run where the processor counts them (bench::reportGrowth;
+// the fastest round of each printed beside).
 //
 // Usage: bench_richtext_item [messages]   (default 10000; 100 is a quick run of every part)
 #include "bench_support.h"
@@ -52,6 +52,9 @@ using namespace rtbench;
 using bench::cpuTimeOf;
 
 constexpr int kRounds = 5;
+// The copies and appends whose cost follows a size: rounds enough that the median ratio of a
+// busy machine's rounds holds from run to run.
+constexpr int kGrowthRounds = 15;
 
 // A body of about 2 KiB: paragraphs of text runs under a paragraph reference.
 std::string mailBody() {
@@ -384,12 +387,12 @@ int main(int argc, char** argv) {
             const Loaded large(childrenItem(many)), small(childrenItem(tenth));
             std::printf("a deep copy and an Append of %d children, and of %d\n", many, tenth);
             const bench::Growth copies =
-                bench::growthInTurn(kRounds, [&] { return deepCopy(large.top); }, [&] { return deepCopy(small.top); });
+                bench::growthInTurn(kGrowthRounds, [&] { return deepCopy(large.top); }, [&] { return deepCopy(small.top); });
             std::snprintf(what, sizeof what, "a deep copy of a container of %d children", many);
             std::snprintf(baseline, sizeof baseline, "the same of %d children", tenth);
             met &= bench::reportGrowth(what, baseline, copies, 12);
             const bench::Growth appended =
-                bench::growthInTurn(kRounds, [&] { return appendTo(large.text); }, [&] { return appendTo(small.text); });
+                bench::growthInTurn(kGrowthRounds, [&] { return appendTo(large.text); }, [&] { return appendTo(small.text); });
             std::snprintf(what, sizeof what, "WYRichText::Append of a rich text of %d children", many);
             met &= bench::reportGrowth(what, baseline, appended, 12);
             // The second half of each, whose paragraph references find no definition before it.
@@ -399,7 +402,7 @@ int main(int argc, char** argv) {
             const WYRTCursor largeStart = cursorAt(largeText, largeMiddle.c_str()),
                              smallStart = cursorAt(smallText, smallMiddle.c_str());
             const bench::Growth halves = bench::growthInTurn(
-                kRounds, [&] { return copyFrom(largeText, largeStart); }, [&] { return copyFrom(smallText, smallStart); });
+                kGrowthRounds, [&] { return copyFrom(largeText, largeStart); }, [&] { return copyFrom(smallText, smallStart); });
             std::snprintf(what, sizeof what, "GetRichText of the second half of %d children", many);
             met &= bench::reportGrowth(what, baseline, halves, 12);
         }
@@ -410,7 +413,7 @@ int main(int argc, char** argv) {
             std::printf("a copy of a rich text of %d lines appended a thousand at a time, and of %d\n", lines, fewer);
             const WYRTCursor largeStart = cursorAt(large), smallStart = cursorAt(small);
             const bench::Growth copies = bench::growthInTurn(
-                kRounds, [&] { return copyFrom(large, largeStart); }, [&] { return copyFrom(small, smallStart); });
+                kGrowthRounds, [&] { return copyFrom(large, largeStart); }, [&] { return copyFrom(small, smallStart); });
             std::snprintf(what, sizeof what, "GetRichText of the whole edited body of %d lines", lines);
             std::snprintf(baseline, sizeof baseline, "the same of %d lines", fewer);
             met &= bench::reportGrowth(what, baseline, copies, 12);

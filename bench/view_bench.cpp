@@ -920,8 +920,10 @@ int main(int argc, char** argv) {
         // ---- Reading every entry
         sqlite3* const plainTable = rawOf();
         // The engine's read, the navigator's and the raw read in turn, five rounds, so that the
-        // three meet the same load; each target on the median of the rounds' ratios.
-        HCOLLECTION c = openView(big, COLLECTION_OPEN_UPDATE);
+        // three meet the same load; each target on the median of the rounds' ratios. The view's
+        // index is built anew first, so that it is read as written at once, as the raw table is
+        // (after the open part's changes it holds rows moved in by updates).
+        HCOLLECTION c = openView(big, COLLECTION_OPEN_UPDATE | (part("open") ? COLLECTION_OPEN_REBUILD : 0));
         ReadTotals engine, plain, library;
         bench::Rounds reads, navigated;
         {

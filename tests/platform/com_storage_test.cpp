@@ -90,6 +90,61 @@ TEST(ComStorage, WrittenCompoundFileReadsBackAfterCommit) {
     root->Release();
 }
 
+// A byte array in memory whose writes at or past an offset fail, or put fewer bytes than asked.
+class FailingBytes final : public ILockBytes {
+public:
+    MemoryBytes inner;
+    std::uint64_t failFrom = ~std::uint64_t(0);
+    bool shortWrite = false;
+
+    HRESULT QueryInterface(REFIID riid, void** object) override { return inner.QueryInterface(riid, object); }
+    ULONG AddRef() override { return inner.AddRef(); }
+    ULONG Release() override { return inner.Release(); }
+    HRESULT ReadAt(ULARGE_INTEGER offset, void* buffer, ULONG count, ULONG* read) override {
+        return inner.ReadAt(offset, buffer, count, read);
+    }
+    HRESULT WriteAt(ULARGE_INTEGER offset, const void* buffer, ULONG count, ULONG* written) override {
+        if (offset.QuadPart + count <= failFrom) return inner.WriteAt(offset, buffer, count, written);
+        if (!shortWrite) return STG_E_ACCESSDENIED;
+        return inner.WriteAt(offset, buffer, ULONG(failFrom > offset.QuadPart ? failFrom - offset.QuadPart : 0), written);
+    }
+    HRESULT Flush() override { return inner.Flush(); }
+    HRESULT SetSize(ULARGE_INTEGER size) override { return inner.SetSize(size); }
+    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, std::uint32_t) override { return STG_E_INVALIDFUNCTION; }
+    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, std::uint32_t) override { return STG_E_INVALIDFUNCTION; }
+    HRESULT Stat(STATSTG* stat, std::uint32_t flag) override { return inner.Stat(stat, flag); }
+};
+
+// A commit whose writes fail anywhere in the file, or fall short, says so; none is taken for a
+// written file.
+TEST(ComStorage, ACommitWhoseWritesFailReportsIt) {
+    const std::string big(90000, 'b');  // a file of two pieces
+    const struct {
+        std::uint64_t failFrom;
+        bool shortWrite;
+        HRESULT expected;
+    } cases[] = {
+        {0, false, STG_E_ACCESSDENIED},          // the header
+        {70000, false, STG_E_ACCESSDENIED},      // the second piece
+        {70000, true, STG_E_WRITEFAULT},         // a piece written in part
+        {~std::uint64_t(0), false, S_OK},        // every write taken
+    };
+    for (const auto& c : cases) {
+        FailingBytes bytes;
+        IStorage* root = nullptr;
+        ASSERT_EQ(S_OK, StgCreateDocfileOnILockBytes(&bytes, kWrite | STGM_TRANSACTED, 0, &root));
+        fill(root, big);
+        bytes.failFrom = c.failFrom;
+        bytes.shortWrite = c.shortWrite;
+        EXPECT_EQ(c.expected, root->Commit(STGC_DEFAULT)) << c.failFrom << " " << c.shortWrite;
+        root->Release();
+        if (c.expected != S_OK) continue;
+        ASSERT_EQ(S_OK, StgOpenStorageOnILockBytes(&bytes, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root));
+        expectFilled(root, big);
+        root->Release();
+    }
+}
+
 TEST(ComStorage, TransactedChangesWithoutCommitAreLostDirectOnesKept) {
     MemoryBytes bytes;
     IStorage* root = nullptr;

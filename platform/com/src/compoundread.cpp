@@ -24,7 +24,7 @@ void clsidFromBytes(const std::uint8_t* b, CLSID* clsid) {
 
 class Reader {
 public:
-    explicit Reader(std::vector<std::uint8_t>& file) : tables_(file) {}
+    Reader(const std::uint8_t* file, size_t size) : tables_(file, size) {}
 
     bool read(Element* root) {
         if (tables_.count() == 0 || tables_.entry(0)[kType] != kRootEntry) return false;
@@ -168,8 +168,8 @@ private:
 
 }  // namespace
 
-bool readTree(std::vector<std::uint8_t>& file, Element* root) {
-    Reader reader(file);
+bool readTree(const std::uint8_t* file, size_t size, Element* root) {
+    Reader reader(file, size);
     return reader.read(root);
 }
 

@@ -5,18 +5,18 @@
 
 namespace com {
 
-FileTables::FileTables(std::vector<std::uint8_t>& file) : file_(file) {
-    if (file.size() < kHeaderBytes) return;
-    const std::uint32_t shift = std::uint32_t(u16(file.data() + 0x1E));
+FileTables::FileTables(const std::uint8_t* file, size_t size) : file_(file) {
+    if (size < kHeaderBytes) return;
+    const std::uint32_t shift = std::uint32_t(u16(file + 0x1E));
     if (shift != 9 && shift != 12) return;
     shift_ = shift;
     // The header fills the whole first sector: 512 bytes in version 3, 4096 in version 4.
-    if (file.size() < sectorSize()) return;
-    sectors_ = (file.size() - sectorSize()) >> shift;
+    if (size < sectorSize()) return;
+    sectors_ = (size - sectorSize()) >> shift;
     taken_.assign(sectors_, false);
     if (!readFatSectors()) return;
     std::vector<std::uint32_t> directory;
-    if (!chain(u32(&file[0x30]), 0, &directory)) return;
+    if (!chain(u32(file + 0x30), 0, &directory)) return;
     entries_.reserve(directory.size() * (sectorSize() / kEntryBytes));
     for (std::uint32_t s : directory) {
         const size_t at = (size_t(s) + 1) << shift_;
@@ -25,10 +25,10 @@ FileTables::FileTables(std::vector<std::uint8_t>& file) : file_(file) {
 }
 
 bool FileTables::readFatSectors() {
-    const std::uint32_t total = u32(&file_[0x2C]);
+    const std::uint32_t total = u32(file_ + 0x2C);
     if (total > sectors_) return false;
-    for (size_t i = 0; i < 109 && fat_.size() < total; ++i) fat_.push_back(u32(&file_[0x4C + 4 * i]));
-    std::uint32_t s = u32(&file_[0x44]);
+    for (size_t i = 0; i < 109 && fat_.size() < total; ++i) fat_.push_back(u32(file_ + 0x4C + 4 * i));
+    std::uint32_t s = u32(file_ + 0x44);
     for (size_t hops = 0; fat_.size() < total; ++hops) {
         if (s >= sectors_ || hops > sectors_) return false;
         const std::uint8_t* block = sector(s);

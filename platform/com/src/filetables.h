@@ -1,6 +1,6 @@
 // The tables of a compound file's bytes: its sectors, the allocation table, the directory's
-// entries and the chains of sectors that streams take. Both the reader of a file and the patcher
-// of a written one's entries walk a file through it; nothing here recurses or visits a sector twice.
+// entries and the chains of sectors that streams take. The reader of a file walks it through
+// them; nothing here recurses or visits a sector twice.
 #pragma once
 
 #include <cstddef>
@@ -39,14 +39,14 @@ class FileTables {
 public:
     // Reads the header, the allocation table's sectors and the directory's chain; count() is 0
     // when they do not hold together.
-    explicit FileTables(std::vector<std::uint8_t>& file);
+    FileTables(const std::uint8_t* file, size_t size);
 
     size_t count() const { return entries_.size(); }
-    std::uint8_t* entry(std::uint32_t index) { return file_.data() + entries_[index]; }
+    const std::uint8_t* entry(std::uint32_t index) const { return file_ + entries_[index]; }
     size_t sectorSize() const { return size_t(1) << shift_; }
     bool version4() const { return shift_ == 12; }
-    const std::uint8_t* sector(std::uint32_t s) const { return file_.data() + ((size_t(s) + 1) << shift_); }
-    const std::uint8_t* header() const { return file_.data(); }
+    const std::uint8_t* sector(std::uint32_t s) const { return file_ + ((size_t(s) + 1) << shift_); }
+    const std::uint8_t* header() const { return file_; }
 
     // The sectors of the chain from start: exactly `length` of them, or, with length 0, up to
     // its end mark. False when the chain leaves the file, ends early, or takes a sector that an
@@ -57,7 +57,7 @@ private:
     bool readFatSectors();
     bool next(std::uint32_t s, std::uint32_t* out) const;
 
-    std::vector<std::uint8_t>& file_;
+    const std::uint8_t* file_;
     std::uint32_t shift_ = 9;
     size_t sectors_ = 0;
     std::vector<std::uint32_t> fat_;  // the sectors that hold the allocation table

@@ -41,6 +41,17 @@ std::u16string foldedName(const std::u16string& name) {
     return out;
 }
 
+bool nameBefore(const std::u16string& a, const std::u16string& b, size_t length) {
+    const size_t m = std::min(a.size(), length), n = std::min(b.size(), length);
+    if (m != n) return m < n;
+    for (size_t i = 0; i < m; ++i) {
+        if (a[i] == b[i]) continue;
+        const char16_t x = fold(a[i]), y = fold(b[i]);
+        if (x != y) return x < y;
+    }
+    return false;
+}
+
 std::shared_ptr<Element> Element::find(const std::u16string& name) const {
     for (const auto& child : children)
         if (sameName(child.first, name)) return child.second;
