@@ -69,6 +69,10 @@ struct Chunk {
     std::string_view key(size_t o) const {
         return std::string_view(keys).substr(keyStart(o), entries[o].keyEnd - keyStart(o));
     }
+    // A chunk of a paged snapshot not read yet: its entries are placeholders (their number and
+    // levels right), and `first` is a key no entry of it sorts before, its lead in a search.
+    bool unread = false;
+    std::string first;
     void append(NOTEID id, uint8_t level, uint8_t flags, std::string_view key);
     // The entries of [from, to) replaced by others, whose key ends count in their own key bytes.
     void replace(size_t from, size_t to, const std::vector<Entry>& others, std::string_view otherKeys);
@@ -104,6 +108,36 @@ public:
     }
 };
 
+class Snapshot;
+
+// The stored pages of a view without categories or responses, each read when a paged snapshot
+// (Snapshot::paged) first reaches an entry of it, in the state the snapshot was counted in.
+class PageSource {
+public:
+    virtual ~PageSource() = default;
+    // The `count` documents of page p in key order, appended to *chunk (Chunk::append): keys
+    // ascending from lower (the page's first) and below upper (the next page's; null for the
+    // last). ERR_CORRUPT when they cannot be read so.
+    virtual STATUS read(size_t p, std::string_view lower, const std::string_view* upper, size_t count, Chunk* chunk) = 0;
+    // The note IDs of every page's documents, ascending, in the same state; *read false when
+    // they cannot be read so (some may have been appended).
+    virtual STATUS noteIds(std::vector<NOTEID>* ids, bool* read) = 0;
+    // Every page is read: the read held for them ends.
+    virtual void finished() = 0;
+    // The snapshot the pages are read into: when the source must let go of its read, it reads
+    // the rest into it first (Snapshot::readRest).
+    void attach(const Snapshot* owner) { owner_ = owner; }
+
+protected:
+    const Snapshot* owner_ = nullptr;
+};
+
+// A stored page as a paged snapshot counts it: its first key and its number of documents.
+struct PageCount {
+    std::string first;
+    uint32_t count = 0;
+};
+
 class Snapshot {
 public:
     // categoryLevels: the view's leading categorised keys (levels 0 .. n-1 are categories, the
@@ -127,12 +161,12 @@ public:
     const Entry& at(uint32_t i, size_t* hint = nullptr) const {
         if (i >= starts_.back() && stream_) reach(i);
         const size_t c = chunkAt(i, hint);
-        return chunks_[c]->entries[i - starts_[c]];
+        return chunk(c).entries[i - starts_[c]];
     }
     std::string_view key(uint32_t i, size_t* hint = nullptr) const {
         if (i >= starts_.back() && stream_) reach(i);
         const size_t c = chunkAt(i, hint);
-        return chunks_[c]->key(i - starts_[c]);
+        return chunk(c).key(i - starts_[c]);
     }
     // The response depth of an entry (0 for categories and main documents).
     uint16_t indent(const Entry& e) const {
@@ -172,8 +206,8 @@ public:
     size_t memoryBytes() const;
 
     // ---- Made as they are read ----
-    // Whether the snapshot still takes documents in from its feed.
-    bool streaming() const { return stream_ != nullptr; }
+    // Whether the snapshot still takes documents in from its feed, or has pages not read yet.
+    bool streaming() const { return stream_ != nullptr || unreadPages_ != 0; }
     // Takes every document in now; the feed's failure (kept: every later call that needs more
     // meets it again, thrown as a StatusError).
     STATUS complete() const;
@@ -209,6 +243,14 @@ public:
     // The entries of `taken` (see takenSoFar), then the main documents the feed gives, in key
     // order after those (the feed gives none at or before the last of them).
     static std::shared_ptr<Snapshot> resume(std::shared_ptr<Snapshot> taken, std::unique_ptr<Feed> feed);
+    // The snapshot of a view without categories or responses whose stored pages hold the
+    // counted documents: each page a chunk, its entries read from the source when a call first
+    // reaches one of them. Size, positions and the search by key over chunks need none read.
+    static std::shared_ptr<Snapshot> paged(const std::vector<SortKey>& keys, std::vector<PageCount> pages,
+                                           std::shared_ptr<PageSource> source);
+    // Reads every page not read yet (a failure is kept: a later call that reaches such a page
+    // meets it, thrown as a StatusError).
+    void readRest() const noexcept;
     // Removes an entry with its descendants, and the categories left without entries above it.
     void eraseTree(uint32_t i);
     // Places a main document with its responses (children(note, &rows) gives the responses of a
@@ -231,10 +273,20 @@ private:
     // Takes documents in until at least `wanted` entries are there (or the feed ends), in a
     // batch at least as large as what was taken in before.
     void takeIn(uint64_t wanted);
+    // The chunk, its page read first when it is not yet (throws the failure as a StatusError).
+    const Chunk& chunk(size_t c) const {
+        if (unreadPages_ != 0 && chunks_[c]->unread) readPage(c);
+        return *chunks_[c];
+    }
+    void readPage(size_t c) const;
+    void readPages() const;  // every page not read yet
+    std::shared_ptr<PageSource> pages_;
+    mutable size_t unreadPages_ = 0;
+    mutable STATUS pageFailure_ = NOERROR;
     // The state of the build that the stream carries on (viewsnap.cpp).
     struct Stream;
     std::shared_ptr<Stream> stream_;
-    bool spoiled_ = false;
+    mutable bool spoiled_ = false;
 
     size_t chunkOf(uint32_t i, size_t* hint) const;
     // The hinted chunk when it holds the index (a walk stays in one chunk for many steps).
