@@ -379,25 +379,6 @@ TEST_F(Collections, TheBufferStopsBelow64KWithTheMoreSignal) {
     EngCollectionClose(c);
 }
 
-// A key table of text keys.
-std::string textKeys(const std::vector<std::string>& texts) {
-    using viewdesign::put16;
-    std::string t;
-    size_t total = 4;
-    for (const auto& s : texts) total += 4 + 2 + s.size();
-    put16(&t, total);
-    put16(&t, texts.size());
-    for (const auto& s : texts) {
-        put16(&t, 0);
-        put16(&t, s.size() + 2);
-    }
-    for (const auto& s : texts) {
-        put16(&t, TYPE_TEXT);
-        t += s;
-    }
-    return t;
-}
-
 // A view big enough for many chunks of entries, changed at random: after each round of changes
 // the collection brought up to date reads exactly as one built anew, and the navigation codes
 // answer as a walk over the entries it read would.

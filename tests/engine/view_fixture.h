@@ -95,6 +95,24 @@ protected:
         return out;
     }
 
+    // A key table of text keys.
+    static std::string textKeys(const std::vector<std::string>& texts) {
+        std::string t;
+        size_t total = 4;
+        for (const auto& s : texts) total += 4 + 2 + s.size();
+        put16(&t, static_cast<unsigned>(total));
+        put16(&t, static_cast<unsigned>(texts.size()));
+        for (const auto& s : texts) {
+            put16(&t, 0);
+            put16(&t, static_cast<unsigned>(s.size() + 2));
+        }
+        for (const auto& s : texts) {
+            put16(&t, TYPE_TEXT);
+            t += s;
+        }
+        return t;
+    }
+
     // Every entry of a collection from the start, 64 KB at a time, or `perRead` entries a read
     // until none is left (none for an empty collection).
     std::vector<EntryRead> readAll(HCOLLECTION c, DWORD perRead = 0xFFFFFFFF) {
