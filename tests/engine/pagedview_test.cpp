@@ -37,20 +37,7 @@ protected:
     // SQL on the file itself, every connection of the engine closed meanwhile; with `value`, a
     // query whose first value comes back.
     void onFile(const std::string& sql, int64_t* value = nullptr) {
-        for (DBHANDLE d : dbs_) EngDbClose(d);
-        dbs_.clear();
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(env_.file("test.qsf").c_str(), &raw), SQLITE_OK);
-        if (value) {
-            sqlite3_stmt* q = nullptr;
-            ASSERT_EQ(sqlite3_prepare_v2(raw, sql.c_str(), -1, &q, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
-            ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
-            *value = sqlite3_column_int64(q, 0);
-            sqlite3_finalize(q);
-        } else {
-            ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
-        }
-        sqlite3_close(raw);
+        ASSERT_NO_FATAL_FAILURE(sqlOnClosedFile("test.qsf", sql, value));
         db_ = openDb("test.qsf");
     }
     // Another generation of the stored rows, its counts kept with it: the next open reads the
