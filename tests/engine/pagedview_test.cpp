@@ -86,6 +86,13 @@ protected:
         for (DWORD from : {0u, 1u, 1249u, 2490u, 2499u, 2500u})
             out.push_back("read " + std::to_string(from) + ": " + read(c, from, 12));
         out.push_back("count " + count(c));
+        DHANDLE table = NULLHANDLE;
+        std::string all = "ids";
+        if (EngCollectionGetIdTable(c, &table) == 0) {
+            for (DWORD id : ids(table)) all += " " + std::to_string(id);
+            EngIdTableDestroy(table);
+        }
+        out.push_back(all);
         for (DWORD from = 0; from < kPagedDocuments; from += 250) out.push_back(read(c, from, 250));
         return out;
     }
@@ -100,7 +107,7 @@ TEST_F(PagedView, AnswersAsTheViewReadWhole) {
     HCOLLECTION whole = open();
     const std::vector<std::string> expected = answers(whole);
     EngCollectionClose(whole);
-    ASSERT_EQ(expected[expected.size() - kPagedDocuments / 250 - 1], "count " + std::to_string(kPagedDocuments));
+    ASSERT_EQ(expected[expected.size() - kPagedDocuments / 250 - 2], "count " + std::to_string(kPagedDocuments));
     ASSERT_NO_FATAL_FAILURE(storedAgain());
     // The finds, reads and count of a fresh read reach their answers without reading the pages
     // before them: the statement that reads the pages in order is never run.
@@ -120,11 +127,12 @@ TEST_F(PagedView, AnswersAsTheViewReadWhole) {
     saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Subject", "a"}});
     ASSERT_EQ(EngNoteDelete(db_, ids_[17], 0), 0);
     ASSERT_EQ(EngCollectionUpdate(held), 0);
+    const std::vector<std::string> changed = answers(held);
     HCOLLECTION fresh = 0;
     ASSERT_EQ(EngCollectionOpen(db_, db_, view_, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD, 0, &fresh, nullptr,
                                 nullptr, nullptr, nullptr),
               0);
-    EXPECT_EQ(answers(held), answers(fresh));
+    EXPECT_EQ(changed, answers(fresh));
     EngCollectionClose(fresh);
     EngCollectionClose(held);
 }

@@ -52,6 +52,9 @@ constexpr int64_t kDrawn = int64_t(1) << 62;
 int64_t drawGeneration() { return kDrawn | static_cast<int64_t>(randomBits() >> 2); }
 constexpr int64_t kUnknownGeneration = -1;  // never stored
 
+// The changes a paged snapshot is changed with before it is read anew from the rows.
+constexpr uint32_t kCarriedChanges = 64;
+
 // A response chain longer than this (or a cycle) leaves the note out of the view.
 constexpr int kMaxChain = 64;
 
@@ -459,9 +462,13 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
     // after. So does one still being read (it is not read to its end for a change that follows
     // the changes) when no collection holds it, or when the state it reads stays its own (a held
     // read); else it takes the rest of the rows in first, and changes with them.
+    // A paged snapshot (a view without categories or responses) changes with them too, without
+    // reading its other pages, for a bounded number of changes (each keeps the read of the
+    // state it was counted in going); then it is read anew from the rows.
     const std::shared_ptr<const Snapshot>& had = state->snapshot;
-    const bool reread = !had || (had->streaming() && (had.use_count() == 1 || had->readsOwnState()));
-    if (had && !reread && (st = had->complete())) return st;
+    const bool carried = had && had->paged() && had->streaming() && had->carried() < kCarriedChanges;
+    const bool reread = !had || (!carried && had->streaming() && (had.use_count() == 1 || had->readsOwnState()));
+    if (had && !reread && !carried && (st = had->complete())) return st;
     // Of one read again, what it has taken in is kept where it can be (Snapshot::takenSoFar),
     // changed with the rows where its keys reach: the read then goes on after it.
     TakenEntries taken;
@@ -574,6 +581,7 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
         for (const DocRow& main : in) next->insertTree(main, responses);
         if (failed) return failed;
         next->settle();
+        if (carried) next->carry();
     }
     if ((st = tx.commit())) return st;
     state->stamp = stamp;

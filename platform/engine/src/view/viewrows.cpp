@@ -501,20 +501,54 @@ private:
 class IndexPages : public PageSource, private ReadHolder {
 public:
     IndexPages(DbFile& file, std::unique_ptr<DbFile> reader, std::shared_ptr<const Design> design, int64_t ix,
-               std::vector<int64_t> ids)
-        : file_(file), reader_(std::move(reader)), design_(std::move(design)), ix_(ix), ids_(std::move(ids)) {
+               std::vector<PageCount> pages, std::vector<int64_t> ids)
+        : file_(file), reader_(std::move(reader)), design_(std::move(design)), ix_(ix), pages_(std::move(pages)),
+          ids_(std::move(ids)) {
         file_.addHolder(this);
     }
-    ~IndexPages() override { finished(); }
+    ~IndexPages() override { release(); }
     IndexPages(const IndexPages&) = delete;
     IndexPages& operator=(const IndexPages&) = delete;
 
-    STATUS read(size_t p, std::string_view lower, const std::string_view* upper, size_t count, Chunk* chunk) override {
-        const STATUS st = readPage(p, lower, upper, count, chunk);
-        // The counts do not match the pages: this process no longer trusts them.
-        if (st == ERR_CORRUPT) distrustPageCounts(file_, ix_);
-        return st;
+    const std::vector<PageCount>& pages() const override { return pages_; }
+    void track(const std::vector<std::shared_ptr<Chunk>>& chunks) override {
+        tracked_.assign(chunks.begin(), chunks.end());
     }
+    STATUS fill(Chunk* k) override {
+        if (failure_) return failure_;
+        if (!k->unread) return NOERROR;
+        // Every tracked chunk was filled when the read ended: one not read now is none of them.
+        if (!reader_ || k->page >= pages_.size()) return failure_ = ERR_CORRUPT;
+        const size_t p = k->page;
+        Chunk read;
+        read.entries.reserve(k->entries.size());
+        const std::string_view upper = p + 1 < pages_.size() ? std::string_view(pages_[p + 1].first) : std::string_view();
+        STATUS st = readPage(p, pages_[p].first, p + 1 < pages_.size() ? &upper : nullptr, k->entries.size(), &read);
+        if (st) {
+            // The counts do not match the pages: this process no longer trusts them.
+            if (st == ERR_CORRUPT) distrustPageCounts(file_, ix_);
+            failure_ = st;
+            release();
+            return st;
+        }
+        k->entries = std::move(read.entries);
+        k->keys = std::move(read.keys);
+        k->recount();
+        k->unread = false;
+        if (++filled_ == pages_.size()) release();
+        return NOERROR;
+    }
+    STATUS fillAll() override {
+        for (const std::weak_ptr<Chunk>& tracked : tracked_) {
+            if (failure_ || !reader_) break;
+            if (const std::shared_ptr<Chunk> k = tracked.lock())
+                if (STATUS st = fill(k.get())) return st;
+        }
+        release();
+        return failure_;
+    }
+    bool open() const override { return reader_ != nullptr; }
+    STATUS failure() const override { return failure_; }
     STATUS noteIds(std::vector<NOTEID>* ids, bool* read) override {
         *read = false;
         if (!reader_) return NOERROR;
@@ -523,13 +557,13 @@ public:
         if (st || !*read) ids->resize(before);
         return st;
     }
-    void finished() override {
+
+private:
+    void release() {
         if (!reader_) return;
         file_.removeHolder(this);
         reader_.reset();
     }
-
-private:
     STATUS readPage(size_t p, std::string_view lower, const std::string_view* upper, size_t count, Chunk* chunk) {
         if (!reader_ || p >= ids_.size()) return ERR_CORRUPT;
         {
@@ -576,16 +610,26 @@ private:
         chunk->append(note, 0, 0, key);
         return true;
     }
+    // The file wants the log folded to its end: every page not read yet is read now, into
+    // the chunks that still stand for it, and the read ends.
     void letGo() noexcept override {
-        if (owner_ && reader_) owner_->readRest();
-        finished();
+        try {
+            fillAll();
+        } catch (const std::bad_alloc&) {
+            failure_ = ERR_MEMORY;
+        }
+        release();
     }
 
     DbFile& file_;
     std::unique_ptr<DbFile> reader_;
     std::shared_ptr<const Design> design_;
     int64_t ix_;
+    std::vector<PageCount> pages_;
     std::vector<int64_t> ids_;  // the pages' rows, in key order
+    std::vector<std::weak_ptr<Chunk>> tracked_;
+    size_t filled_ = 0;
+    STATUS failure_ = NOERROR;
 };
 
 // The pages' first keys, counts and rows, in key order, for a paged snapshot: *usable false
@@ -660,8 +704,8 @@ STATUS loadSnapshot(DbFile& file, const std::shared_ptr<const Design>& design, S
         bool usable = false;
         if (STATUS st = countedPages(from, *stored, &pages, &ids, &usable)) return st;
         if (usable) {
-            *out = Snapshot::paged(design->keys, std::move(pages),
-                                   std::make_shared<IndexPages>(file, std::move(reader), design, ix, std::move(ids)));
+            *out = Snapshot::paged(design->keys, std::make_shared<IndexPages>(file, std::move(reader), design, ix,
+                                                                              std::move(pages), std::move(ids)));
             return NOERROR;
         }
     }

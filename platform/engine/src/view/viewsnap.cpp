@@ -527,9 +527,18 @@ void Snapshot::reach(uint32_t i) const {
     while (stream_ && i >= built()) const_cast<Snapshot*>(this)->takeIn(uint64_t{i} + 1);
 }
 
-void Snapshot::takeAll() const {
+void Snapshot::takeStream() const {
     while (stream_) const_cast<Snapshot*>(this)->takeIn(UINT64_MAX);
-    if (unreadPages_ != 0) readPages();
+}
+
+void Snapshot::takeAll() const {
+    takeStream();
+    if (pages_ && (pages_->open() || pages_->failure())) {
+        if (STATUS st = pages_->fillAll()) {
+            spoiled_ = true;
+            throw StatusError{st};
+        }
+    }
 }
 
 bool Snapshot::readsOwnState() const { return !stream_ || stream_->feed->ownState(); }
@@ -610,8 +619,9 @@ void Snapshot::takeIn(uint64_t wanted) {
 STATUS Snapshot::noteIds(std::vector<NOTEID>* ids) const {
     ids->clear();
     bool read = false;
-    if (unreadPages_ != 0 && !pageFailure_) {
-        // A paged snapshot holds main documents alone.
+    if (pages_ && pages_->open() && carried_ == 0) {
+        // A paged snapshot holds main documents alone; the pages' state is its own until it
+        // carries a change.
         if (STATUS st = pages_->noteIds(ids, &read)) return st;
         if (!read) ids->clear();
     }
@@ -640,7 +650,8 @@ STATUS Snapshot::noteIds(std::vector<NOTEID>* ids) const {
 }
 
 std::shared_ptr<Snapshot> Snapshot::copy() const {
-    takeAll();
+    // A paged snapshot's copy shares the pages not read yet.
+    takeStream();
     return std::make_shared<Snapshot>(*this);
 }
 
@@ -667,69 +678,38 @@ std::shared_ptr<Snapshot> Snapshot::resume(std::shared_ptr<Snapshot> taken, std:
     return taken;
 }
 
-std::shared_ptr<Snapshot> Snapshot::paged(const std::vector<SortKey>& keys, std::vector<PageCount> pages,
-                                          std::shared_ptr<PageSource> source) {
+std::shared_ptr<Snapshot> Snapshot::paged(const std::vector<SortKey>& keys, std::shared_ptr<PageSource> source) {
     auto snap = std::make_shared<Snapshot>(keys, 0);
+    const std::vector<PageCount>& pages = source->pages();
     snap->chunks_.reserve(pages.size());
-    for (PageCount& p : pages) {
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const uint32_t count = pages[p].count;
         auto k = std::make_shared<Chunk>();
-        k->entries.resize(p.count);  // placeholders, all of level 0
+        k->entries.resize(count);  // placeholders, all of level 0
         k->unread = true;
-        k->first = std::move(p.first);
+        k->first = pages[p].first;
+        k->page = static_cast<uint32_t>(p);
         // The counts recount() would make of entries of one level.
-        k->perLevel[0] = static_cast<uint16_t>(p.count);
+        k->perLevel[0] = static_cast<uint16_t>(count);
         std::fill(std::begin(k->firstAtMost), std::end(k->firstAtMost), uint16_t{0});
-        std::fill(std::begin(k->lastAtMost), std::end(k->lastAtMost), static_cast<uint16_t>(p.count - 1));
+        std::fill(std::begin(k->lastAtMost), std::end(k->lastAtMost), static_cast<uint16_t>(count - 1));
         k->minLevel = 0;
         k->maxLevel = 0;
         snap->chunks_.push_back(std::move(k));
     }
     snap->restart();
     snap->copyLeads();
-    snap->unreadPages_ = pages.size();
+    source->track(snap->chunks_);
     snap->pages_ = std::move(source);
-    snap->pages_->attach(snap.get());
     return snap;
 }
 
 void Snapshot::readPage(size_t c) const {
-    if (pageFailure_) throw StatusError{pageFailure_};
-    Chunk& k = *chunks_[c];
-    Chunk read;
-    read.entries.reserve(k.entries.size());
-    std::string_view upper;
-    if (c + 1 < chunks_.size()) upper = chunks_[c + 1]->first;
     // The page must hold what it was counted with: else no entry of it is given (the
-    // snapshot's positions would not be the rows').
-    STATUS st = pages_->read(c, k.first, c + 1 < chunks_.size() ? &upper : nullptr, k.entries.size(), &read);
-    if (!st && read.entries.size() != k.entries.size()) st = ERR_CORRUPT;
-    if (st) {
-        pageFailure_ = st;
+    // snapshot's positions would not be the rows'). Its lead stays its first (summarizeOne).
+    if (STATUS st = pages_->fill(chunks_[c].get())) {
         spoiled_ = true;
-        pages_->finished();
         throw StatusError{st};
-    }
-    k.entries = std::move(read.entries);
-    k.keys = std::move(read.keys);
-    k.recount();
-    k.unread = false;  // its lead stays its first (summarizeOne)
-    if (--unreadPages_ == 0) pages_->finished();
-}
-
-void Snapshot::readPages() const {
-    for (size_t c = 0; c < chunks_.size() && unreadPages_ != 0; ++c)
-        if (chunks_[c]->unread) readPage(c);
-}
-
-void Snapshot::readRest() const noexcept {
-    try {
-        readPages();
-    } catch (const StatusError&) {
-        // Kept in pageFailure_.
-    } catch (const std::bad_alloc&) {
-        pageFailure_ = ERR_MEMORY;
-        spoiled_ = true;
-        if (pages_) pages_->finished();
     }
 }
 
@@ -836,6 +816,7 @@ void Snapshot::restart(size_t changed) {
 }
 
 Chunk& Snapshot::own(size_t c) {
+    chunk(c);  // a page not read yet is read first
     if (chunks_[c].use_count() > 1) chunks_[c] = std::make_shared<Chunk>(*chunks_[c]);
     return *chunks_[c];
 }
@@ -896,7 +877,7 @@ void Snapshot::eraseRange(uint32_t from, uint32_t to) {
 }
 
 void Snapshot::eraseTree(uint32_t i) {
-    takeAll();
+    takeStream();  // a paged snapshot reads the pages the change reaches alone
     const uint8_t level = at(i).level;
     eraseRange(i, subtreeEnd(i));
     if (level == 0) return;
@@ -908,7 +889,7 @@ void Snapshot::eraseTree(uint32_t i) {
 }
 
 bool Snapshot::insertTree(const DocRow& main, const Children& children) {
-    takeAll();
+    takeStream();
     std::vector<size_t> lengths;
     if (!categoryPrefixes(main.key, &lengths)) return false;
     const std::string_view placed = main.key;
@@ -963,9 +944,10 @@ bool Snapshot::insertTree(const DocRow& main, const Children& children) {
 }
 
 void Snapshot::settle() {
-    takeAll();
-    // Many changes can leave many small chunks: then they are made anew.
-    if (chunks_.size() > built() / kChunk * 2 + 16) {
+    takeStream();
+    // Many changes can leave many small chunks: then they are made anew (a paged snapshot's
+    // chunks are its pages).
+    if (!pages_ && chunks_.size() > built() / kChunk * 2 + 16) {
         std::vector<std::shared_ptr<Chunk>> fresh;
         Appender out(&fresh);
         for (const auto& c : chunks_)
