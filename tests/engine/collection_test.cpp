@@ -379,25 +379,6 @@ TEST_F(Collections, TheBufferStopsBelow64KWithTheMoreSignal) {
     EngCollectionClose(c);
 }
 
-// A key table of text keys.
-std::string textKeys(const std::vector<std::string>& texts) {
-    using viewdesign::put16;
-    std::string t;
-    size_t total = 4;
-    for (const auto& s : texts) total += 4 + 2 + s.size();
-    put16(&t, total);
-    put16(&t, texts.size());
-    for (const auto& s : texts) {
-        put16(&t, 0);
-        put16(&t, s.size() + 2);
-    }
-    for (const auto& s : texts) {
-        put16(&t, TYPE_TEXT);
-        t += s;
-    }
-    return t;
-}
-
 // A view big enough for many chunks of entries, changed at random: after each round of changes
 // the collection brought up to date reads exactly as one built anew, and the navigation codes
 // answer as a walk over the entries it read would.
@@ -418,20 +399,7 @@ protected:
     // Runs SQL on the file itself, every connection of the engine closed meanwhile; with `value`,
     // the statement is a query and its first value comes back.
     void onFile(const std::string& sql, int64_t* value = nullptr) {
-        for (DBHANDLE d : dbs_) EngDbClose(d);
-        dbs_.clear();
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(env_.file("test.qsf").c_str(), &raw), SQLITE_OK);
-        if (value) {
-            sqlite3_stmt* q = nullptr;
-            ASSERT_EQ(sqlite3_prepare_v2(raw, sql.c_str(), -1, &q, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
-            ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
-            *value = sqlite3_column_int64(q, 0);
-            sqlite3_finalize(q);
-        } else {
-            ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
-        }
-        sqlite3_close(raw);
+        ASSERT_NO_FATAL_FAILURE(sqlOnClosedFile("test.qsf", sql, value));
         db_ = openDb("test.qsf");
     }
     // The view brought up to date reads as the same view built anew.

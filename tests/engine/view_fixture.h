@@ -95,6 +95,43 @@ protected:
         return out;
     }
 
+    // Runs SQL on a database file itself, every connection of the engine closed meanwhile (the
+    // caller opens it again); with `value`, the statement is a query and its first value comes back.
+    void sqlOnClosedFile(const std::string& path, const std::string& sql, int64_t* value = nullptr) {
+        for (DBHANDLE d : dbs_) EngDbClose(d);
+        dbs_.clear();
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(env_.file(path).c_str(), &raw), SQLITE_OK);
+        if (value) {
+            sqlite3_stmt* q = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(raw, sql.c_str(), -1, &q, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+            ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+            *value = sqlite3_column_int64(q, 0);
+            sqlite3_finalize(q);
+        } else {
+            ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        }
+        sqlite3_close(raw);
+    }
+
+    // A key table of text keys.
+    static std::string textKeys(const std::vector<std::string>& texts) {
+        std::string t;
+        size_t total = 4;
+        for (const auto& s : texts) total += 4 + 2 + s.size();
+        put16(&t, static_cast<unsigned>(total));
+        put16(&t, static_cast<unsigned>(texts.size()));
+        for (const auto& s : texts) {
+            put16(&t, 0);
+            put16(&t, static_cast<unsigned>(s.size() + 2));
+        }
+        for (const auto& s : texts) {
+            put16(&t, TYPE_TEXT);
+            t += s;
+        }
+        return t;
+    }
+
     // Every entry of a collection from the start, 64 KB at a time, or `perRead` entries a read
     // until none is left (none for an empty collection).
     std::vector<EntryRead> readAll(HCOLLECTION c, DWORD perRead = 0xFFFFFFFF) {

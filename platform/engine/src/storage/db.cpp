@@ -30,7 +30,7 @@ constexpr int32_t kApplicationId = 0x504E4442;
 // owners and holders, version 14 gave every object named by a note an owner and freed the
 // rest). An engine of an earlier version refuses a file of this one: it would store items
 // without their summary, and objects that nothing owns.
-constexpr int64_t kSchemaVersion = 14;
+constexpr int64_t kSchemaVersion = 15;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
 
@@ -121,12 +121,13 @@ STATUS addSummaryColumn(DbFile& file) {
 // Version 13: the objects' owners and holders (addObjectOwners, objowners.cpp).
 // Version 14: agents' run information, copies of encrypted notes' sealed objects and what
 // nothing names (ownEveryObject, notes/objectupgrade.cpp).
+// Version 15: view index pages keep their number of entries (view::addPageCounts).
 
 // What each version adds to the one before (index 0: from 1 to 2), run inside one transaction.
 STATUS (*const kUpgrades[])(DbFile&) = {addRefs,      addUnread,     narrowClassIndex, packStubs,
                                         splitObjects, objectsToFile, coverModifiedIndex, addNoteIndexes,
                                         view::splitViewNotes, coverLiveDocumentsIndex, addSummaryColumn,
-                                        addObjectOwners, ownEveryObject};
+                                        addObjectOwners, ownEveryObject, view::addPageCounts};
 static_assert(sizeof kUpgrades / sizeof kUpgrades[0] == kSchemaVersion - 1, "one upgrade per version");
 
 std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {

@@ -487,6 +487,9 @@ namespace view {
 // indexes found by note ID move from an index of view_rows into table view_notes (nothing to do
 // in a file that has no view index yet).
 STATUS splitViewNotes(DbFile& file);
+// Schema upgrade (view/viewpages.cpp): view index pages and view_index get the columns that keep
+// each page's number of entries and the generation of rows those counts hold for.
+STATUS addPageCounts(DbFile& file);
 }  // namespace view
 
 // ---- Objects ---------------------------------------------------------------------------------

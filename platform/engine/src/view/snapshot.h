@@ -69,6 +69,12 @@ struct Chunk {
     std::string_view key(size_t o) const {
         return std::string_view(keys).substr(keyStart(o), entries[o].keyEnd - keyStart(o));
     }
+    // A chunk of a paged snapshot not read yet: its entries are placeholders (their number and
+    // levels right), and `first` is a key no entry of it sorts before, its lead in a search (it
+    // points into the snapshot's PageSource). `page` names the stored page it stands for.
+    bool unread = false;
+    std::string_view first;
+    uint32_t page = 0;
     void append(NOTEID id, uint8_t level, uint8_t flags, std::string_view key);
     // The entries of [from, to) replaced by others, whose key ends count in their own key bytes.
     void replace(size_t from, size_t to, const std::vector<Entry>& others, std::string_view otherKeys);
@@ -104,6 +110,36 @@ public:
     }
 };
 
+// A stored page as a paged snapshot counts it: its first key and its number of documents.
+struct PageCount {
+    std::string first;
+    uint32_t count = 0;
+};
+
+// The stored pages of a view without categories or responses, counted in one state of the
+// stored index and read in it as paged snapshots (Snapshot::paged) first reach their entries.
+// The snapshots made from one (copies changed with this process's changes among them) share
+// the chunks of the pages not read yet.
+class PageSource {
+public:
+    virtual ~PageSource() = default;
+    // The pages in key order.
+    virtual const std::vector<PageCount>& pages() const = 0;
+    // The chunks made for the pages (by page), each filled when the read must end early.
+    virtual void track(const std::vector<std::shared_ptr<Chunk>>& chunks) = 0;
+    // Reads a chunk's page into it (its documents in key order within the page's range, as
+    // many as counted, else ERR_CORRUPT). A failure is kept: every later fill meets it.
+    virtual STATUS fill(Chunk* chunk) = 0;
+    // Fills every tracked chunk not read yet; then the read ends.
+    virtual STATUS fillAll() = 0;
+    // Whether pages are still to be read in the held read, and whether a read failed.
+    virtual bool open() const = 0;
+    virtual STATUS failure() const = 0;
+    // The note IDs of every page's documents, ascending, in the same state; *read false when
+    // they cannot be read so (some may have been appended).
+    virtual STATUS noteIds(std::vector<NOTEID>* ids, bool* read) = 0;
+};
+
 class Snapshot {
 public:
     // categoryLevels: the view's leading categorised keys (levels 0 .. n-1 are categories, the
@@ -127,12 +163,12 @@ public:
     const Entry& at(uint32_t i, size_t* hint = nullptr) const {
         if (i >= starts_.back() && stream_) reach(i);
         const size_t c = chunkAt(i, hint);
-        return chunks_[c]->entries[i - starts_[c]];
+        return chunk(c).entries[i - starts_[c]];
     }
     std::string_view key(uint32_t i, size_t* hint = nullptr) const {
         if (i >= starts_.back() && stream_) reach(i);
         const size_t c = chunkAt(i, hint);
-        return chunks_[c]->key(i - starts_[c]);
+        return chunk(c).key(i - starts_[c]);
     }
     // The response depth of an entry (0 for categories and main documents).
     uint16_t indent(const Entry& e) const {
@@ -172,14 +208,21 @@ public:
     size_t memoryBytes() const;
 
     // ---- Made as they are read ----
-    // Whether the snapshot still takes documents in from its feed.
-    bool streaming() const { return stream_ != nullptr; }
+    // Whether the snapshot still takes documents in from its feed, or has pages not read yet.
+    bool streaming() const { return stream_ != nullptr || (pages_ && pages_->open()); }
+    // Whether it is (or was) read page by page (Snapshot::paged): it then changes with this
+    // process's changes without reading its other pages.
+    bool paged() const { return pages_ != nullptr; }
+    // The changes a paged snapshot was changed with since its pages were counted (each keeps
+    // the read of their state going).
+    uint32_t carried() const { return carried_; }
+    void carry() { ++carried_; }
     // Takes every document in now; the feed's failure (kept: every later call that needs more
     // meets it again, thrown as a StatusError).
     STATUS complete() const;
     // The feed failed, or what it read changed while it read: the snapshot is not to be kept as
     // the stored rows' state.
-    bool spoiled() const { return spoiled_; }
+    bool spoiled() const { return spoiled_ || (pages_ && pages_->failure()); }
     // Whether a change of the stored rows leaves what it is still to read as it was (see Feed).
     bool readsOwnState() const;
 
@@ -209,6 +252,10 @@ public:
     // The entries of `taken` (see takenSoFar), then the main documents the feed gives, in key
     // order after those (the feed gives none at or before the last of them).
     static std::shared_ptr<Snapshot> resume(std::shared_ptr<Snapshot> taken, std::unique_ptr<Feed> feed);
+    // The snapshot of a view without categories or responses whose stored pages hold the
+    // counted documents: each page a chunk, its entries read from the source when a call first
+    // reaches one of them. Size, positions and the search by key over chunks need none read.
+    static std::shared_ptr<Snapshot> paged(const std::vector<SortKey>& keys, std::shared_ptr<PageSource> source);
     // Removes an entry with its descendants, and the categories left without entries above it.
     void eraseTree(uint32_t i);
     // Places a main document with its responses (children(note, &rows) gives the responses of a
@@ -231,10 +278,20 @@ private:
     // Takes documents in until at least `wanted` entries are there (or the feed ends), in a
     // batch at least as large as what was taken in before.
     void takeIn(uint64_t wanted);
+    // The chunk, its page read first when it is not yet (throws the failure as a StatusError).
+    const Chunk& chunk(size_t c) const {
+        if (chunks_[c]->unread) readPage(c);
+        return *chunks_[c];
+    }
+    void readPage(size_t c) const;
+    std::shared_ptr<PageSource> pages_;
+    uint32_t carried_ = 0;
+    // Takes the rest of a stream in (not a paged snapshot's pages).
+    void takeStream() const;
     // The state of the build that the stream carries on (viewsnap.cpp).
     struct Stream;
     std::shared_ptr<Stream> stream_;
-    bool spoiled_ = false;
+    mutable bool spoiled_ = false;
 
     size_t chunkOf(uint32_t i, size_t* hint) const;
     // The hinted chunk when it holds the index (a walk stays in one chunk for many steps).

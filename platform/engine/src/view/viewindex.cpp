@@ -16,6 +16,7 @@
 #include <malloc.h>
 #endif
 #include <map>
+#include <set>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
@@ -35,6 +36,9 @@ struct IndexState : StoredIndex {
 struct FileViews {
     bool tables = false;
     std::map<std::string, IndexState> indexes;  // by the view's universal ID bytes
+    // Indexes whose page counts met a page that did not match them: not trusted until counted
+    // again (at the next change of the rows).
+    std::set<int64_t> miscounted;
 };
 
 namespace {
@@ -47,6 +51,9 @@ namespace {
 constexpr int64_t kDrawn = int64_t(1) << 62;
 int64_t drawGeneration() { return kDrawn | static_cast<int64_t>(randomBits() >> 2); }
 constexpr int64_t kUnknownGeneration = -1;  // never stored
+
+// The changes a paged snapshot is changed with before it is read anew from the rows.
+constexpr uint32_t kCarriedChanges = 64;
 
 // A response chain longer than this (or a cycle) leaves the note out of the view.
 constexpr int kMaxChain = 64;
@@ -84,15 +91,16 @@ STATUS ensureTables(DbFile& file) {
     STATUS st = file.exec(
                      "CREATE TABLE IF NOT EXISTS view_index(id INTEGER PRIMARY KEY, unid BLOB NOT NULL UNIQUE,"
                      " design INTEGER NOT NULL, stamp INTEGER NOT NULL, gen INTEGER NOT NULL,"
-                     " members INTEGER NOT NULL DEFAULT 0);"
+                     " members INTEGER NOT NULL DEFAULT 0, counted INTEGER NOT NULL DEFAULT 0);"
                      "CREATE TABLE IF NOT EXISTS view_rows(ix INTEGER NOT NULL, key BLOB NOT NULL,"
                      " note INTEGER NOT NULL, parent INTEGER NOT NULL, summary BLOB NOT NULL,"
                      " PRIMARY KEY(ix, key)) WITHOUT ROWID;"
                      VIEW_NOTES_TABLE
                      "CREATE INDEX IF NOT EXISTS view_rows_by_parent ON view_rows(ix, parent) WHERE parent != 0;"
                      "CREATE TABLE IF NOT EXISTS view_pages(id INTEGER PRIMARY KEY, ix INTEGER NOT NULL,"
-                     " first BLOB NOT NULL, body BLOB NOT NULL);"
-                     "CREATE UNIQUE INDEX IF NOT EXISTS view_pages_by_key ON view_pages(ix, first);");
+                     " first BLOB NOT NULL, body BLOB NOT NULL, n INTEGER);"
+                     "CREATE UNIQUE INDEX IF NOT EXISTS view_pages_by_key ON view_pages(ix, first);"
+                     VIEW_PAGES_COUNTS_INDEX);
     if (st == NOERROR) v.tables = true;
     return st;
 }
@@ -107,8 +115,14 @@ STATUS deleteIndexRows(DbFile& file, int64_t ix) {
 
 }  // namespace
 
+void distrustPageCounts(DbFile& entryFile, int64_t ix) { viewsOf(entryFile).miscounted.insert(ix); }
+
+bool pageCountsTrusted(const DbFile& entryFile, int64_t ix) {
+    return !entryFile.views || entryFile.views->miscounted.count(ix) == 0;
+}
+
 STATUS readStoredIndex(DbFile& file, const UNIVERSALNOTEID& unid, StoredIndex* stored, bool* found) {
-    Stmt q(file, "SELECT id, design, stamp, gen, members FROM view_index WHERE unid = ?1");
+    Stmt q(file, "SELECT id, design, stamp, gen, members, counted FROM view_index WHERE unid = ?1");
     if (STATUS st = q.status()) return st;
     q.bind(1, &unid, sizeof unid);
     int rc = q.step();
@@ -119,6 +133,7 @@ STATUS readStoredIndex(DbFile& file, const UNIVERSALNOTEID& unid, StoredIndex* s
         stored->stamp = q.integer(2);
         stored->gen = q.integer(3);
         stored->members = q.integer(4);
+        stored->counted = q.integer(5);
     }
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
 }
@@ -355,13 +370,14 @@ STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, std::shared_ptr<const Des
     const int64_t gen = drawGeneration();
     if (found) {
         if ((st = deleteIndexRows(entryFile, stored.id))) return st;
-        Stmt up(entryFile, "UPDATE view_index SET design = ?2, stamp = ?3, gen = ?5, members = ?4 WHERE id = ?1");
+        // Every page the build writes keeps its count.
+        Stmt up(entryFile, "UPDATE view_index SET design = ?2, stamp = ?3, gen = ?5, members = ?4, counted = ?5 WHERE id = ?1");
         if ((st = up.status())) return st;
         up.bind(1, stored.id).bind(2, design->modified).bind(3, stamp).bind(4, generation).bind(5, gen);
         if ((st = up.run())) return st;
         state->id = stored.id;
     } else {
-        Stmt ins(entryFile, "INSERT INTO view_index(unid, design, stamp, gen, members) VALUES(?1, ?2, ?3, ?5, ?4)");
+        Stmt ins(entryFile, "INSERT INTO view_index(unid, design, stamp, gen, members, counted) VALUES(?1, ?2, ?3, ?5, ?4, ?5)");
         if ((st = ins.status())) return st;
         ins.bind(1, &design->unid, sizeof design->unid).bind(2, design->modified).bind(3, stamp).bind(4, generation).bind(5, gen);
         if ((st = ins.run())) return st;
@@ -446,9 +462,13 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
     // after. So does one still being read (it is not read to its end for a change that follows
     // the changes) when no collection holds it, or when the state it reads stays its own (a held
     // read); else it takes the rest of the rows in first, and changes with them.
+    // A paged snapshot (a view without categories or responses) changes with them too, without
+    // reading its other pages, for a bounded number of changes (each keeps the read of the
+    // state it was counted in going); then it is read anew from the rows.
     const std::shared_ptr<const Snapshot>& had = state->snapshot;
-    const bool reread = !had || (had->streaming() && (had.use_count() == 1 || had->readsOwnState()));
-    if (had && !reread && (st = had->complete())) return st;
+    const bool carried = had && had->paged() && had->streaming() && had->carried() < kCarriedChanges;
+    const bool reread = !had || (!carried && had->streaming() && (had.use_count() == 1 || had->readsOwnState()));
+    if (had && !reread && !carried && (st = had->complete())) return st;
     // Of one read again, what it has taken in is kept where it can be (Snapshot::takenSoFar),
     // changed with the rows where its keys reach: the read then goes on after it.
     TakenEntries taken;
@@ -513,9 +533,13 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
         if ((st = readStoredIndex(entryFile, design.unid, &now, &found))) return st;
         if (found) storedGen = now.gen;
         gen = drawGeneration();
+        // The pages changed above keep their counts; those of the others hold only when they
+        // were kept for the rows as they were, else they are counted now.
+        const bool miscounted = !pageCountsTrusted(entryFile, state->id);
+        if ((!found || now.counted != now.gen || miscounted) && (st = countPages(entryFile, state->id))) return st;
     }
     Stmt up(entryFile, same ? "UPDATE view_index SET stamp = ?2, members = ?3 WHERE id = ?1"
-                            : "UPDATE view_index SET stamp = ?2, members = ?3, gen = ?4 WHERE id = ?1");
+                            : "UPDATE view_index SET stamp = ?2, members = ?3, gen = ?4, counted = ?4 WHERE id = ?1");
     if ((st = up.status())) return st;
     up.bind(1, state->id).bind(2, stamp).bind(3, generation);
     if (!same) up.bind(4, gen);
@@ -557,11 +581,13 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
         for (const DocRow& main : in) next->insertTree(main, responses);
         if (failed) return failed;
         next->settle();
+        if (carried) next->carry();
     }
     if ((st = tx.commit())) return st;
     state->stamp = stamp;
     state->members = generation;
     if (same) return NOERROR;
+    viewsOf(entryFile).miscounted.erase(state->id);
     state->snapshot = std::move(next);
     state->gen = storedGen == state->gen ? gen : kUnknownGeneration;
     state->taken = std::move(taken);
@@ -592,6 +618,7 @@ STATUS ensurePages(DbFile& entryFile, int64_t ix) {
     Transaction tx(entryFile);
     STATUS st = tx.status();
     if (!st) st = buildPages(entryFile, ix);
+    if (!st) st = markPagesCounted(entryFile, ix);
     return st ? st : tx.commit();
 }
 

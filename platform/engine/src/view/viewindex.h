@@ -156,7 +156,14 @@ struct StoredIndex {
     int64_t stamp = 0;
     int64_t gen = 0;
     int64_t members = 0;
+    // The generation of the rows for which every page's count of documents was kept: the counts
+    // are trusted only while it is the rows' own (a writer that did not keep them leaves it).
+    int64_t counted = 0;
 };
+// A page that did not match its count (viewrows.cpp): the index's counts are not trusted in this
+// process until the next change of its rows counts every page again.
+void distrustPageCounts(DbFile& entryFile, int64_t ix);
+bool pageCountsTrusted(const DbFile& entryFile, int64_t ix);
 // The stored row of a view's index; *found false when it has none.
 STATUS readStoredIndex(DbFile& file, const UNIVERSALNOTEID& unid, StoredIndex* stored, bool* found);
 // The snapshot of the stored rows of an index, read as it is walked (Snapshot::stream): the
@@ -183,6 +190,9 @@ std::shared_ptr<Snapshot> snapshotOfHeld(const Design& design, const HeldRows& h
 bool keyHoldsTogether(const Design& design, std::string_view key, NOTEID note, bool response);
 
 // ---- Pages of the view index (viewpages.cpp) ------------------------------------------------
+// The index that reads the pages' first keys and counts alone, without their bodies.
+#define VIEW_PAGES_COUNTS_INDEX "CREATE INDEX IF NOT EXISTS view_pages_counts ON view_pages(ix, first, n);"
+
 // The main documents' keys and summaries in key order, packed many to a row of view_pages, kept
 // in step with view_rows in the same transactions.
 
@@ -227,8 +237,14 @@ private:
     int64_t ix_;
     std::string first_;
     std::string body_;
+    int64_t count_ = 0;  // the entries of body_
 };
 STATUS dropPages(DbFile& file, int64_t ix);
+// Every page's count of documents made again from its body (a page that does not parse: the
+// pages made anew), for an index whose counts were not kept.
+STATUS countPages(DbFile& file, int64_t ix);
+// The page counts hold for the index's rows as they stand: view_index says so.
+STATUS markPagesCounted(DbFile& file, int64_t ix);
 // Whether an index has main documents but no pages (a file written before pages were kept).
 STATUS pagesNeeded(DbFile& file, int64_t ix, bool* needed);
 // A main document's key and summary put in (in place of one with the same key) or taken out.

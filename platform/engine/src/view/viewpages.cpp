@@ -5,7 +5,9 @@
 // change with view_rows, in the same transactions; a page that does not parse is not trusted:
 // the pages are made anew from view_rows, and a reader reads the rows instead.
 //
-// Page body: per entry DWORD key length, the key, DWORD summary length, the summary.
+// Page body: per entry DWORD key length, the key, DWORD summary length, the summary. Each page
+// keeps its number of entries (n) too, so that a view's size and positions are known from the
+// pages' (first, n) alone; view_index.counted names the generation of the rows they hold for.
 #include "viewindex.h"
 
 #include <algorithm>
@@ -75,24 +77,27 @@ STATUS findPage(DbFile& file, int64_t ix, std::string_view key, bool orFirst, Pa
     return NOERROR;
 }
 
-STATUS insertPage(DbFile& file, int64_t ix, std::string_view first, const std::string& body) {
-    Stmt q(file, "INSERT INTO view_pages(ix, first, body) VALUES(?1, ?2, ?3)");
+STATUS insertPage(DbFile& file, int64_t ix, std::string_view first, const std::string& body, size_t count) {
+    Stmt q(file, "INSERT INTO view_pages(ix, first, body, n) VALUES(?1, ?2, ?3, ?4)");
     if (STATUS st = q.status()) return st;
     q.bind(1, ix).bindStatic(2, first.data(), first.size()).bindStatic(3, body.data(), body.size());
+    q.bind(4, static_cast<int64_t>(count));
     return q.run();
 }
 
-// A page's body, and its first when that changed (left alone, its index entry is not rewritten).
-STATUS writePage(DbFile& file, const Page& page, std::string_view first, const std::string& body) {
+// A page's body and count, and its first when that changed (left alone, its key in the index
+// by first is not rewritten).
+STATUS writePage(DbFile& file, const Page& page, std::string_view first, const std::string& body, size_t count) {
     if (first == page.first) {
-        Stmt q(file, "UPDATE view_pages SET body = ?2 WHERE id = ?1");
+        Stmt q(file, "UPDATE view_pages SET body = ?2, n = ?3 WHERE id = ?1");
         if (STATUS st = q.status()) return st;
-        q.bind(1, page.id).bindStatic(2, body.data(), body.size());
+        q.bind(1, page.id).bindStatic(2, body.data(), body.size()).bind(3, static_cast<int64_t>(count));
         return q.run();
     }
-    Stmt q(file, "UPDATE view_pages SET first = ?2, body = ?3 WHERE id = ?1");
+    Stmt q(file, "UPDATE view_pages SET first = ?2, body = ?3, n = ?4 WHERE id = ?1");
     if (STATUS st = q.status()) return st;
     q.bind(1, page.id).bindStatic(2, first.data(), first.size()).bindStatic(3, body.data(), body.size());
+    q.bind(4, static_cast<int64_t>(count));
     return q.run();
 }
 
@@ -129,13 +134,17 @@ STATUS dropPages(DbFile& file, int64_t ix) {
 STATUS PageWriter::add(std::string_view key, std::string_view summary) {
     if (body_.empty()) first_.assign(key.data(), key.size());
     appendEntry(&body_, key, summary);
+    ++count_;
     if (body_.size() < kPageBytes) return NOERROR;
-    STATUS st = insertPage(file_, ix_, first_, body_);
+    STATUS st = insertPage(file_, ix_, first_, body_, static_cast<size_t>(count_));
     body_.clear();
+    count_ = 0;
     return st;
 }
 
-STATUS PageWriter::finish() { return body_.empty() ? NOERROR : insertPage(file_, ix_, first_, body_); }
+STATUS PageWriter::finish() {
+    return body_.empty() ? NOERROR : insertPage(file_, ix_, first_, body_, static_cast<size_t>(count_));
+}
 
 STATUS buildPages(DbFile& file, int64_t ix) {
     if (STATUS st = dropPages(file, ix)) return st;
@@ -154,6 +163,60 @@ STATUS buildPages(DbFile& file, int64_t ix) {
     }
     if (rc != SQLITE_DONE) return sqlStatus(rc);
     return pages.finish();
+}
+
+STATUS countPages(DbFile& file, int64_t ix) {
+    std::vector<std::pair<int64_t, int64_t>> counts;  // page, entries (-1: stored right)
+    {
+        Stmt q(file, "SELECT id, body, n FROM view_pages WHERE ix = ?1");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, ix);
+        std::vector<PageEntry> entries;
+        int rc;
+        while ((rc = q.step()) == SQLITE_ROW) {
+            size_t size = 0;
+            const uint8_t* body = q.blob(1, &size);
+            if (!parsePage(body, body ? size : 0, &entries) || entries.empty()) return buildPages(file, ix);
+            if (q.integer(2) != static_cast<int64_t>(entries.size()) || q.isNull(2))
+                counts.emplace_back(q.integer(0), static_cast<int64_t>(entries.size()));
+        }
+        if (rc != SQLITE_DONE) return sqlStatus(rc);
+    }
+    for (const auto& [id, n] : counts) {
+        Stmt q(file, "UPDATE view_pages SET n = ?2 WHERE id = ?1");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, id).bind(2, n);
+        if (STATUS st = q.run()) return st;
+    }
+    return NOERROR;
+}
+
+STATUS markPagesCounted(DbFile& file, int64_t ix) {
+    Stmt q(file, "UPDATE view_index SET counted = gen WHERE id = ?1");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, ix);
+    return q.run();
+}
+
+STATUS addPageCounts(DbFile& file) {
+    bool pages = false, index = false;
+    if (STATUS st = tableExists(file, "view_pages", &pages)) return st;
+    if (STATUS st = tableExists(file, "view_index", &index)) return st;
+    int64_t has = 0;
+    if (pages) {
+        if (STATUS st = Stmt(file, "SELECT count(*) FROM pragma_table_info('view_pages') WHERE name = 'n'").integerRow(0, &has))
+            return st;
+        if (!has)
+            if (STATUS st = file.exec("ALTER TABLE view_pages ADD COLUMN n INTEGER;" VIEW_PAGES_COUNTS_INDEX)) return st;
+    }
+    if (index) {
+        if (STATUS st = Stmt(file, "SELECT count(*) FROM pragma_table_info('view_index') WHERE name = 'counted'")
+                            .integerRow(0, &has))
+            return st;
+        if (!has)
+            if (STATUS st = file.exec("ALTER TABLE view_index ADD COLUMN counted INTEGER NOT NULL DEFAULT 0")) return st;
+    }
+    return NOERROR;
 }
 
 STATUS pagesNeeded(DbFile& file, int64_t ix, bool* needed) {
@@ -176,7 +239,7 @@ STATUS pagePut(DbFile& file, int64_t ix, std::string_view key, const std::vector
     if (!found) {
         std::string body;
         appendEntry(&body, key, asView(summary));
-        return insertPage(file, ix, key, body);
+        return insertPage(file, ix, key, body, 1);
     }
     auto& entries = page.entries;
     auto it = std::lower_bound(entries.begin(), entries.end(), key,
@@ -187,13 +250,13 @@ STATUS pagePut(DbFile& file, int64_t ix, std::string_view key, const std::vector
         entries.insert(it, PageEntry{key, asView(summary)});
     const std::string_view first = std::min<std::string_view>(page.first, key);
     std::string body = bodyOf(entries, 0, entries.size());
-    if (body.size() <= kPageBytes || entries.size() < 2) return writePage(file, page, first, body);
+    if (body.size() <= kPageBytes || entries.size() < 2) return writePage(file, page, first, body, entries.size());
     // Split in two: the second half starts a page of its own.
     const size_t half = entries.size() / 2;
     const std::string next = bodyOf(entries, half, entries.size());
     const std::string nextFirst(entries[half].key);
-    if ((st = writePage(file, page, first, bodyOf(entries, 0, half)))) return st;
-    return insertPage(file, ix, nextFirst, next);
+    if ((st = writePage(file, page, first, bodyOf(entries, 0, half), half))) return st;
+    return insertPage(file, ix, nextFirst, next, entries.size() - half);
 }
 
 STATUS pageErase(DbFile& file, int64_t ix, std::string_view key) {
@@ -208,7 +271,8 @@ STATUS pageErase(DbFile& file, int64_t ix, std::string_view key) {
     if (it == entries.end() || it->key != key) return NOERROR;
     entries.erase(it);
     // The first stays: it is still a lower bound of the page's keys.
-    return entries.empty() ? deletePage(file, page.id) : writePage(file, page, page.first, bodyOf(entries, 0, entries.size()));
+    return entries.empty() ? deletePage(file, page.id)
+                           : writePage(file, page, page.first, bodyOf(entries, 0, entries.size()), entries.size());
 }
 
 }  // namespace view

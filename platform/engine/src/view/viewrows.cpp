@@ -228,6 +228,35 @@ STATUS readResponses(DbFile& file, int64_t ix, NOTEID parent, std::vector<DocRow
 
 namespace {
 
+// The note IDs of an index's main documents, from its pages (many documents to a row: reading
+// the rows one by one would cost several times as much), appended ascending; *whole false (some
+// appended) when there are none or one does not hold together.
+STATUS pageNoteIds(DbFile& from, int64_t ix, std::vector<NOTEID>* ids, bool* whole) {
+    Stmt q(from, "SELECT body FROM view_pages WHERE ix = ?1 ORDER BY first");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, ix);
+    const size_t before = ids->size();
+    int rc = SQLITE_DONE, pages = 0;
+    *whole = true;
+    while (*whole && (rc = q.step()) == SQLITE_ROW) {
+        ++pages;
+        size_t size = 0;
+        const uint8_t* page = q.blob(0, &size);
+        PageEntry e;
+        size_t at = 0;
+        while (*whole && page && at < size) {
+            *whole = nextPageEntry(page, size, &at, &e) && e.key.size() >= kNoteIdBytes;
+            if (*whole) ids->push_back(noteOfKey(e.key));
+        }
+    }
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) return sqlStatus(rc);
+    *whole = *whole && pages > 0;
+    // In key order: ascending already where the key is the note ID (a folder without sorting).
+    if (*whole && !std::is_sorted(ids->begin() + static_cast<ptrdiff_t>(before), ids->end()))
+        std::sort(ids->begin() + static_cast<ptrdiff_t>(before), ids->end());
+    return NOERROR;
+}
+
 // The main documents of an index in key order, read batch by batch as the snapshot asks for them:
 // from its pages (many to a stored row), or from the rows once a page does not hold together
 // (or there are none). The batches are read on a connection of their own that holds one read
@@ -280,34 +309,11 @@ public:
         if (failed_ || changed_) return NOERROR;
         bool same = false;
         if (STATUS st = sameGeneration(&same); st || !same) return st;
-        // From the pages, which hold many documents to a row: reading the rows one by one would
-        // cost several times as much. No pages, or one that does not hold together: not read so.
-        Stmt q(from(), "SELECT body FROM view_pages WHERE ix = ?1 ORDER BY first");
-        if (STATUS st = q.status()) return st;
-        q.bind(1, ix_);
         const size_t before = ids->size();
-        int rc = SQLITE_DONE, pages = 0;
-        bool whole = true;
-        while (whole && (rc = q.step()) == SQLITE_ROW) {
-            ++pages;
-            size_t size = 0;
-            const uint8_t* page = q.blob(0, &size);
-            PageEntry e;
-            size_t at = 0;
-            while (whole && page && at < size) {
-                whole = nextPageEntry(page, size, &at, &e) && e.key.size() >= kNoteIdBytes;
-                if (whole) ids->push_back(noteOfKey(e.key));
-            }
-        }
-        if (!whole || pages == 0) {
-            ids->resize(before);
-            return NOERROR;
-        }
-        // In key order: ascending already where the key is the note ID (a folder without sorting).
-        if (!std::is_sorted(ids->begin() + static_cast<ptrdiff_t>(before), ids->end()))
-            std::sort(ids->begin() + static_cast<ptrdiff_t>(before), ids->end());
-        STATUS st = rc == SQLITE_DONE ? sameGeneration(&same) : sqlStatus(rc);
-        if (st || !same) {
+        bool whole = false;
+        STATUS st = pageNoteIds(from(), ix_, ids, &whole);
+        if (!st && whole) st = sameGeneration(&same);
+        if (st || !whole || !same) {
             ids->resize(before);
             return st;
         }
@@ -487,6 +493,171 @@ private:
     size_t at_ = 0;
 };
 
+// The pages of a view without categories or responses, each read when its snapshot (a paged
+// one) first reaches it, on the connection of the held read in which the pages were counted. A
+// page whose body does not hold together gives the documents the rows hold in its range. The
+// read ends once every page is read, at a failure, or when the file asks its holders to let go
+// (the rest are read into the snapshot first).
+class IndexPages : public PageSource, private ReadHolder {
+public:
+    IndexPages(DbFile& file, std::unique_ptr<DbFile> reader, std::shared_ptr<const Design> design, int64_t ix,
+               std::vector<PageCount> pages, std::vector<int64_t> ids)
+        : file_(file), reader_(std::move(reader)), design_(std::move(design)), ix_(ix), pages_(std::move(pages)),
+          ids_(std::move(ids)) {
+        file_.addHolder(this);
+    }
+    ~IndexPages() override { release(); }
+    IndexPages(const IndexPages&) = delete;
+    IndexPages& operator=(const IndexPages&) = delete;
+
+    const std::vector<PageCount>& pages() const override { return pages_; }
+    void track(const std::vector<std::shared_ptr<Chunk>>& chunks) override {
+        tracked_.assign(chunks.begin(), chunks.end());
+    }
+    STATUS fill(Chunk* k) override {
+        if (failure_) return failure_;
+        if (!k->unread) return NOERROR;
+        // Every tracked chunk was filled when the read ended: one not read now is none of them.
+        if (!reader_ || k->page >= pages_.size()) return failure_ = ERR_CORRUPT;
+        const size_t p = k->page;
+        Chunk read;
+        read.entries.reserve(k->entries.size());
+        const std::string_view upper = p + 1 < pages_.size() ? std::string_view(pages_[p + 1].first) : std::string_view();
+        STATUS st = readPage(p, pages_[p].first, p + 1 < pages_.size() ? &upper : nullptr, k->entries.size(), &read);
+        if (st) {
+            // The counts do not match the pages: this process no longer trusts them.
+            if (st == ERR_CORRUPT) distrustPageCounts(file_, ix_);
+            failure_ = st;
+            release();
+            return st;
+        }
+        k->entries = std::move(read.entries);
+        k->keys = std::move(read.keys);
+        k->recount();
+        k->unread = false;
+        if (++filled_ == pages_.size()) release();
+        return NOERROR;
+    }
+    STATUS fillAll() override {
+        for (const std::weak_ptr<Chunk>& tracked : tracked_) {
+            if (failure_ || !reader_) break;
+            if (const std::shared_ptr<Chunk> k = tracked.lock())
+                if (STATUS st = fill(k.get())) return st;
+        }
+        release();
+        return failure_;
+    }
+    bool open() const override { return reader_ != nullptr; }
+    STATUS failure() const override { return failure_; }
+    STATUS noteIds(std::vector<NOTEID>* ids, bool* read) override {
+        *read = false;
+        if (!reader_) return NOERROR;
+        const size_t before = ids->size();
+        STATUS st = pageNoteIds(*reader_, ix_, ids, read);
+        if (st || !*read) ids->resize(before);
+        return st;
+    }
+
+private:
+    void release() {
+        if (!reader_) return;
+        file_.removeHolder(this);
+        reader_.reset();
+    }
+    STATUS readPage(size_t p, std::string_view lower, const std::string_view* upper, size_t count, Chunk* chunk) {
+        if (!reader_ || p >= ids_.size()) return ERR_CORRUPT;
+        {
+            Stmt q(*reader_, "SELECT body FROM view_pages WHERE id = ?1");
+            if (STATUS st = q.status()) return st;
+            q.bind(1, ids_[p]);
+            const int rc = q.step();
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sqlStatus(rc);
+            if (rc == SQLITE_ROW) {
+                size_t size = 0;
+                const uint8_t* page = q.blob(0, &size);
+                PageEntry e;
+                bool whole = true;
+                for (size_t at = 0; whole && page && at < size;)
+                    whole = nextPageEntry(page, size, &at, &e) && take(e.key, lower, upper, chunk);
+                if (whole && chunk->entries.size() == count) return NOERROR;
+            }
+        }
+        // The page is missing, damaged or holds other documents than counted: the rows of its
+        // range, which must be as many.
+        *chunk = Chunk();
+        Stmt q(*reader_, upper ? "SELECT key FROM view_rows WHERE ix = ?1 AND parent = 0 AND key >= ?2 AND key < ?3 ORDER BY key"
+                               : "SELECT key FROM view_rows WHERE ix = ?1 AND parent = 0 AND key >= ?2 ORDER BY key");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, ix_).bindStatic(2, lower.data(), lower.size());
+        if (upper) q.bindStatic(3, upper->data(), upper->size());
+        int rc;
+        while ((rc = q.step()) == SQLITE_ROW) {
+            size_t size = 0;
+            const uint8_t* key = q.blob(0, &size);
+            if (chunk->entries.size() == count ||
+                !take(std::string_view(reinterpret_cast<const char*>(key), key ? size : 0), lower, upper, chunk))
+                return ERR_CORRUPT;
+        }
+        if (rc != SQLITE_DONE) return sqlStatus(rc);
+        return chunk->entries.size() == count ? NOERROR : ERR_CORRUPT;
+    }
+    // A main document whose key holds the view's keys and ascends within the page's range.
+    bool take(std::string_view key, std::string_view lower, const std::string_view* upper, Chunk* chunk) const {
+        if (key.size() < kNoteIdBytes || key < lower || (upper && key >= *upper)) return false;
+        if (!chunk->entries.empty() && key <= chunk->key(chunk->entries.size() - 1)) return false;
+        const NOTEID note = noteOfKey(key);
+        if (!keyHoldsTogether(*design_, key, note, false)) return false;
+        chunk->append(note, 0, 0, key);
+        return true;
+    }
+    // The file wants the log folded to its end: every page not read yet is read now, into
+    // the chunks that still stand for it, and the read ends.
+    void letGo() noexcept override {
+        try {
+            fillAll();
+        } catch (const std::bad_alloc&) {
+            failure_ = ERR_MEMORY;
+        }
+        release();
+    }
+
+    DbFile& file_;
+    std::unique_ptr<DbFile> reader_;
+    std::shared_ptr<const Design> design_;
+    int64_t ix_;
+    std::vector<PageCount> pages_;
+    std::vector<int64_t> ids_;  // the pages' rows, in key order
+    std::vector<std::weak_ptr<Chunk>> tracked_;
+    size_t filled_ = 0;
+    STATUS failure_ = NOERROR;
+};
+
+// The pages' first keys, counts and rows, in key order, for a paged snapshot: *usable false
+// when their counts cannot be trusted (kept for other rows, or missing) or there are none.
+STATUS countedPages(DbFile& from, const StoredIndex& stored, std::vector<PageCount>* pages, std::vector<int64_t>* ids,
+                    bool* usable) {
+    *usable = false;
+    if (stored.counted != stored.gen) return NOERROR;
+    Stmt q(from, "SELECT id, first, n FROM view_pages INDEXED BY view_pages_counts WHERE ix = ?1 ORDER BY first");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, stored.id);
+    pages->reserve(256);
+    ids->reserve(256);
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) {
+        const int64_t n = q.isNull(2) ? 0 : q.integer(2);
+        // A chunk holds at most 256 entries; a page far fewer.
+        if (n <= 0 || n > 256) return NOERROR;
+        size_t size = 0;
+        const uint8_t* first = q.blob(1, &size);
+        ids->push_back(q.integer(0));
+        pages->push_back(PageCount{std::string(reinterpret_cast<const char*>(first), first ? size : 0), static_cast<uint32_t>(n)});
+    }
+    if (rc != SQLITE_DONE) return sqlStatus(rc);
+    *usable = !pages->empty();
+    return NOERROR;
+}
+
 }  // namespace
 
 STATUS loadSnapshot(DbFile& file, const std::shared_ptr<const Design>& design, StoredIndex* stored, bool* there,
@@ -524,6 +695,19 @@ STATUS loadSnapshot(DbFile& file, const std::shared_ptr<const Design>& design, S
             responses[r.parent].push_back(std::move(r));
         }
         if (rc != SQLITE_DONE) return sqlStatus(rc);
+    }
+    if (reader && responses.empty() && design->categories == 0 && pageCountsTrusted(file, ix)) {
+        // Without categories or responses, the pages' counts place every document: the pages
+        // are read as the snapshot reaches them.
+        std::vector<PageCount> pages;
+        std::vector<int64_t> ids;
+        bool usable = false;
+        if (STATUS st = countedPages(from, *stored, &pages, &ids, &usable)) return st;
+        if (usable) {
+            *out = Snapshot::paged(design->keys, std::make_shared<IndexPages>(file, std::move(reader), design, ix,
+                                                                              std::move(pages), std::move(ids)));
+            return NOERROR;
+        }
     }
     if (taken && taken->snapshot && responses.empty() && design->categories == 0 && stored->gen == taken->gen) {
         *out = Snapshot::resume(std::move(taken->snapshot),

@@ -179,7 +179,7 @@ uint32_t Snapshot::prevAtMost(uint32_t i, uint8_t level) const {
     size_t c = chunkOf(i - 1, nullptr);
     const int64_t off = static_cast<int64_t>(i - 1 - starts_[c]);
     {
-        const Chunk& k = *chunks_[c];
+        const Chunk& k = chunk(c);
         // Only when the chunk has one at or before the offset are its entries read.
         if (k.firstAtMost[level] != Chunk::kNoOffset && k.firstAtMost[level] <= off)
             for (int64_t o = off; o >= 0; --o)
@@ -200,7 +200,7 @@ uint32_t Snapshot::nextAtMost(uint32_t i, uint8_t level) const {
         size_t c = chunkOf(i, nullptr);
         const size_t off = i - starts_[c];
         {
-            const Chunk& k = *chunks_[c];
+            const Chunk& k = chunk(c);
             // Only when the chunk has one at or after the offset are its entries read.
             if (k.lastAtMost[level] != Chunk::kNoOffset && k.lastAtMost[level] >= off)
                 for (size_t o = off; o < k.entries.size(); ++o)
@@ -236,10 +236,10 @@ uint32_t Snapshot::countBefore(uint32_t i, uint8_t level) const {
     if (k.minLevel == k.maxLevel) {
         n += k.minLevel == level ? off : 0;
     } else if (off <= k.entries.size() / 2) {
-        for (uint32_t o = 0; o < off; ++o) n += k.entries[o].level == level ? 1 : 0;
+        for (uint32_t o = 0; o < off; ++o) n += chunk(c).entries[o].level == level ? 1 : 0;
     } else {
         n += k.perLevel[level];
-        for (uint32_t o = off; o < k.entries.size(); ++o) n -= k.entries[o].level == level ? 1 : 0;
+        for (uint32_t o = off; o < k.entries.size(); ++o) n -= chunk(c).entries[o].level == level ? 1 : 0;
     }
     return n;
 }
@@ -263,7 +263,12 @@ uint32_t Snapshot::nthAtLevel(uint32_t from, uint32_t to, uint8_t level, uint32_
                 // The chunk holding it: the last one with fewer before it.
                 const size_t c = static_cast<size_t>(std::lower_bound(row, row + chunks + 1, target) - row) - 1;
                 uint32_t left = static_cast<uint32_t>(target - row[c]);
-                const Chunk& k = *chunks_[c];
+                // A chunk of one level (a page not read yet among them) counts without its entries.
+                if (chunks_[c]->minLevel == level && chunks_[c]->maxLevel == level) {
+                    const uint32_t at = starts_[c] + left - 1;
+                    return at < to ? at : kNone;
+                }
+                const Chunk& k = chunk(c);
                 for (uint32_t o = 0; o < k.entries.size(); ++o) {
                     if (k.entries[o].level == level && --left == 0) {
                         const uint32_t at = starts_[c] + o;
@@ -344,7 +349,7 @@ uint32_t Snapshot::partition(uint32_t from, uint32_t to, const std::function<boo
     // Then over the entries left, all in one or two chunks.
     size_t hint = 0;
     const size_t c = chunkOf(lo, &hint);
-    const Chunk& k = *chunks_[c];
+    const Chunk& k = chunk(c);
     if (below && hi <= starts_[c + 1] && k.maxLevel <= categories_ && k.heads.size() == k.entries.size())
         return starts_[c] + headSearch(k, lo - starts_[c], hi - starts_[c], *below);
     // Entries with responses among them: the chunk's entries are asked for at once, so that
@@ -357,7 +362,7 @@ uint32_t Snapshot::partition(uint32_t from, uint32_t to, const std::function<boo
         const uint32_t mid = lo + (hi - lo) / 2;
         // The keys the next step reads, whichever way this one goes, are asked for now.
         const size_t at = chunkOf(mid, &hint);
-        const Chunk& in = *chunks_[at];
+        const Chunk& in = chunk(at);
         for (const uint32_t next : {lo + (mid - lo) / 2, mid + (hi - mid) / 2})
             if (next >= starts_[at] && next < starts_[at + 1]) __builtin_prefetch(in.keys.data() + in.keyStart(next - starts_[at]));
         // The nearest entry at or before mid that is no response (lo is one).
@@ -522,8 +527,18 @@ void Snapshot::reach(uint32_t i) const {
     while (stream_ && i >= built()) const_cast<Snapshot*>(this)->takeIn(uint64_t{i} + 1);
 }
 
-void Snapshot::takeAll() const {
+void Snapshot::takeStream() const {
     while (stream_) const_cast<Snapshot*>(this)->takeIn(UINT64_MAX);
+}
+
+void Snapshot::takeAll() const {
+    takeStream();
+    if (pages_ && (pages_->open() || pages_->failure())) {
+        if (STATUS st = pages_->fillAll()) {
+            spoiled_ = true;
+            throw StatusError{st};
+        }
+    }
 }
 
 bool Snapshot::readsOwnState() const { return !stream_ || stream_->feed->ownState(); }
@@ -604,7 +619,13 @@ void Snapshot::takeIn(uint64_t wanted) {
 STATUS Snapshot::noteIds(std::vector<NOTEID>* ids) const {
     ids->clear();
     bool read = false;
-    if (stream_ && categories_ == 0 && stream_->responses.empty() && !stream_->failed) {
+    if (pages_ && pages_->open() && carried_ == 0) {
+        // A paged snapshot holds main documents alone; the pages' state is its own until it
+        // carries a change.
+        if (STATUS st = pages_->noteIds(ids, &read)) return st;
+        if (!read) ids->clear();
+    }
+    if (!read && stream_ && categories_ == 0 && stream_->responses.empty() && !stream_->failed) {
         // The main documents from the feed; the responses placed so far from the chunks.
         if (STATUS st = stream_->feed->mainNoteIds(ids, &read)) return st;
         if (read) {
@@ -629,7 +650,8 @@ STATUS Snapshot::noteIds(std::vector<NOTEID>* ids) const {
 }
 
 std::shared_ptr<Snapshot> Snapshot::copy() const {
-    takeAll();
+    // A paged snapshot's copy shares the pages not read yet.
+    takeStream();
     return std::make_shared<Snapshot>(*this);
 }
 
@@ -656,6 +678,41 @@ std::shared_ptr<Snapshot> Snapshot::resume(std::shared_ptr<Snapshot> taken, std:
     return taken;
 }
 
+std::shared_ptr<Snapshot> Snapshot::paged(const std::vector<SortKey>& keys, std::shared_ptr<PageSource> source) {
+    auto snap = std::make_shared<Snapshot>(keys, 0);
+    const std::vector<PageCount>& pages = source->pages();
+    snap->chunks_.reserve(pages.size());
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const uint32_t count = pages[p].count;
+        auto k = std::make_shared<Chunk>();
+        k->entries.resize(count);  // placeholders, all of level 0
+        k->unread = true;
+        k->first = pages[p].first;
+        k->page = static_cast<uint32_t>(p);
+        // The counts recount() would make of entries of one level.
+        k->perLevel[0] = static_cast<uint16_t>(count);
+        std::fill(std::begin(k->firstAtMost), std::end(k->firstAtMost), uint16_t{0});
+        std::fill(std::begin(k->lastAtMost), std::end(k->lastAtMost), static_cast<uint16_t>(count - 1));
+        k->minLevel = 0;
+        k->maxLevel = 0;
+        snap->chunks_.push_back(std::move(k));
+    }
+    snap->restart();
+    snap->copyLeads();
+    source->track(snap->chunks_);
+    snap->pages_ = std::move(source);
+    return snap;
+}
+
+void Snapshot::readPage(size_t c) const {
+    // The page must hold what it was counted with: else no entry of it is given (the
+    // snapshot's positions would not be the rows'). Its lead stays its first (summarizeOne).
+    if (STATUS st = pages_->fill(chunks_[c].get())) {
+        spoiled_ = true;
+        throw StatusError{st};
+    }
+}
+
 void Snapshot::summarizeOne(size_t c) {
     ChunkSummary& m = summaries_[c];
     const Chunk& k = *chunks_[c];
@@ -665,7 +722,9 @@ void Snapshot::summarizeOne(size_t c) {
     m.minLevel = k.minLevel;
     m.maxLevel = k.maxLevel;
     m.lead = k.firstAtMost[categories_] == Chunk::kNoOffset ? kNone : k.firstAtMost[categories_];
-    m.leadKey = m.lead == kNone ? std::string_view() : k.key(m.lead);
+    // A page not read yet leads with its first, which no entry of it sorts before (and every
+    // entry before it does): a search by key passes over it as over one read.
+    m.leadKey = m.lead == kNone ? std::string_view() : k.unread ? std::string_view(k.first) : k.key(m.lead);
     std::copy(k.perLevel, k.perLevel + kSummaryLevels, m.perLevel);
 }
 
@@ -757,6 +816,7 @@ void Snapshot::restart(size_t changed) {
 }
 
 Chunk& Snapshot::own(size_t c) {
+    chunk(c);  // a page not read yet is read first
     if (chunks_[c].use_count() > 1) chunks_[c] = std::make_shared<Chunk>(*chunks_[c]);
     return *chunks_[c];
 }
@@ -817,7 +877,7 @@ void Snapshot::eraseRange(uint32_t from, uint32_t to) {
 }
 
 void Snapshot::eraseTree(uint32_t i) {
-    takeAll();
+    takeStream();  // a paged snapshot reads the pages the change reaches alone
     const uint8_t level = at(i).level;
     eraseRange(i, subtreeEnd(i));
     if (level == 0) return;
@@ -829,7 +889,7 @@ void Snapshot::eraseTree(uint32_t i) {
 }
 
 bool Snapshot::insertTree(const DocRow& main, const Children& children) {
-    takeAll();
+    takeStream();
     std::vector<size_t> lengths;
     if (!categoryPrefixes(main.key, &lengths)) return false;
     const std::string_view placed = main.key;
@@ -884,9 +944,10 @@ bool Snapshot::insertTree(const DocRow& main, const Children& children) {
 }
 
 void Snapshot::settle() {
-    takeAll();
-    // Many changes can leave many small chunks: then they are made anew.
-    if (chunks_.size() > built() / kChunk * 2 + 16) {
+    takeStream();
+    // Many changes can leave many small chunks: then they are made anew (a paged snapshot's
+    // chunks are its pages).
+    if (!pages_ && chunks_.size() > built() / kChunk * 2 + 16) {
         std::vector<std::shared_ptr<Chunk>> fresh;
         Appender out(&fresh);
         for (const auto& c : chunks_)
