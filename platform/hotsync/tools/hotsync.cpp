@@ -4,6 +4,7 @@
 // mail conduit installed beside the platform libraries. A HotSync checks the three variables
 // the mail conduit and its libraries need before it starts, naming each one that is missing.
 #include "hotsyncdriver.h"
+#include "pdbstore.h"
 #include "win32module.h"
 #include "win32script.h"
 
@@ -241,6 +242,10 @@ int main(int argc, char** argv) try {
         return 1;
     }
     std::cout << wy::hotsync::Driver::FormatLog(driver.Log());
+    // For benchmarks: the processor time the simulated handheld spent writing its databases'
+    // files anew, which a device whose records live in its memory does not spend.
+    if (const char* times = std::getenv("WY_HOTSYNC_TIMES"); times && *times)
+        std::ofstream(times) << "rewrite " << wy::pdb::RewriteSeconds() << "\n";
     // 0 only for a HotSync the conduit reported a success (its entry points answer 0 either way).
     return result == 0 && driver.Succeeded() ? 0 : 1;
 } catch (const std::exception& e) {
