@@ -112,10 +112,8 @@ STATUS coverLiveDocumentsIndex(DbFile& file) { return file.exec("DROP INDEX IF E
 // Version 12: the summary column. Added at the end of the rows, NULL in every stored note (its
 // readers then read the items), and filled as notes are stored again: no note is rewritten.
 STATUS addSummaryColumn(DbFile& file) {
-    int64_t has = 0;
-    if (STATUS st = Stmt(file, "SELECT count(*) FROM pragma_table_info('notes') WHERE name = 'summary'")
-                        .integerRow(0, &has))
-        return st;
+    bool has = false;
+    if (STATUS st = columnExists(file, "notes", "summary", &has)) return st;
     return has ? NOERROR : file.exec("ALTER TABLE notes ADD COLUMN summary BLOB");
 }
 // Version 13: the objects' owners and holders (addObjectOwners, objowners.cpp).
@@ -409,9 +407,8 @@ STATUS packStubs(DbFile& file) {
 }
 
 STATUS splitObjects(DbFile& file) {
-    int64_t old = 0;
-    if (STATUS st = Stmt(file, "SELECT count(*) FROM pragma_table_info('objects') WHERE name = 'data'").integerRow(0, &old))
-        return st;
+    bool old = false;
+    if (STATUS st = columnExists(file, "objects", "data", &old)) return st;
     if (!old) return file.exec("CREATE TABLE IF NOT EXISTS object_blocks(id INTEGER PRIMARY KEY, data BLOB NOT NULL);");
     return file.exec(
         "CREATE TABLE object_blocks(id INTEGER PRIMARY KEY, data BLOB NOT NULL);"

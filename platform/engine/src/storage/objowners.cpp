@@ -193,10 +193,8 @@ STATUS reclaimAbandonedObjects(DbFile& file) {
 
 STATUS addObjectOwners(DbFile& file) {
     for (const char* column : {"owner", "holder"}) {
-        int64_t has = 0;
-        Stmt q(file, "SELECT count(*) FROM pragma_table_info('objects') WHERE name = ?1");
-        q.bindText(1, column);
-        if (STATUS st = q.integerRow(0, &has)) return st;
+        bool has = false;
+        if (STATUS st = columnExists(file, "objects", column, &has)) return st;
         if (has) continue;
         const std::string add = std::string("ALTER TABLE objects ADD COLUMN ") + column +
                                 (std::strcmp(column, "owner") == 0 ? " INTEGER" : " TEXT");

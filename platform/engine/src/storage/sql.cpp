@@ -323,6 +323,15 @@ STATUS tableExists(DbFile& file, const char* name, bool* exists) {
     return st;
 }
 
+STATUS columnExists(DbFile& file, const char* table, const char* column, bool* exists) {
+    Stmt q(file, "SELECT count(*) FROM pragma_table_info(?1) WHERE name = ?2");
+    q.bindText(1, table).bindText(2, column);
+    int64_t count = 0;
+    const STATUS st = q.integerRow(0, &count);
+    *exists = count != 0;
+    return st;
+}
+
 const uint8_t* Stmt::blob(int column, size_t* size) const {
     const void* p = sqlite3_column_blob(st_, column);
     if (!p && sqlite3_errcode(file_.sql) == SQLITE_NOMEM) throw std::bad_alloc();

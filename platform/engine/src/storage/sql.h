@@ -259,6 +259,8 @@ private:
 
 // Whether the file holds a table of that name (tables made on first use: views, objects).
 STATUS tableExists(DbFile& file, const char* name, bool* exists);
+// Whether a table of the file has a column of that name (false when the table is missing).
+STATUS columnExists(DbFile& file, const char* table, const char* column, bool* exists);
 
 // A write transaction (BEGIN IMMEDIATE); rolled back unless committed. A rollback that fails
 // leaves the transaction to DbFile::settle.

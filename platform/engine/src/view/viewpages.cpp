@@ -199,23 +199,16 @@ STATUS markPagesCounted(DbFile& file, int64_t ix) {
 }
 
 STATUS addPageCounts(DbFile& file) {
-    bool pages = false, index = false;
+    // A table the file does not have yet is made with the column when first needed.
+    bool pages = false, index = false, counts = false, counted = false;
     if (STATUS st = tableExists(file, "view_pages", &pages)) return st;
     if (STATUS st = tableExists(file, "view_index", &index)) return st;
-    int64_t has = 0;
-    if (pages) {
-        if (STATUS st = Stmt(file, "SELECT count(*) FROM pragma_table_info('view_pages') WHERE name = 'n'").integerRow(0, &has))
-            return st;
-        if (!has)
-            if (STATUS st = file.exec("ALTER TABLE view_pages ADD COLUMN n INTEGER;" VIEW_PAGES_COUNTS_INDEX)) return st;
-    }
-    if (index) {
-        if (STATUS st = Stmt(file, "SELECT count(*) FROM pragma_table_info('view_index') WHERE name = 'counted'")
-                            .integerRow(0, &has))
-            return st;
-        if (!has)
-            if (STATUS st = file.exec("ALTER TABLE view_index ADD COLUMN counted INTEGER NOT NULL DEFAULT 0")) return st;
-    }
+    if (STATUS st = columnExists(file, "view_pages", "n", &counts)) return st;
+    if (STATUS st = columnExists(file, "view_index", "counted", &counted)) return st;
+    if (pages && !counts)
+        if (STATUS st = file.exec("ALTER TABLE view_pages ADD COLUMN n INTEGER;" VIEW_PAGES_COUNTS_INDEX)) return st;
+    if (index && !counted)
+        if (STATUS st = file.exec("ALTER TABLE view_index ADD COLUMN counted INTEGER NOT NULL DEFAULT 0")) return st;
     return NOERROR;
 }
 

@@ -232,14 +232,15 @@ uint32_t Snapshot::countBefore(uint32_t i, uint8_t level) const {
     const Chunk& k = *chunks_[c];
     const uint32_t off = i - starts_[c];
     uint32_t n = before_[level * (chunks_.size() + 1) + c];
-    // A chunk of one level counts without reading its entries; else from its nearer end.
+    // A chunk of one level (a page not read yet is one) counts without reading its entries;
+    // else from its nearer end.
     if (k.minLevel == k.maxLevel) {
         n += k.minLevel == level ? off : 0;
     } else if (off <= k.entries.size() / 2) {
-        for (uint32_t o = 0; o < off; ++o) n += chunk(c).entries[o].level == level ? 1 : 0;
+        for (uint32_t o = 0; o < off; ++o) n += k.entries[o].level == level ? 1 : 0;
     } else {
         n += k.perLevel[level];
-        for (uint32_t o = off; o < k.entries.size(); ++o) n -= chunk(c).entries[o].level == level ? 1 : 0;
+        for (uint32_t o = off; o < k.entries.size(); ++o) n -= k.entries[o].level == level ? 1 : 0;
     }
     return n;
 }
