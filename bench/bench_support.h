@@ -136,6 +136,10 @@ struct Rounds {
     std::vector<double> figure, baseline;
     double figureMedian() const { return median(figure); }
     double baselineMedian() const { return median(baseline); }
+    // The least of the figure's rounds against the least of the baseline's, each taken apart.
+    double figureFastest() const { return *std::min_element(figure.begin(), figure.end()); }
+    double baselineFastest() const { return *std::min_element(baseline.begin(), baseline.end()); }
+    double fastestRatio() const { return baselineFastest() > 0 ? figureFastest() / baselineFastest() : 0; }
     double ratio() const {
         std::vector<double> ratios;
         for (size_t r = 0; r < figure.size() && r < baseline.size(); ++r)
@@ -201,13 +205,11 @@ Growth growthInTurn(int rounds, F&& figure, B&& baseline) {
 // adds to a round's time, so the fastest round of each is the one the load touched least. The
 // median ratio of the rounds is printed beside.
 inline bool reportFastest(const char* what, const char* baselineName, const Rounds& r, double limit) {
-    const double fastest = *std::min_element(r.figure.begin(), r.figure.end()),
-                 fastestBaseline = *std::min_element(r.baseline.begin(), r.baseline.end());
-    const double ratio = fastestBaseline > 0 ? fastest / fastestBaseline : 0;
+    const double ratio = r.fastestRatio();
     const bool met = ratio <= limit;
     std::printf("  %s: %.3f ms (the fastest of %zu rounds, processor time)\n    baseline (%s): %.3f ms\n"
                 "    ratio: %.2f x (target <= %.2f x) -> %s\n    median ratio of the rounds: %.2f x (no target)\n",
-                what, fastest * 1e3, r.figure.size(), baselineName, fastestBaseline * 1e3, ratio, limit,
+                what, r.figureFastest() * 1e3, r.figure.size(), baselineName, r.baselineFastest() * 1e3, ratio, limit,
                 verdict(met).c_str(), r.ratio());
     return met;
 }
@@ -228,10 +230,8 @@ inline bool reportGrowth(const char* what, const char* baselineName, const Growt
         return met;
     }
     const bool met = reportTarget(what, baselineName, g.cpu, limit);
-    const double fastest = *std::min_element(g.cpu.figure.begin(), g.cpu.figure.end()),
-                 fastestBaseline = *std::min_element(g.cpu.baseline.begin(), g.cpu.baseline.end());
-    std::printf("    the fastest round of each: %.3f ms against %.3f ms, %.2f x (no target)\n", fastest * 1e3,
-                fastestBaseline * 1e3, fastestBaseline > 0 ? fastest / fastestBaseline : 0);
+    std::printf("    the fastest round of each: %.3f ms against %.3f ms, %.2f x (no target)\n", g.cpu.figureFastest() * 1e3,
+                g.cpu.baselineFastest() * 1e3, g.cpu.fastestRatio());
     return met;
 }
 

@@ -592,37 +592,32 @@ int changeMailbox(const std::string& dir, int messages, int round) {
 // written in the handheld's Outbox and one message deleted on each side.
 bool runOutgoing(const char* self, int large, int small) {
     const std::string big = makeMailbox(self, large), little = makeMailbox(self, small);
-    // Each round's whole process, kept to be printed beside the figure judged: the process less
-    // the time its simulated handheld spent writing the mail database's file anew (records taken
-    // out of its middle move every record after them in the file's layout, so that the file is
-    // written whole; a device keeps its records in memory and writes none of that).
-    std::vector<double> bigWhole, littleWhole;
-    auto round = [&](const std::string& dir, int messages, int& rounds, std::vector<double>* whole) {
+    // Each round's whole process, printed beside the figure judged (the process less its
+    // simulated handheld's writing of the mail file anew: see the top of the file).
+    bench::Rounds whole;
+    auto round = [&](const std::string& dir, int messages, int& rounds, std::vector<double>& wholes) {
         const std::string command =
             "'" + std::string(self) + "' --change '" + dir + "' " + std::to_string(messages) + " " + std::to_string(rounds);
         std::fflush(stdout);
         if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot change the mailbox in " + dir);
         ++rounds;
         const double seconds = hotsyncProcess(dir);
-        whole->push_back(seconds);
+        wholes.push_back(seconds);
         return seconds - lastRewrite;
     };
     hotsyncProcess(big);  // the first HotSyncs and a first round of changes, not measured
     hotsyncProcess(little);
     int bigRounds = 0, littleRounds = 0;
-    round(big, large, bigRounds, &bigWhole);
-    round(little, small, littleRounds, &littleWhole);
-    bigWhole.clear();
-    littleWhole.clear();
-    const Rounds r = inTurn(7, [&] { return round(big, large, bigRounds, &bigWhole); },
-                            [&] { return round(little, small, littleRounds, &littleWhole); });
+    round(big, large, bigRounds, whole.figure);
+    round(little, small, littleRounds, whole.baseline);
+    whole = {};
+    const Rounds r = inTurn(7, [&] { return round(big, large, bigRounds, whole.figure); },
+                            [&] { return round(little, small, littleRounds, whole.baseline); });
     removeFolder(big);
     removeFolder(little);
-    std::vector<double> wholeRatios;
-    for (std::size_t i = 0; i < bigWhole.size(); ++i) wholeRatios.push_back(bigWhole[i] / littleWhole[i]);
     std::printf("the whole hotsync process of one outgoing message and one deletion on each side: %.3f s at %d, %.3f s at"
                 " %d (median ratio %.2f; no target: with the simulated handheld writing its mail file anew)\n",
-                median(bigWhole), large, median(littleWhole), small, median(wholeRatios));
+                whole.figureMedian(), large, whole.baselineMedian(), small, whole.ratio());
     return roundsVerdict("hotsync process of one outgoing message and one deletion on each side at " + std::to_string(large) +
                              ", less its simulated handheld's writing of files anew,",
                          r, "the same at " + std::to_string(small), 2);
