@@ -123,24 +123,8 @@ class Output {
 public:
     explicit Output(ILockBytes* bytes) : bytes_(bytes), buffer_(new std::uint8_t[kChunkBytes]) {}
 
-    void put(const void* data, size_t n) {
-        const auto* from = static_cast<const std::uint8_t*>(data);
-        while (n && SUCCEEDED(hr_)) {
-            const size_t take = std::min(n, kChunkBytes - used_);
-            std::memcpy(buffer_.get() + used_, from, take);
-            from += take;
-            n -= take;
-            if ((used_ += take) == kChunkBytes) flush();
-        }
-    }
-    void zeros(size_t n) {
-        while (n && SUCCEEDED(hr_)) {
-            const size_t take = std::min(n, kChunkBytes - used_);
-            std::memset(buffer_.get() + used_, 0, take);
-            n -= take;
-            if ((used_ += take) == kChunkBytes) flush();
-        }
-    }
+    void put(const void* data, size_t n) { append(static_cast<const std::uint8_t*>(data), n); }
+    void zeros(size_t n) { append(nullptr, n); }
     void number(std::uint32_t value) {
         std::uint8_t bytes[4];
         put32(bytes, value);
@@ -155,6 +139,20 @@ public:
     }
 
 private:
+    // n bytes from `from`, or n zeros when it is null.
+    void append(const std::uint8_t* from, size_t n) {
+        while (n && SUCCEEDED(hr_)) {
+            const size_t take = std::min(n, kChunkBytes - used_);
+            if (from) {
+                std::memcpy(buffer_.get() + used_, from, take);
+                from += take;
+            } else {
+                std::memset(buffer_.get() + used_, 0, take);
+            }
+            n -= take;
+            if ((used_ += take) == kChunkBytes) flush();
+        }
+    }
     void flush() {
         if (used_ == 0 || FAILED(hr_)) return;
         ULARGE_INTEGER offset;
