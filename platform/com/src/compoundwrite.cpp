@@ -261,12 +261,12 @@ HRESULT writeTree(const Element& root, ILockBytes* bytes) {
         out.pad(kMiniSector);
     }
     out.pad(kSector);
-    // The small-stream table: each chain runs through consecutive small sectors.
-    for (std::uint32_t index : directory.small) {
-        const Entry& entry = entries[index];
-        const size_t count = sectorsFor(entry.size, kMiniSector);
-        for (size_t i = 0; i < count; ++i) out.number(i + 1 < count ? std::uint32_t(entry.start + i + 1) : kEndOfChain);
-    }
+    // Both tables: each chain runs through consecutive sectors.
+    const auto chain = [&out](size_t first, size_t count) {
+        for (size_t i = 0; i < count; ++i) out.number(i + 1 < count ? std::uint32_t(first + i + 1) : kEndOfChain);
+    };
+    // The small-stream table.
+    for (std::uint32_t index : directory.small) chain(entries[index].start, sectorsFor(entries[index].size, kMiniSector));
     for (size_t i = miniSectors; i < miniFatSectors * kPerSector; ++i) out.number(kFree);
     // The directory; its unused entries name nothing.
     std::uint8_t entry[kEntryBytes];
@@ -274,10 +274,7 @@ HRESULT writeTree(const Element& root, ILockBytes* bytes) {
         entryBytes(i < entries.size() ? &entries[i] : nullptr, entry);
         out.put(entry, sizeof entry);
     }
-    // The allocation table: each chain runs through consecutive sectors.
-    const auto chain = [&out](size_t first, size_t count) {
-        for (size_t i = 0; i < count; ++i) out.number(i + 1 < count ? std::uint32_t(first + i + 1) : kEndOfChain);
-    };
+    // The allocation table.
     for (std::uint32_t index : directory.big) chain(entries[index].start, sectorsFor(entries[index].size, kSector));
     chain(miniStreamAt, miniStreamSectors);
     chain(miniFatAt, miniFatSectors);
