@@ -98,15 +98,6 @@ bool GetTexts(WYDocument* document, const char* name, std::vector<std::string>* 
     return true;
 }
 
-// The value of a hex digit (either case), or -1.
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    const char lower = static_cast<char>(c | 0x20);
-    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-}
-
 // A place in the values of EncodeIds: the value, the character in it, and the ID before it.
 struct KeptPlace {
     std::size_t value = 0;
