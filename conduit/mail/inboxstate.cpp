@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -96,15 +95,6 @@ bool GetTexts(WYDocument* document, const char* name, std::vector<std::string>* 
         texts->emplace_back(text ? text : "");
     }
     return true;
-}
-
-// The value of a hex digit (either case), or -1.
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    const char lower = static_cast<char>(c | 0x20);
-    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
 
 // A place in the values of EncodeIds: the value, the character in it, and the ID before it.

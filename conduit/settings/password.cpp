@@ -9,6 +9,7 @@
 #include "samedevice.h"
 #include "sync/conduit.h"
 #include "sync/resources.h"
+#include "sync/syncint.h"
 
 #include "npendrel_sec.h"
 #include "npendrel_text.h"
@@ -81,17 +82,6 @@ bool Open(const unsigned char* nonce, const unsigned char* sealed, std::size_t l
                     EVP_DecryptFinal_ex(context, reinterpret_cast<unsigned char*>(out) + written, &final) == 1;
     EVP_CIPHER_CTX_free(context);
     return ok;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 // Gives the engine the password through the runtime loaded by name; the status it answers,

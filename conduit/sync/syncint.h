@@ -28,6 +28,15 @@ void SetSequenceItems(WYDocument* mapDocument, WYDocument* document);
 // Element 0 of a document's text item; empty when the list is.
 std::string FirstText(WYDocument* document, const char* name);
 
+// The value of a hex digit (either case), or -1.
+inline int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    const char lower = static_cast<char>(c | 0x20);
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
 // The note map key of a universal ID: its four words as upper-case hex, each half upper word
 // first.
 std::string NoteMapKey(const UNIVERSALNOTEID& unid);

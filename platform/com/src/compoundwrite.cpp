@@ -123,24 +123,8 @@ class Output {
 public:
     explicit Output(ILockBytes* bytes) : bytes_(bytes), buffer_(new std::uint8_t[kChunkBytes]) {}
 
-    void put(const void* data, size_t n) {
-        const auto* from = static_cast<const std::uint8_t*>(data);
-        while (n && SUCCEEDED(hr_)) {
-            const size_t take = std::min(n, kChunkBytes - used_);
-            std::memcpy(buffer_.get() + used_, from, take);
-            from += take;
-            n -= take;
-            if ((used_ += take) == kChunkBytes) flush();
-        }
-    }
-    void zeros(size_t n) {
-        while (n && SUCCEEDED(hr_)) {
-            const size_t take = std::min(n, kChunkBytes - used_);
-            std::memset(buffer_.get() + used_, 0, take);
-            n -= take;
-            if ((used_ += take) == kChunkBytes) flush();
-        }
-    }
+    void put(const void* data, size_t n) { append(static_cast<const std::uint8_t*>(data), n); }
+    void zeros(size_t n) { append(nullptr, n); }
     void number(std::uint32_t value) {
         std::uint8_t bytes[4];
         put32(bytes, value);
@@ -155,6 +139,20 @@ public:
     }
 
 private:
+    // n bytes from `from`, or n zeros when it is null.
+    void append(const std::uint8_t* from, size_t n) {
+        while (n && SUCCEEDED(hr_)) {
+            const size_t take = std::min(n, kChunkBytes - used_);
+            if (from) {
+                std::memcpy(buffer_.get() + used_, from, take);
+                from += take;
+            } else {
+                std::memset(buffer_.get() + used_, 0, take);
+            }
+            n -= take;
+            if ((used_ += take) == kChunkBytes) flush();
+        }
+    }
     void flush() {
         if (used_ == 0 || FAILED(hr_)) return;
         ULARGE_INTEGER offset;
@@ -263,12 +261,12 @@ HRESULT writeTree(const Element& root, ILockBytes* bytes) {
         out.pad(kMiniSector);
     }
     out.pad(kSector);
-    // The small-stream table: each chain runs through consecutive small sectors.
-    for (std::uint32_t index : directory.small) {
-        const Entry& entry = entries[index];
-        const size_t count = sectorsFor(entry.size, kMiniSector);
-        for (size_t i = 0; i < count; ++i) out.number(i + 1 < count ? std::uint32_t(entry.start + i + 1) : kEndOfChain);
-    }
+    // Both tables: each chain runs through consecutive sectors.
+    const auto chain = [&out](size_t first, size_t count) {
+        for (size_t i = 0; i < count; ++i) out.number(i + 1 < count ? std::uint32_t(first + i + 1) : kEndOfChain);
+    };
+    // The small-stream table.
+    for (std::uint32_t index : directory.small) chain(entries[index].start, sectorsFor(entries[index].size, kMiniSector));
     for (size_t i = miniSectors; i < miniFatSectors * kPerSector; ++i) out.number(kFree);
     // The directory; its unused entries name nothing.
     std::uint8_t entry[kEntryBytes];
@@ -276,10 +274,7 @@ HRESULT writeTree(const Element& root, ILockBytes* bytes) {
         entryBytes(i < entries.size() ? &entries[i] : nullptr, entry);
         out.put(entry, sizeof entry);
     }
-    // The allocation table: each chain runs through consecutive sectors.
-    const auto chain = [&out](size_t first, size_t count) {
-        for (size_t i = 0; i < count; ++i) out.number(i + 1 < count ? std::uint32_t(first + i + 1) : kEndOfChain);
-    };
+    // The allocation table.
     for (std::uint32_t index : directory.big) chain(entries[index].start, sectorsFor(entries[index].size, kSector));
     chain(miniStreamAt, miniStreamSectors);
     chain(miniFatAt, miniFatSectors);
