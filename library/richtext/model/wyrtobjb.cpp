@@ -353,6 +353,26 @@ int WYRTObjectBody::IsUnreferenced() const { return !Closed && RefCount < 2 ? TR
 
 unsigned long WYRTObjectBody::Update(unsigned long offset, WYRichTextBody* richText, unsigned long* next) {
     WY_ASSERT_TEXT(!Closed, "!IsClosed()", kModule);
+    // The record met most: read in place from a block of its own item, its even length known.
+    // It is copied behind the last one and read there from then on; its length bits, its size
+    // and the block's size stay what they were.
+    if (!Closed && (Flags & (kHasValueBlock | kCopyBlock | kCDOutdated | kLengthKnown)) == kLengthKnown &&
+        SharedSize && !(SharedSize & 1)) {
+        const DWORD size = SharedSize;
+        WYMemoryBlock* block = nullptr;
+        unsigned long at = offset;
+        const unsigned long got = richText->GetCurrentMemoryBlock(size, &at, &block);
+        if (got) return got;
+        unsigned char* target = richText->WriteAddress(block->GetHandle());
+        const unsigned char* source = richText->WriteAddress(SharedHandle);
+        if (!target || !source) return wy::Report(WYERR_CORRUPT);
+        std::memcpy(target + block->GetOffset() + at, source + SharedOffset, size);
+        SharedHandle = block->GetHandle();
+        SharedOffset = static_cast<std::uint32_t>(block->GetOffset() + at);
+        Flags &= static_cast<std::uint8_t>(~kDirty);
+        *next = at + size;
+        return 0;
+    }
     const unsigned long size = RecordSize();
     // A known header length stays known once the record lives in the new block (of the same
     // size: a known length is the even block's size, or one less).
