@@ -439,8 +439,9 @@ std::uint64_t WYRTBaseContainerBody::SpreadObject(WYRTObjectBody* object, std::u
 
 void WYRTBaseContainerBody::LinkChild(WYRTObjectBody* object) {
     object->SetParent(this);
-    object->SetNext(nullptr);
-    object->SetPrevious(nullptr);
+    // (A new body, as every one a parse links, has no siblings to let go.)
+    if (object->Next()) object->SetNext(nullptr);
+    if (object->Previous()) object->SetPrevious(nullptr);
     // The reference that the last-child link held on the old last child passes to the new
     // child's previous link.
     WYRTObjectBody* last = LastRef.release();
