@@ -703,6 +703,8 @@ protected:
     }
     // RecordSize in every case.
     unsigned long MeasureRecord();
+    // Update's way for a record that is not read in place with its length known.
+    [[gnu::noinline]] unsigned long UpdateAnyRecord(unsigned long offset, WYRichTextBody* richText, unsigned long* next);
     void DetachShared();
     // Frees the value block when it holds bytes.
     void FreeValueBlock();

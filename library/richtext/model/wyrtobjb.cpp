@@ -373,6 +373,11 @@ unsigned long WYRTObjectBody::Update(unsigned long offset, WYRichTextBody* richT
         *next = at + size;
         return 0;
     }
+    return UpdateAnyRecord(offset, richText, next);
+}
+
+// Every other record: one in a value block, in a copy's block, or of a length not yet known.
+unsigned long WYRTObjectBody::UpdateAnyRecord(unsigned long offset, WYRichTextBody* richText, unsigned long* next) {
     const unsigned long size = RecordSize();
     // A known header length stays known once the record lives in the new block (of the same
     // size: a known length is the even block's size, or one less).
