@@ -2,9 +2,12 @@
 // and links among them) parsed into the library's object tree, written back unchanged, and every
 // text run walked with a cursor; each beside a plain copy of the same bytes into as many new
 // engine memory blocks. The targets: parse + write back at most 50 times the plain copy (processor
-// time of rounds that take the copy and the parse in turn, spread over about four seconds: the
-// fastest parse against the fastest copy, the median ratio printed beside), and the memory the
-// parsed tree holds at most 4 times the item's bytes.
+// time of rounds that take the copy and the parse in turn, the fastest parse and write-back
+// against the fastest copy, the median ratio printed beside), and the memory the parsed tree holds
+// at most 4 times the item's bytes. Each timed copy, parse and write-back starts from caches the
+// program has emptied itself (a walk over a buffer of 64 MiB, twice the shared cache), as a
+// program meets an item it has just read from its file: so both sides meet the same caches,
+// whatever else the machine runs, and neither is judged on bytes a step before left in a cache.
 //
 // Usage: bench_richtext [paragraphs]   (default 10000)
 #include "bench_support.h"
@@ -27,6 +30,24 @@
 #include <vector>
 
 using namespace rtbench;
+
+namespace {
+
+volatile unsigned g_walked;  // the sum of the walk, kept so that the walk is not left out
+
+// Empties the processor's caches of what the program touched: reads a buffer of 64 MiB (twice
+// the cache the cores share here, and far more than a core's own), a byte of every 64-byte
+// line, so that what the next timed step touches comes from memory, as an item just read from
+// its file does. Reads only: no dirty line is left for the timed step to write back.
+void coldCaches() {
+    constexpr std::size_t kBytes = std::size_t{64} << 20;
+    static const std::vector<unsigned char> buffer(kBytes, 1);
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < kBytes; i += 64) sum += buffer[i];
+    g_walked = sum;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const int paragraphs = argc > 1 ? std::atoi(argv[1]) : 10000;
@@ -51,17 +72,18 @@ int main(int argc, char** argv) {
                     paragraphs, expectedRuns);
 
         // Rounds that take the baseline and the figure in turn. The baseline: the same bytes
-        // copied into as many new engine memory blocks (the fastest of ten copies a round, the
-        // blocks freed between them untimed: a copy this short meets the load as noise). The
-        // figure: a fresh rich text over the segments parsed into objects, then written back
-        // unchanged. The parse builds a tree of about four times the item's bytes, more than a
-        // core's own cache holds: its time follows what the other cores leave it of the cache
-        // they share, for as long as a build or a test runs beside it, whereas the copy's few
-        // blocks stay in the cache through its ten copies. The rounds are therefore spread out
-        // (a pause between two) and the target judged on the fastest of each.
+        // copied into as many new engine memory blocks (the fastest of three copies a round, the
+        // blocks freed between them untimed). The figure: a fresh rich text over the segments
+        // parsed into objects, then written back unchanged. Every timed copy, parse and
+        // write-back starts after the caches were emptied (see coldCaches): the copy of bytes
+        // left in a core's cache by the copy before runs at the cache's speed, which no parse
+        // of an item read from its file meets, and the parse's tree of about four times the
+        // item's bytes (more than a core's own cache) would otherwise be judged on what the
+        // other cores leave of the cache they share. A pause between two rounds spreads them
+        // over a few seconds, and the target is judged on the fastest of each side.
         constexpr int kRounds = 81;
-        constexpr auto kPause = std::chrono::milliseconds(50);
-        constexpr int kCopies = 10;
+        constexpr auto kPause = std::chrono::milliseconds(25);
+        constexpr int kCopies = 3;
         std::vector<MEMHANDLE> sources, copies;
         for (const std::string& value : values) sources.push_back(memoryOf(value));
         const auto freeCopies = [&] {
@@ -88,9 +110,11 @@ int main(int argc, char** argv) {
         std::size_t heldBytes = 0;
         bench::Rounds parseAndWrite;
         std::vector<double> parses, writes;
+        coldCaches();  // its buffer made before any heap figure is taken
         for (int round = 0; round < kRounds; ++round) {
             double copy = 1e30;
             for (int k = 0; k < kCopies; ++k) {
+                coldCaches();
                 copy = std::min(copy, bench::cpuTimeOf(copyOnce));
                 freeCopies();
             }
@@ -101,10 +125,16 @@ int main(int argc, char** argv) {
             text = WYRichText(body);
             const std::size_t heapBefore = static_cast<std::size_t>(bench::heapBytesInUse());
             const std::size_t keptBefore = wy::KeptArenaBytes() + wy::IdleAllocatorBytes();
+            coldCaches();
+            bench::phaseMark();
             const double parse = bench::cpuTimeOf([&] { check("Load", body->Load(0, nullptr, nullptr)); });
+            bench::phaseMark();
             if (round == 0)
                 heldBytes = static_cast<std::size_t>(bench::heapBytesInUse()) - heapBefore + (keptBefore - wy::KeptArenaBytes() - wy::IdleAllocatorBytes());
+            coldCaches();
+            bench::phaseMark();
             const double write = bench::cpuTimeOf([&] { check("WriteContent", body->WriteContent()); });
+            bench::phaseMark();
             parses.push_back(parse);
             writes.push_back(write);
             parseAndWrite.add(parse + write, copy);
