@@ -5,6 +5,7 @@
 #include "rtkinds.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 using namespace rt;
@@ -378,4 +379,32 @@ TEST_F(ParserTest, AChangedRecordIsWrittenAndTheTreeReadsTheWrittenItem) {
     EXPECT_FALSE(top(body).IsDirty());
     // A second write starts from the blocks of the first.
     EXPECT_EQ(writeBack(body), record(0xA1, "XYcd") + run("x"));
+}
+
+TEST_F(ParserTest, AfterAWriteTheTreeReadsNoneOfTheItemsOwnBlocks) {
+    // Records of odd and even length over several segments and written blocks: once written,
+    // each is read where the write put it, so spoiling the item's blocks changes nothing.
+    std::string stream;
+    for (int p = 0; p < 1500; ++p)
+        stream += reference(1 + p % 2) + prefix(0x0C010104) + run(std::string("run ") + std::to_string(p) + (p % 2 ? "" : "!")) + mark();
+    const std::vector<std::string> values = segments(stream);
+    ASSERT_GT(values.size(), 1u);
+    std::vector<MEMHANDLE> blocks;
+    for (const std::string& value : values) blocks.push_back(memoryOf(value));
+    {
+        auto* body = new WYRichTextBody(BLOCKID{blocks[0], 0}, TYPE_COMPOSITE, static_cast<unsigned long>(values[0].size()));
+        const WYRichText text(body);
+        for (std::size_t i = 1; i < values.size(); ++i)
+            body->AddSegment(BLOCKID{0, 0}, BLOCKID{blocks[i], 0}, static_cast<DWORD>(values[i].size()));
+        ASSERT_EQ(body->Load(0, nullptr, nullptr), 0UL);
+        std::vector<unsigned long> sizes;
+        ASSERT_EQ(writeBack(body, &sizes), stream);
+        ASSERT_GT(sizes.size(), 1u);
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            std::memset(EngMemLock(blocks[i]), 0xEE, values[i].size());
+            EngMemUnlock(blocks[i]);
+        }
+        EXPECT_EQ(writeBack(body), stream);
+    }
+    for (MEMHANDLE h : blocks) EngMemFree(h);
 }
