@@ -1,11 +1,14 @@
 // Helpers shared by the benchmark programs: the wall clock and processor time, the mark of a
-// measured phase for a profiler, the instructions a call runs where the processor counts them,
-// rounds that take a figure and its baseline in turn with the report of a target (and of a cost
-// that grows with a size), the median of rounds and a verdict,
+// measured phase for a profiler, the instructions a call runs where the processor counts them
+// (else under callgrind, bench_callgrind.h), rounds that take a figure and its baseline in turn
+// with the report of a target (and of a cost that grows with a size), the median of rounds and
+// a verdict,
 // the check of a raw SQLite result, a checkpoint of a database file's write-ahead log, the
 // process's memory figures, the temporary folder a program works in, the copy of a database and
 // the read that puts one in the file cache.
 #pragma once
+
+#include "bench_callgrind.h"
 
 #include <sqlite3.h>
 
@@ -103,6 +106,7 @@ inline const InstructionCounter& instructions() {
 }
 
 // What a call cost: its processor seconds and its instructions (-1 when they cannot be counted).
+// In the count-only run under callgrind, the call of a growth case is counted there.
 struct Cost {
     double cpu = 0;
     double instructions = -1;
@@ -112,7 +116,7 @@ template <class F>
 Cost costOf(F&& f) {
     const double before = instructions().count();
     const double start = cpuSeconds();
-    f();
+    callgrind::counted(f);
     Cost cost;
     cost.cpu = cpuSeconds() - start;
     const double after = instructions().count();
@@ -183,8 +187,10 @@ inline bool reportTarget(const char* what, const char* baselineName, const Round
 }
 
 // A cost that grows with a size, measured against the same at a smaller size in rounds taken in
-// turn: the processor time and, where the processor counts them, the instructions.
+// turn: the processor time and, where the processor counts them, the instructions; its name
+// finds its counts of the run under callgrind.
 struct Growth {
+    std::string name;
     Rounds cpu, instructions;
     bool counted = true;
     void add(const Cost& f, const Cost& b) {
@@ -194,10 +200,22 @@ struct Growth {
     }
 };
 
-// Runs `rounds` rounds of figure() then baseline(), each giving its Cost.
+// Runs `rounds` rounds of figure() then baseline(), each giving its Cost; in the count-only run
+// under callgrind, one of each, their costOf calls counted in the dumps "NAME figure" and "NAME
+// baseline". A growth case without a name is never counted under callgrind.
 template <class F, class B>
-Growth growthInTurn(int rounds, F&& figure, B&& baseline) {
-    return takenInTurn<Growth>(rounds, std::forward<F>(figure), std::forward<B>(baseline));
+Growth growthInTurn(const char* name, int rounds, F&& figure, B&& baseline) {
+    if (callgrind::countingOnly() && *name) {
+        callgrind::dumpName() = std::string(name) + " figure";
+        figure();
+        callgrind::dumpName() = std::string(name) + " baseline";
+        baseline();
+        callgrind::dumpName().clear();
+        return Growth{name, {}, {}, false};
+    }
+    Growth g = takenInTurn<Growth>(rounds, std::forward<F>(figure), std::forward<B>(baseline));
+    g.name = name;
+    return g;
 }
 
 // Prints a target judged on the least time of the figure's rounds against the least of the
@@ -214,24 +232,42 @@ inline bool reportFastest(const char* what, const char* baselineName, const Roun
     return met;
 }
 
-// Prints a growth target and gives whether it is met: judged on the instructions where they
-// were counted (the median ratio of the rounds), else on the median ratio of the rounds'
-// processor times, each round's figure against the baseline taken beside it, so that both meet
-// the same load. The instructions do not change with the load; a round's two times share it.
-// The least processor time of the figure's rounds against the least of the baseline's is
-// printed beside: the least of each side is taken apart from the other's, in whichever round
-// the load touched it least, and on a machine that is busy throughout that varies more from
-// run to run than the rounds' ratios do.
+// Prints a growth target and gives whether it is met: judged on the instructions where the
+// processor counted them (the median ratio of the rounds), else on those of the run under
+// callgrind (one round of each side), else on the median ratio of the rounds' processor times,
+// each round's figure against the baseline taken beside it, so that both meet the same load.
+// The instructions do not change with the load; a round's two times share it. Beside the
+// instructions the median ratio of the processor times is printed; beside the times, the least
+// of the figure's rounds against the least of the baseline's: the least of each side is taken
+// apart from the other's, in whichever round the load touched it least, and on a machine that
+// is busy throughout that varies more from run to run than the rounds' ratios do. In the
+// count-only run it prints nothing and gives true.
 inline bool reportGrowth(const char* what, const char* baselineName, const Growth& g, double limit) {
+    if (callgrind::countingOnly()) return true;
     if (g.counted) {
         const bool met = reportTarget(what, baselineName, g.instructions, limit, 1e-6, "M instructions");
         std::printf("    processor time: %.3f ms against %.3f ms, median ratio %.2f x (no target)\n",
                     g.cpu.figureMedian() * 1e3, g.cpu.baselineMedian() * 1e3, g.cpu.ratio());
         return met;
     }
+    const double figure = callgrind::instructionsOf(g.name + " figure"),
+                 base = callgrind::instructionsOf(g.name + " baseline");
+    if (figure > 0 && base > 0) {
+        const double ratio = figure / base;
+        const bool met = ratio <= limit;
+        std::printf("  %s: %.3f M instructions (callgrind, one round)\n    baseline (%s): %.3f M instructions\n"
+                    "    ratio: %.2f x (target <= %.2f x) -> %s\n"
+                    "    processor time: %.3f ms against %.3f ms, median ratio of %zu rounds %.2f x (no target)\n",
+                    what, figure * 1e-6, baselineName, base * 1e-6, ratio, limit, verdict(met).c_str(),
+                    g.cpu.figureMedian() * 1e3, g.cpu.baselineMedian() * 1e3, g.cpu.figure.size(), g.cpu.ratio());
+        return met;
+    }
     const bool met = reportTarget(what, baselineName, g.cpu, limit);
     std::printf("    the fastest round of each: %.3f ms against %.3f ms, %.2f x (no target)\n", g.cpu.figureFastest() * 1e3,
                 g.cpu.baselineFastest() * 1e3, g.cpu.fastestRatio());
+    if (!callgrind::counts().instructions.empty())
+        std::printf("    (judged on processor time: %s)\n",
+                    g.name.empty() ? "not run under callgrind" : "the run under callgrind counted no round of it");
     return met;
 }
 
@@ -321,6 +357,44 @@ inline bool resetPeakResident() {
     clear << "5";
     clear.flush();
     return static_cast<bool>(clear);
+}
+
+// Decides, before anything is measured, what the program's growth targets are judged on (and
+// prints it): the instructions the processor counts; where it refuses and valgrind is on PATH
+// (the program not under valgrind already), the instructions of a run of the program under
+// callgrind in the count-only mode (bench_callgrind.h), taken here; else the processor time.
+// A failed run under callgrind is said on one line, and the time decides.
+inline void countGrowth(int argc, char** argv) {
+    if (callgrind::countingOnly()) return;
+    if (instructions().count() >= 0) {
+        std::printf("growth targets: judged on instructions counted by the processor\n");
+        return;
+    }
+    const std::string valgrind = callgrind::onPath("valgrind");
+#ifdef WY_BENCH_CALLGRIND
+    const bool headers = true;
+#else
+    const bool headers = false;
+#endif
+    if (!headers || valgrind.empty() || callgrind::underValgrind()) {
+        std::printf("growth targets: judged on processor time (the processor counts no instructions for the program;"
+                    " %s)\n",
+                    !headers ? "built without valgrind's headers"
+                             : valgrind.empty() ? "no valgrind on PATH" : "the program runs under valgrind");
+        return;
+    }
+    const std::string folder = makeTempFolder("wybench-callgrind");
+    const auto start = Clock::now();
+    if (callgrind::countInChild(valgrind, folder, argc, argv))
+        std::printf("growth targets: judged on instructions counted under callgrind, one round of each side in a run"
+                    " of its own (%.1f s)\n",
+                    secondsSince(start));
+    else
+        std::printf("growth targets: the run under callgrind failed (%s); judged on processor time\n",
+                    callgrind::counts().note.c_str());
+    std::fflush(stdout);
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
 }
 
 }  // namespace bench

@@ -6,7 +6,9 @@
 // The targets: each at most 12 times the same for a tenth of the entries (an open and a write
 // cost the file's size, not the square of it). Each figure and its baseline are taken in turn
 // over 25 rounds; each target is judged on the instructions where the processor counts them
-// for the program, else on the median ratio of the rounds' processor times (bench::reportGrowth):
+// for the program, else (valgrind on PATH) on those of one round of each side counted under
+// callgrind in a run of the program of its own, else on the median ratio of the rounds'
+// processor times (bench::countGrowth, bench::reportGrowth):
 // the larger file's tree does not fit in a core's own cache as the smaller one's does, so that
 // what else runs on the machine adds to its rounds more than to the smaller one's.
 //
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [entries of the small file, 10 to 5000]\n", argv[0]);
         return 2;
     }
+    bench::countGrowth(argc, argv);
     const auto small = static_cast<std::uint32_t>(given), large = small * 10;
     const std::vector<std::uint8_t> smallFile = compound_files::siblingChain(small),
                                     largeFile = compound_files::siblingChain(large);
@@ -97,9 +100,9 @@ int main(int argc, char** argv) {
                 " take each figure and its baseline in turn\n",
                 large, small, largeFile.size(), smallFile.size(), kRounds);
     const bench::Growth opens = bench::growthInTurn(
-        kRounds, [&] { return openOnce(largeFile, large); }, [&] { return openOnce(smallFile, small); });
-    const bench::Growth commits =
-        bench::growthInTurn(kRounds, [&] { return commitOnce(largeFile); }, [&] { return commitOnce(smallFile); });
+        "open", kRounds, [&] { return openOnce(largeFile, large); }, [&] { return openOnce(smallFile, small); });
+    const bench::Growth commits = bench::growthInTurn(
+        "commit", kRounds, [&] { return commitOnce(largeFile); }, [&] { return commitOnce(smallFile); });
     char what[96], baseline[96];
     std::printf("targets:\n");
     std::snprintf(what, sizeof what, "open of %u entries and their last stream", large);

@@ -8,7 +8,9 @@
 // meet the same load; processor time, the median ratio of five rounds. A replication that finds
 // nothing to send or to take must hardly follow the database: over N documents it costs at most
 // 1.3 times the same over a tenth of them (judged on the instructions where the processor counts
-// them, else on the median ratio of the rounds' processor times; five rounds in turn).
+// them, else, valgrind on PATH, on those of one replication of each counted under callgrind in a
+// run of the program of its own that makes only these replicas, else on the median ratio of the
+// rounds' processor times; five rounds in turn).
 //   bench_engine_replicate [documents]
 #include "npendrel.h"
 
@@ -142,6 +144,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [documents, at least %d]\n", argv[0], small);
         return 2;
     }
+    bench::countGrowth(argc, argv);
+    // The run under callgrind that counts the growth case builds its replicas and skips the rest.
+    const bool counting = bench::callgrind::countingOnly();
     const std::string dir = bench::makeTempFolder("wybench-replicate");
     ::mkdir((dir + "/servers").c_str(), 0755);
     ::mkdir((dir + "/servers/Srv").c_str(), 0755);
@@ -149,14 +154,14 @@ int main(int argc, char** argv) {
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "/data\nServersDirectory=" << dir
                                         << "/servers\n";
     check("EngInitStartFromConfig", EngInitStartFromConfig((dir + "/PENDREL.INI").c_str()));
-    makeReplicas("small.qsf", small);
+    if (!counting) makeReplicas("small.qsf", small);
     makeReplicas("big.qsf", documents);
     makeReplicas("tenth.qsf", documents / 10);
 
     bool met = true;
     {
-        const bench::Growth nothing =
-            bench::growthInTurn(kRounds, [] { return replicateNothing("big.qsf"); }, [] { return replicateNothing("tenth.qsf"); });
+        const bench::Growth nothing = bench::growthInTurn(
+            "nothing", kRounds, [] { return replicateNothing("big.qsf"); }, [] { return replicateNothing("tenth.qsf"); });
         char what[96], baseline[96];
         std::snprintf(what, sizeof what, "a replication with nothing changed over %d documents", documents);
         std::snprintf(baseline, sizeof baseline, "the same over %d documents", documents / 10);
@@ -166,8 +171,8 @@ int main(int argc, char** argv) {
 
     // Each round replicates the changes at the two sizes in turn, so that both meet the same load.
     const size_t counts[2] = {200, 2000};
-    std::printf("replications after changes on each side (processor time):\n");
-    for (int k = 0; k < 2; ++k) {
+    if (!counting) std::printf("replications after changes on each side (processor time):\n");
+    for (int k = 0; k < 2 && !counting; ++k) {
         const bench::Rounds rounds = bench::inTurn(kRounds, [&, r = 0]() mutable { return changeAndReplicate("big.qsf", counts[k], r++); },
                                                    [&, r = 0]() mutable { return changeAndReplicate("small.qsf", counts[k], r++); });
         char what[96], baseline[96];

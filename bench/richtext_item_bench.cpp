@@ -25,8 +25,13 @@
 // the old one. Each figure and its baseline are taken in turn over five rounds (fifteen for the
 // copies and the Append that follow a size), and each target is judged on the median of the
 // rounds' processor times' ratios, but the costs that follow a size (the 12-times and 10-times
-// targets) on the instructions they run where the processor counts them (bench::reportGrowth;
-// the fastest round of each printed beside).
+// targets) on the instructions they run where the processor counts them; where it does not and
+// valgrind is on PATH, the 12-times targets on the instructions of one round of each side
+// counted under callgrind, in a run of the program of its own that builds their inputs and
+// skips the rest (the import of 64 MiB, some 40 billion instructions, would take minutes there
+// and stays on processor time); else on processor time (bench::countGrowth,
+// bench::reportGrowth; beside the instructions the median ratio of the processor times, beside
+// the times the fastest round of each).
 //
 // Usage: bench_richtext_item [messages]   (default 10000; 100 is a quick run of every part)
 #include "bench_support.h"
@@ -308,6 +313,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [messages]\n", argv[0]);
         return 2;
     }
+    bench::countGrowth(argc, argv);
+    // The run under callgrind that counts the growth cases builds their inputs and skips the rest.
+    const bool counting = bench::callgrind::countingOnly();
     const std::string dir = bench::makeTempFolder("wybench-rtitem");
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\nFilterDirectory=" << WY_FILTER_DIR << "\n";
     auto* session = new WYPendrelSession;
@@ -319,62 +327,63 @@ int main(int argc, char** argv) {
         check("GetDatabase", session->GetDatabase("mail.qsf", &database, ""));
         check("Open", database.Open(0));
         const DBHANDLE db = database.GetDatabaseBody()->GetDatabaseHandle();
+        char what[96], baseline[96];
 
         // ---- GetText of the mail bodies ----
-        const std::string body = mailBody();
-        std::vector<NOTEID> ids;
-        for (int i = 0; i < messages; ++i) ids.push_back(storeDocument(db, body));
-        std::printf("%d documents, a body of %zu bytes each; processor time, the medians of %d rounds that take"
-                    " each figure and its baseline in turn\n",
-                    messages, body.size() + 2, kRounds);
-        std::size_t rawBytes = 0, textBytes = 0;
-        const bench::Rounds getText = bench::inTurn(
-            kRounds,
-            [&] {
-                textBytes = 0;
-                return cpuTimeOf([&] {
-                    for (NOTEID id : ids) {
-                        WYDocument doc;
-                        check("GetDocument", database.GetDocument(id, &doc));
-                        check("Open", doc.Open(0));
-                        WYMailMessage message(doc);
-                        WYRichText text;
-                        check("GetBody", message.GetBody(&text));
-                        WYString plain;
-                        check("GetText", text.GetText(&plain));
-                        textBytes += plain.GetBufLength();
-                        text = WYRichText();
-                        check("Close", doc.Close());
-                    }
-                });
-            },
-            [&] { return cpuTimeOf([&] { rawBytes = rawRead(db, ids); }); });
-        char what[96];
-        std::snprintf(what, sizeof what, "GetText of the bodies (%zu bytes of text)", textBytes);
-        char baseline[96];
-        std::snprintf(baseline, sizeof baseline, "the raw read of the bodies, %zu bytes", rawBytes);
-        met &= bench::reportTarget(what, baseline, getText, 5);
+        if (!counting) {
+            const std::string body = mailBody();
+            std::vector<NOTEID> ids;
+            for (int i = 0; i < messages; ++i) ids.push_back(storeDocument(db, body));
+            std::printf("%d documents, a body of %zu bytes each; processor time, the medians of %d rounds that take"
+                        " each figure and its baseline in turn\n",
+                        messages, body.size() + 2, kRounds);
+            std::size_t rawBytes = 0, textBytes = 0;
+            const bench::Rounds getText = bench::inTurn(
+                kRounds,
+                [&] {
+                    textBytes = 0;
+                    return cpuTimeOf([&] {
+                        for (NOTEID id : ids) {
+                            WYDocument doc;
+                            check("GetDocument", database.GetDocument(id, &doc));
+                            check("Open", doc.Open(0));
+                            WYMailMessage message(doc);
+                            WYRichText text;
+                            check("GetBody", message.GetBody(&text));
+                            WYString plain;
+                            check("GetText", text.GetText(&plain));
+                            textBytes += plain.GetBufLength();
+                            text = WYRichText();
+                            check("Close", doc.Close());
+                        }
+                    });
+                },
+                [&] { return cpuTimeOf([&] { rawBytes = rawRead(db, ids); }); });
+            std::snprintf(what, sizeof what, "GetText of the bodies (%zu bytes of text)", textBytes);
+            std::snprintf(baseline, sizeof baseline, "the raw read of the bodies, %zu bytes", rawBytes);
+            met &= bench::reportTarget(what, baseline, getText, 5);
 
-        // ---- A 1 MiB item: load, append 1,000 paragraphs, save; the appends also in an item of
-        // a tenth of the size, in turn. The load and the save are set beside the raw read of the
-        // large item's bytes, without a target.
-        bench::Rounds appends, loads, saves;
-        std::size_t largeBytes = 0, smallBytes = 0;
-        for (int round = 0; round < kRounds; ++round) {
-            const ItemFigures large = extendItem(database, 8500), small = extendItem(database, 850);
-            appends.add(large.append, small.append);
-            loads.add(large.load, large.raw);
-            saves.add(large.save, large.raw);
-            largeBytes = large.bytes;
-            smallBytes = small.bytes;
+            // ---- A 1 MiB item: load, append 1,000 paragraphs, save; the appends also in an item of
+            // a tenth of the size, in turn. The load and the save are set beside the raw read of the
+            // large item's bytes, without a target.
+            bench::Rounds appends, loads, saves;
+            std::size_t largeBytes = 0, smallBytes = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                const ItemFigures large = extendItem(database, 8500), small = extendItem(database, 850);
+                appends.add(large.append, small.append);
+                loads.add(large.load, large.raw);
+                saves.add(large.save, large.raw);
+                largeBytes = large.bytes;
+                smallBytes = small.bytes;
+            }
+            std::printf("item of %zu bytes: raw read %.3f ms; load %.3f ms (%.1f x); save after the appends %.3f ms (%.1f x);"
+                        " no target\n",
+                        largeBytes, loads.baselineMedian() * 1e3, loads.figureMedian() * 1e3, loads.ratio(),
+                        saves.figureMedian() * 1e3, saves.ratio());
+            std::snprintf(what, sizeof what, "1,000 paragraphs appended to the item of %zu bytes", largeBytes);
+            std::snprintf(baseline, sizeof baseline, "the same appended to the item of %zu bytes", smallBytes);
+            met &= bench::reportTarget(what, baseline, appends, 2);
         }
-        std::printf("item of %zu bytes: raw read %.3f ms; load %.3f ms (%.1f x); save after the appends %.3f ms (%.1f x);"
-                    " no target\n",
-                    largeBytes, loads.baselineMedian() * 1e3, loads.figureMedian() * 1e3, loads.ratio(),
-                    saves.figureMedian() * 1e3, saves.ratio());
-        std::snprintf(what, sizeof what, "1,000 paragraphs appended to the item of %zu bytes", largeBytes);
-        std::snprintf(baseline, sizeof baseline, "the same appended to the item of %zu bytes", smallBytes);
-        met &= bench::reportTarget(what, baseline, appends, 2);
 
         // ---- Costs that follow the size ----
         // The heap keeps what a round frees for the next rather than handing it back to the
@@ -386,13 +395,13 @@ int main(int argc, char** argv) {
         {
             const Loaded large(childrenItem(many)), small(childrenItem(tenth));
             std::printf("a deep copy and an Append of %d children, and of %d\n", many, tenth);
-            const bench::Growth copies =
-                bench::growthInTurn(kGrowthRounds, [&] { return deepCopy(large.top); }, [&] { return deepCopy(small.top); });
+            const bench::Growth copies = bench::growthInTurn(
+                "copy", kGrowthRounds, [&] { return deepCopy(large.top); }, [&] { return deepCopy(small.top); });
             std::snprintf(what, sizeof what, "a deep copy of a container of %d children", many);
             std::snprintf(baseline, sizeof baseline, "the same of %d children", tenth);
             met &= bench::reportGrowth(what, baseline, copies, 12);
-            const bench::Growth appended =
-                bench::growthInTurn(kGrowthRounds, [&] { return appendTo(large.text); }, [&] { return appendTo(small.text); });
+            const bench::Growth appended = bench::growthInTurn(
+                "append", kGrowthRounds, [&] { return appendTo(large.text); }, [&] { return appendTo(small.text); });
             std::snprintf(what, sizeof what, "WYRichText::Append of a rich text of %d children", many);
             met &= bench::reportGrowth(what, baseline, appended, 12);
             // The second half of each, whose paragraph references find no definition before it.
@@ -401,8 +410,8 @@ int main(int argc, char** argv) {
             WYRichText largeText = large.text, smallText = small.text;
             const WYRTCursor largeStart = cursorAt(largeText, largeMiddle.c_str()),
                              smallStart = cursorAt(smallText, smallMiddle.c_str());
-            const bench::Growth halves = bench::growthInTurn(
-                kGrowthRounds, [&] { return copyFrom(largeText, largeStart); }, [&] { return copyFrom(smallText, smallStart); });
+            const bench::Growth halves = bench::growthInTurn("half", kGrowthRounds, [&] { return copyFrom(largeText, largeStart); },
+                                                             [&] { return copyFrom(smallText, smallStart); });
             std::snprintf(what, sizeof what, "GetRichText of the second half of %d children", many);
             met &= bench::reportGrowth(what, baseline, halves, 12);
         }
@@ -412,13 +421,13 @@ int main(int argc, char** argv) {
             WYRichText large = editedBody(lines), small = editedBody(fewer);
             std::printf("a copy of a rich text of %d lines appended a thousand at a time, and of %d\n", lines, fewer);
             const WYRTCursor largeStart = cursorAt(large), smallStart = cursorAt(small);
-            const bench::Growth copies = bench::growthInTurn(
-                kGrowthRounds, [&] { return copyFrom(large, largeStart); }, [&] { return copyFrom(small, smallStart); });
+            const bench::Growth copies = bench::growthInTurn("edited", kGrowthRounds, [&] { return copyFrom(large, largeStart); },
+                                                             [&] { return copyFrom(small, smallStart); });
             std::snprintf(what, sizeof what, "GetRichText of the whole edited body of %d lines", lines);
             std::snprintf(baseline, sizeof baseline, "the same of %d lines", fewer);
             met &= bench::reportGrowth(what, baseline, copies, 12);
         }
-        {
+        if (!counting) {
             // A small container copied many times a round, the copy as it is and as it was.
             constexpr int kSmall = 100, kCopies = 2000;
             const Loaded item(childrenItem(kSmall));
@@ -439,7 +448,9 @@ int main(int argc, char** argv) {
             std::snprintf(what, sizeof what, "%d deep copies of a container of %d children", kCopies, kSmall);
             met &= bench::reportTarget(what, "the same copies made as before", small, 1);
         }
-        {
+        if (!counting) {
+            // The import of 64 MiB runs some 40 billion instructions, too many to count under
+            // callgrind in minutes: it is judged on processor time.
             const std::size_t largePage = static_cast<std::size_t>(messages) * 6711, smallPage = largePage / 8;
             check("EngEnvSetString", EngEnvSetString("EDITIMP1", "HTML,x,wyfilter_html.so,,.HTML,"));
             std::size_t pageBytes[2] = {};
@@ -458,7 +469,7 @@ int main(int argc, char** argv) {
             long peak = 0;
             importPage(files[0], &peak);
             const bench::Growth imports = bench::growthInTurn(
-                kRounds, [&] { return importPage(files[0]); }, [&] { return importPage(files[1]); });
+                "", kRounds, [&] { return importPage(files[0]); }, [&] { return importPage(files[1]); });
             std::snprintf(what, sizeof what, "the import of the page of %zu bytes", pageBytes[0]);
             std::snprintf(baseline, sizeof baseline, "the import of the page of %zu bytes", pageBytes[1]);
             met &= bench::reportGrowth(what, baseline, imports, 10);
