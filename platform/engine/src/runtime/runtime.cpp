@@ -171,7 +171,7 @@ CallSite::CallSite(const char* name) : function(name), heldReads(heldReadsOf(nam
 
 CallScope::CallScope(CallSite& site) : lock_(engineMutex()), site_(site) {
     ++callDepth;
-    if (heldReadsAtEntry) heldReadsAtEntry(site.heldReads);
+    if (heldReadsAtEntry && site.heldReads != HeldReads::Keep) heldReadsAtEntry(site.heldReads);
     uint32_t n = ++site.count;
     AllocationTrap& t = trap();
     if (!t.function.empty() && t.function == site.function) {
