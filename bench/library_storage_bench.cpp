@@ -5,8 +5,9 @@
 // its text copied out. Both sides commit each note on its own (WAL, synchronous=NORMAL, as the
 // engine stores notes), and each side's write ends when its database is closed. The sides take
 // their work in turn, a tenth of the notes a round (the writes, then the reads), so that each
-// round's slices meet the same load; each target is judged on the median of the rounds' ratios
-// per note. The targets: read at most 2.0 times raw SQLite on that plain table (the first
+// round's slices meet the same load: the library beside the baseline of each target, the order
+// reversed every other round; each target is judged on the median of the rounds' ratios per
+// note. The targets: read at most 2.0 times raw SQLite on that plain table (the first
 // baseline), and at most 2.0 times that baseline in processor time too; write at most 1.15 times raw
 // SQLite writing the rows the library's save writes into the engine's schema of notes, taken from
 // a file the engine made (the second baseline: every column and index the save writes, the items
@@ -508,21 +509,32 @@ struct Series {
 // The first note of slice k of `slices` over notes 1..n (slice `slices` gives n + 1).
 int sliceStart(int k, int slices, int n) { return 1 + static_cast<int>(static_cast<long long>(n) * k / slices); }
 
+// Side j of round k: the sides in their order in even rounds, in the reverse order in odd ones,
+// so that no side always comes first (right after the others' work of the round before) and
+// neighbours stay neighbours.
+size_t sideInRound(int k, size_t j, size_t sides) { return k % 2 == 0 ? j : sides - 1 - j; }
+
 // Writes, then reads, the sides in `slices` slices each: round k takes slice k of every side in
 // turn, so that the sides' k-th slices meet the same load of a busy machine.
 std::vector<Series> inTurn(const std::vector<Side*>& sides, const std::vector<int>& notes, int slices) {
     std::vector<Series> series(sides.size());
+    for (Series& s : series) s.writes.resize(static_cast<size_t>(slices)), s.reads.resize(static_cast<size_t>(slices));
     for (int k = 0; k < slices; ++k)
-        for (size_t i = 0; i < sides.size(); ++i) {
+        for (size_t j = 0; j < sides.size(); ++j) {
+            const size_t i = sideInRound(k, j, sides.size());
             const int from = sliceStart(k, slices, notes[i]), to = sliceStart(k + 1, slices, notes[i]);
-            series[i].notes.push_back(to - from);
-            series[i].writes.push_back(sides[i]->write(from, to));
+            series[i].writes[static_cast<size_t>(k)] = sides[i]->write(from, to);
         }
     for (Side* side : sides) side->openForReading();
     for (int k = 0; k < slices; ++k)
-        for (size_t i = 0; i < sides.size(); ++i)
-            series[i].reads.push_back(
-                sides[i]->read(sliceStart(k, slices, notes[i]), sliceStart(k + 1, slices, notes[i])));
+        for (size_t j = 0; j < sides.size(); ++j) {
+            const size_t i = sideInRound(k, j, sides.size());
+            series[i].reads[static_cast<size_t>(k)] =
+                sides[i]->read(sliceStart(k, slices, notes[i]), sliceStart(k + 1, slices, notes[i]));
+        }
+    for (size_t i = 0; i < sides.size(); ++i)
+        for (int k = 0; k < slices; ++k)
+            series[i].notes.push_back(sliceStart(k + 1, slices, notes[i]) - sliceStart(k, slices, notes[i]));
     return series;
 }
 
@@ -711,7 +723,12 @@ int main(int argc, char** argv) {
     }
     std::vector<Side*> order;
     for (auto& side : sides) order.push_back(side.get());
-    const std::vector<Series> series = inTurn(order, std::vector<int>(order.size(), notes), slices);
+    // The library's neighbours are the baselines its targets stand against: the floor (whose
+    // read is none) for the write, the plain table for the read.
+    const bool both = withLibrary && withSqlite;
+    if (both) std::swap(order[1], order[2]);
+    std::vector<Series> series = inTurn(order, std::vector<int>(order.size(), notes), slices);
+    if (both) std::swap(series[1], series[2]);
     double modifiedSinceUs = 0;
     if (library) modifiedSinceUs = library->finish();
     for (size_t i = withLibrary ? 1 : 0; i < sides.size(); ++i) static_cast<RawSide*>(sides[i].get())->finish();

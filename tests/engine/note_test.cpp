@@ -956,3 +956,78 @@ TEST_F(EngineNotes, NotesOpenedAfterTheirInformationEachGiveTheirOwnItems) {
         EXPECT_EQ(subject(id), id == a ? "note a" : "note b");
     }
 }
+
+// Notes read one after the other by their IDs share one read of the file while nothing is
+// committed: it is still held after a note's information, open, items and close, and the next
+// call of any other kind, or the database's close, lets it go. Held or not, every read sees
+// each commit made before it, by another connection or by this engine.
+TEST_F(EngineNotes, NotesReadOneAfterAnotherShareAReadThatNeverHidesACommit) {
+    DBHANDLE db = makeDb("held.qsf");
+    const NOTEID a = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "note a"}});
+    const NOTEID b = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "note b"}});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(env_.file("held.qsf").c_str(), &other), SQLITE_OK);
+    const auto sqlOfOther = [&](const std::string& sql) {
+        EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    };
+    // A fold of the whole log that starts it over must wait for every reader of the log's
+    // frames (a commit leaves frames in it first): busy while this engine holds a read. A fold
+    // that is not busy starts the log over.
+    const auto heldRead = [&] {
+        return sqlite3_wal_checkpoint_v2(other, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_BUSY;
+    };
+    const auto readNote = [&](NOTEID id) {
+        WORD cls = 0;
+        EXPECT_EQ(EngNoteGetInfoById(db, id, nullptr, nullptr, &cls), 0) << id;
+        NOTEHANDLE n = NULLHANDLE;
+        EXPECT_EQ(EngNoteOpen(db, id, 0, &n), 0) << id;
+        WORD privileges = 0;
+        EngNoteReadHeader(n, NOTE_MEMBER_PRIVILEGES, &privileges);
+        const std::string read = text(n, "Subject") + "/" + std::to_string(cls) + "/" + std::to_string(privileges);
+        EXPECT_EQ(EngNoteClose(n), 0);
+        return read;
+    };
+
+    sqlOfOther("UPDATE notes SET privileges = 0");
+    EXPECT_EQ(readNote(a), "note a/1/0");
+    EXPECT_TRUE(heldRead()) << "the read ended with the note";
+    EXPECT_EQ(readNote(b), "note b/1/0");
+    EXPECT_TRUE(heldRead());
+    TIMEDATE until{};
+    DHANDLE table = NULLHANDLE;
+    EXPECT_EQ(EngDbGetModifiedNoteIds(db, NOTE_CLASS_DOCUMENT, TIMEDATE{}, &until, &table), 0);
+    EngIdTableDestroy(table);
+    EXPECT_FALSE(heldRead()) << "another call kept the read";
+
+    // Commits by another connection while the read is held: the next information, or an open
+    // without it, reads the state after each.
+    sqlOfOther("UPDATE notes SET privileges = 0");
+    EXPECT_EQ(readNote(a), "note a/1/0");
+    sqlOfOther("UPDATE notes SET privileges = 7 WHERE id = " + std::to_string(b));
+    EXPECT_EQ(readNote(b), "note b/1/7");
+    sqlOfOther("UPDATE notes SET class = 4 WHERE id = " + std::to_string(a));
+    WORD cls = 0;
+    EXPECT_EQ(EngNoteGetInfoById(db, a, nullptr, nullptr, &cls), 0);
+    EXPECT_EQ(cls, 4);
+    sqlOfOther("UPDATE notes SET privileges = 5 WHERE id = " + std::to_string(b));
+    NOTEHANDLE n = NULLHANDLE;
+    ASSERT_EQ(EngNoteOpen(db, b, 0, &n), 0);
+    WORD privileges = 0;
+    EngNoteReadHeader(n, NOTE_MEMBER_PRIVILEGES, &privileges);
+    EXPECT_EQ(privileges, 5);
+    EXPECT_EQ(EngNoteClose(n), 0);
+
+    // This engine's own save while the read is held is stored and read back.
+    NOTEHANDLE changed = NULLHANDLE;
+    ASSERT_EQ(EngNoteOpen(db, b, 0, &changed), 0);
+    EXPECT_EQ(readNote(a), "note a/4/0");
+    EXPECT_EQ(EngItemSetText(changed, "Subject", "note b again", TEXT_NUL_TERMINATED), 0);
+    EXPECT_EQ(EngNoteUpdate(changed, 0), 0);
+    EXPECT_EQ(EngNoteClose(changed), 0);
+    EXPECT_EQ(readNote(b), "note b again/1/5");
+
+    EXPECT_TRUE(heldRead());
+    EXPECT_EQ(EngDbClose(db), 0);
+    EXPECT_FALSE(heldRead()) << "the close kept the read";
+    sqlite3_close(other);
+}

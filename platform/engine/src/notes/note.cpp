@@ -50,8 +50,11 @@ STATUS infoById(DbFile& file, NOTEID id, NoteRow* row) {
     // The log index header before the query and while it holds its read transaction: when the
     // two agree, the query read the state that header stands for. Only a query that begins its
     // own read transaction tells it (another statement under way keeps an older state).
+    // A note read held from a caller's read before reads the latest state: this call's entry
+    // let it go otherwise (DbFile::holdNoteRead).
     WalHeader before;
-    const bool ownRead = file.idle() && file.walHeader(&before);
+    const bool held = file.heldNoteRead(&before);
+    const bool ownRead = held || (file.idle() && file.walHeader(&before));
     Stmt q(file, "SELECT " NOTE_ROW_COLUMNS ", items FROM notes WHERE id = ?1");
     q.bind(1, id);
     int rc;
@@ -70,6 +73,9 @@ STATUS infoById(DbFile& file, NOTEID id, NoteRow* row) {
     // the query and while it holds its read transaction; else by the data version, read while
     // the query holds that transaction.
     recent.walKnown = ownRead && file.walHeader(&recent.wal) && recent.wal == before;
+    // The read is held for the caller's next read of a note when it stands for a known state
+    // and no other engine function made this call.
+    if (recent.walKnown && !held && outermostCall()) file.holdNoteRead(recent.wal);
     if (!recent.walKnown && !file.dataVersion(&recent.version)) return NOERROR;
     size_t size = 0;
     const uint8_t* items = q.blob(kNoteRowColumns, &size);
@@ -86,7 +92,7 @@ STATUS infoById(DbFile& file, NOTEID id, NoteRow* row) {
 bool recentIsCurrent(DbFile& file, const RecentRow& recent) {
     if (recent.walKnown) {
         WalHeader now;
-        return file.idle() && file.walHeader(&now) && now == recent.wal;
+        return file.idleButHeldRead() && file.walHeader(&now) && now == recent.wal;
     }
     uint32_t version;
     return file.currentDataVersion(&version) && version == recent.version;

@@ -31,6 +31,18 @@ STATUS recordedFailure();
 // One engine-wide lock around each call (recursive: engine functions may call each other).
 std::recursive_mutex& engineMutex();
 
+// What an exported function does with the note reads held across a caller's reads (a read
+// transaction kept open between calls, storage/sql.h): most let them go at their entry; the
+// calls of the road from a note's ID to its items keep them, and those among them that read
+// the file keep only a read that nothing was committed after.
+enum class HeldReads : uint8_t { LetGo, Keep, KeepCurrent };
+// Set by storage while a file holds such a read (null otherwise): called at the entry of every
+// exported function with what it does with them.
+void setHeldReadsAtEntry(void (*atEntry)(HeldReads));
+// Whether the calling thread's current exported function is the outermost one (not called by
+// another engine function): only such a call begins a held read.
+bool outermostCall();
+
 // The accounting of one exported function: made once, at its first call, and kept for the
 // life of the process, so that a call counts itself without looking its name up.
 struct CallSite {
@@ -38,6 +50,7 @@ struct CallSite {
     const char* function;
     uint32_t count = 0;
     uint32_t flags = 0xFFFFFFFFu;  // the flags word of the last call that recorded one
+    HeldReads heldReads = HeldReads::LetGo;  // what the call does with held note reads
 };
 
 // Entry of an exported function: takes the engine lock, counts the call and tells whether a

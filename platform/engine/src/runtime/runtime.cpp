@@ -138,12 +138,40 @@ void setPendingWork(STATUS (*work)()) { pendingWork = work; }
 
 STATUS finishPendingWork() { return pendingWork ? pendingWork() : NOERROR; }
 
-CallSite::CallSite(const char* name) : function(name) {
+namespace {
+
+// The calls between a note's ID and its items, as a reader of many notes makes them one note
+// after the other: each keeps the note reads held across a caller's reads, and the two that
+// read the file keep only a current one.
+HeldReads heldReadsOf(const char* name) {
+    static const char* const kKeepCurrent[] = {"EngNoteGetInfoById", "EngNoteOpen"};
+    static const char* const kKeep[] = {"EngNoteClose",      "EngNoteReadHeader", "EngNoteReadIdentity",
+                                        "EngItemGetHeaders", "EngItemQuery",      "EngItemGetText",
+                                        "EngMemLock",        "EngMemUnlock"};
+    for (const char* keep : kKeepCurrent)
+        if (std::strcmp(name, keep) == 0) return HeldReads::KeepCurrent;
+    for (const char* keep : kKeep)
+        if (std::strcmp(name, keep) == 0) return HeldReads::Keep;
+    return HeldReads::LetGo;
+}
+
+void (*heldReadsAtEntry)(HeldReads) = nullptr;  // under the engine lock
+thread_local int callDepth = 0;
+
+}  // namespace
+
+void setHeldReadsAtEntry(void (*atEntry)(HeldReads)) { heldReadsAtEntry = atEntry; }
+
+bool outermostCall() { return callDepth == 1; }
+
+CallSite::CallSite(const char* name) : function(name), heldReads(heldReadsOf(name)) {
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     accounting().sites.push_back(this);
 }
 
 CallScope::CallScope(CallSite& site) : lock_(engineMutex()), site_(site) {
+    ++callDepth;
+    if (heldReadsAtEntry && site.heldReads != HeldReads::Keep) heldReadsAtEntry(site.heldReads);
     uint32_t n = ++site.count;
     AllocationTrap& t = trap();
     if (!t.function.empty() && t.function == site.function) {
@@ -168,6 +196,7 @@ CallScope::CallScope(CallSite& site) : lock_(engineMutex()), site_(site) {
 }
 
 CallScope::~CallScope() {
+    --callDepth;
     AllocationTrap& t = trap();
     if (t.counting == this) {
         allocationsLeft.store(0, std::memory_order_relaxed);

@@ -75,6 +75,7 @@ ObjectFile& DbFile::objects() {
 }
 
 STATUS DbFile::close() {
+    letNoteReadGo();
     if (objects_) objects_->close();
     for (auto& s : statements_) sqlite3_finalize(s.second);
     statements_.clear();
@@ -113,7 +114,67 @@ void DbFile::removeHolder(ReadHolder* holder) {
     holders_.erase(std::remove(holders_.begin(), holders_.end(), holder), holders_.end());
 }
 
+// ---- Note reads held across a caller's reads -----------------------------------------------
+
+namespace {
+
+std::vector<DbFile*>& filesHoldingNoteReads() {
+    static auto* files = new std::vector<DbFile*>();  // under the engine lock; never destroyed
+    return *files;
+}
+
+void heldNoteReadsAtEntry(HeldReads call) {
+    std::vector<DbFile*>& files = filesHoldingNoteReads();
+    // Each file that lets go leaves the list.
+    for (size_t i = files.size(); i-- > 0;) {
+        if (call == HeldReads::LetGo)
+            files[i]->letNoteReadGo();
+        else if (call == HeldReads::KeepCurrent)
+            files[i]->keepNoteReadIfCurrent();
+    }
+}
+
+}  // namespace
+
+void DbFile::holdNoteRead(const WalHeader& state) {
+    if (heldNote_ || holdsRead_ || !sql) return;
+    int rc = SQLITE_OK;
+    sqlite3_stmt* keeper = statement("SELECT 1 FROM notes LIMIT 1", &rc);
+    if (!keeper) return;
+    // Stepped inside the transaction of the query that read `state`, it keeps that transaction.
+    if (sqlite3_step(keeper) != SQLITE_ROW) {
+        sqlite3_reset(keeper);
+        return;
+    }
+    heldNote_ = keeper;
+    heldState_ = state;
+    filesHoldingNoteReads().push_back(this);
+    setHeldReadsAtEntry(heldNoteReadsAtEntry);
+}
+
+bool DbFile::heldNoteRead(WalHeader* state) const {
+    if (!heldNote_) return false;
+    *state = heldState_;
+    return true;
+}
+
+void DbFile::keepNoteReadIfCurrent() noexcept {
+    if (!heldNote_) return;
+    WalHeader now;
+    if (!walHeader(&now) || now != heldState_) letNoteReadGo();
+}
+
+void DbFile::letNoteReadGo() noexcept {
+    if (!heldNote_) return;
+    sqlite3_reset(heldNote_);
+    heldNote_ = nullptr;
+    std::vector<DbFile*>& files = filesHoldingNoteReads();
+    files.erase(std::remove(files.begin(), files.end(), this), files.end());
+    if (files.empty()) setHeldReadsAtEntry(nullptr);
+}
+
 void DbFile::letHoldersGo() noexcept {
+    letNoteReadGo();
     // Each holder removes itself as it lets go.
     while (!holders_.empty()) {
         ReadHolder* holder = holders_.back();
@@ -362,6 +423,7 @@ STATUS beginWithEnd(DbFile& file, const char* beginSql, const char* endSql, sqli
 }  // namespace
 
 Transaction::Transaction(DbFile& file) : file_(file) {
+    file.letNoteReadGo();
     if ((status_ = file.settle())) return;
     if (file.logWaiting_) {
         // A write met a full disk: whatever room there is goes first to folding the log back
@@ -411,6 +473,7 @@ STATUS Transaction::commit() {
 }
 
 ReadTransaction::ReadTransaction(DbFile& file) : file_(file) {
+    file.letNoteReadGo();
     if ((status_ = file.settle())) return;
     status_ = beginWithEnd(file, "BEGIN", "END", &end_);
     open_ = status_ == NOERROR;

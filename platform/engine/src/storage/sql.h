@@ -168,6 +168,26 @@ public:
     void addHolder(ReadHolder* holder);
     void removeHolder(ReadHolder* holder);
     void letHoldersGo() noexcept;
+    // A note read held across a caller's reads: the read transaction of a query that read the
+    // state `state` (the log index header) is kept open on the connection after it, by a
+    // statement left stepped, so that the next read of a note by ID meets no transaction to
+    // begin and end (their locks, system calls and statement resets). It is kept only while
+    // nothing is committed to the file after it: the calls of the road from a note's ID to its
+    // items keep it (that road's reads check the header first), every other exported function
+    // lets it go at its entry (see HeldReads), and so do a transaction of the connection, a
+    // fold of the log that must reach its end and the close. holdNoteRead does nothing where
+    // the file writes through no log (a held read would keep writers out there).
+    void holdNoteRead(const WalHeader& state);
+    // Whether a note read is held (its state in *state).
+    bool heldNoteRead(WalHeader* state) const;
+    // Lets a held note read go unless the log index header still reads its state.
+    void keepNoteReadIfCurrent() noexcept;
+    void letNoteReadGo() noexcept;
+    // No transaction of the connection is under way but the held note read's.
+    bool idleButHeldRead() const {
+        const int state = sqlite3_txn_state(sql, nullptr);
+        return state == SQLITE_TXN_NONE || (heldNote_ && state == SQLITE_TXN_READ);
+    }
     // Whether enough free pages have piled up to give them back (asked inside a transaction),
     // and giving them back to the file system (after the commit; a failure leaves them free
     // for reuse).
@@ -196,6 +216,8 @@ private:
     bool unsettled_ = false;  // a rollback failed: the connection is still in its transaction
     bool logWaiting_ = false;  // see logWaiting()
     bool mapped_ = false;      // see mapForScans()
+    sqlite3_stmt* heldNote_ = nullptr;  // see holdNoteRead(): stepped, not reset
+    WalHeader heldState_{};
     std::unique_ptr<ObjectFile> objects_;
     bool stampMarked_ = false;
     int64_t markedStamp_ = 0;
