@@ -120,6 +120,7 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
     // Every chunk (app info, sort info, each record) starts at or after the list and at or after
     // the chunk before it; each ends where the next begins.
     std::vector<std::uint64_t> starts;
+    starts.reserve(static_cast<std::size_t>(count) + 3);
     if (appInfoOffset)
         starts.push_back(appInfoOffset);
     if (sortInfoOffset)
@@ -155,8 +156,10 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
     }
     std::vector<Extent> places;
     places.reserve(extents ? count : 0);
+    // The unique IDs, kept for the check that none comes twice only while they do not ascend.
     std::vector<std::uint32_t> ids;
-    ids.reserve(count);
+    bool ascending = true;
+    std::uint32_t lastId = 0;
     auto idAt = [&](std::uint32_t i) {
         const std::uint8_t* e = entry + i * kRecordEntrySize;
         return (static_cast<std::uint32_t>(e[5]) << 16) | (static_cast<std::uint32_t>(e[6]) << 8) | e[7];
@@ -211,7 +214,17 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
             return Fail(Error::BadOffsets, "a record is larger than a handheld holds (65505 bytes)");
         if (extents)
             places.push_back(Extent{r.uniqueId, starts[next - 1], static_cast<std::uint32_t>(length)});
-        ids.push_back(r.uniqueId);
+        if (ascending && (i == 0 || r.uniqueId > lastId)) {
+            lastId = r.uniqueId;
+        } else {
+            if (ascending) {
+                ascending = false;
+                ids.reserve(count);
+                for (std::uint32_t k = 0; k < i; ++k)
+                    ids.push_back(out.records[k].uniqueId);
+            }
+            ids.push_back(r.uniqueId);
+        }
     }
     if (Result r = CheckUniqueIds(&ids); !r)
         return r;
