@@ -138,7 +138,7 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
     };
     std::uint64_t previous = listEnd;
     for (std::size_t k = 0; k < chunks; ++k) {
-        const std::uint64_t start = startOf(k);
+        const std::uint64_t start = k < blockCount ? blocks[k] : get32(entry + (k - blockCount) * kRecordEntrySize);
         if (start < previous)
             return Fail(Error::BadOffsets, "a chunk starts before the one it follows or inside the header");
         if (start > size)
@@ -214,9 +214,14 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
             r.flags = attributes & 0xF0;
             r.category = attributes & 0x0F;
         }
-        const std::uint64_t at = startOf(next);
-        const std::uint64_t length = startOf(next + 1) - at;
-        chunk(&r.data);
+        // The record's bytes run from its offset to the next record's (the end of the file
+        // after the last).
+        const std::uint64_t at = get32(e);
+        const std::uint64_t end = i + 1 < count ? get32(e + kRecordEntrySize) : size;
+        const std::uint64_t length = end - at;
+        inHand = end <= have;
+        if (inHand)
+            r.data.assign(bytes + at, bytes + end);
         if (!inHand)
             unread->push_back(Extent{at, r.uniqueId, static_cast<std::uint32_t>(std::min<std::uint64_t>(length, kMaxRecordSize + 1))});
         // No handheld writes such a record: the offsets are damaged (the file is not full).
