@@ -153,25 +153,37 @@ bool CompareKeptIds(const std::vector<std::string>& kept, const std::vector<unsi
     auto at = now.begin();
     const auto end = now.end();
     KeptPlace from;
-    for (; at != end; ++at) {
-        while (from.value < kept.size() && from.at == kept[from.value].size()) {
-            ++from.value;
-            from.at = 0;
-        }
-        if (from.value == kept.size())
-            break;
+    for (; at != end && from.value < kept.size(); ++from.value, from.at = 0) {
         // The text ends in a zero byte, which matches no digit and no comma.
         const char* const text = kept[from.value].c_str();
-        const char* p = text + from.at;
-        const unsigned long step = *at - from.previous;
-        int d = StepDigits(step) - 1;
-        for (; d >= 0 && *p == kHex[(step >> (4 * d)) & 0xF]; --d)
-            ++p;
-        if (d >= 0 || *p != ',')
+        const char* const stop = text + kept[from.value].size();
+        const char* p = text;
+        unsigned long previous = from.previous;
+        for (; at != end && p != stop; ++at) {
+            const unsigned long step = *at - previous;
+            const char* q = p;
+            if (step < 16) {
+                // One digit, as most steps between note IDs take.
+                if (*q != kHex[step])
+                    break;
+                ++q;
+            } else {
+                int d = StepDigits(step) - 1;
+                for (; d >= 0 && *q == kHex[(step >> (4 * d)) & 0xF]; --d)
+                    ++q;
+                if (d >= 0)
+                    break;
+            }
+            if (*q != ',')
+                break;
+            p = q + 1;
+            previous = *at;
+            from.first = false;
+        }
+        from.at = static_cast<std::size_t>(p - text);
+        from.previous = previous;
+        if (p != stop)
             break;
-        from.at = static_cast<std::size_t>(p + 1 - text);
-        from.previous = *at;
-        from.first = false;
     }
     bool differs = false;
     const bool read = ForEachKeptId(kept, from, [&](unsigned long id) {

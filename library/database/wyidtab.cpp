@@ -111,6 +111,12 @@ unsigned long WYIDTable::GetNoteID(unsigned long index) {
     if (!ScanMode && !LockedAddress && TableHandle != NULLHANDLE) Refresh();
     if (index >= Count) wy::Throw(WYERR_SUBSCRIPT);
     const auto i = static_cast<std::uint32_t>(index);
+    // The next ID of the cursor's run, as a walk through the table in order asks for it.
+    if (!ScanMode && LockedAddress && i == CurrentIndex + 1 && CurrentRun && RunPosition < CurrentRun[0]) {
+        ++RunPosition;
+        CurrentIndex = i;
+        return runFirst(CurrentRun) + RunPosition * Header.Step;
+    }
     return ScanMode ? ScanTo(i) : WalkTo(i);
 }
 

@@ -39,8 +39,9 @@ std::uint64_t ListRoom(std::size_t records, std::uint64_t size);
 
 // Where a record's bytes lie in its file, for a database read in part.
 struct Extent {
-    std::uint32_t uniqueId = 0;
+    // The offset first: 16 bytes an extent, with a store keeping one or two for each record.
     std::uint64_t offset = 0;
+    std::uint32_t uniqueId = 0;
     std::uint32_t size = 0;
 };
 // How many of a file's first bytes hold its layout (header, record list, blocks): all of them

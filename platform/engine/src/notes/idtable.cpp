@@ -151,15 +151,19 @@ void removeRunAt(MemBlock* b, size_t i) {
     setCounts(b, h.Count, h.AllRuns - 1);
 }
 
-// The step that puts the IDs into the fewest runs: the commonest gap between neighbours.
+// The step that puts the IDs into the fewest runs: the commonest gap between neighbours (the
+// smallest of those as common). Small gaps, the usual ones, are counted in an array; others in
+// a map.
 DWORD chooseStep(const std::vector<DWORD>& ids, DWORD current) {
     if (ids.size() < 2) return current ? current : 1;
+    constexpr DWORD kSmallGaps = 64;
+    size_t small[kSmallGaps] = {};
     std::unordered_map<DWORD, size_t> gaps;
     DWORD best = 1;
     size_t bestCount = 0;
     for (size_t i = 1; i < ids.size(); ++i) {
-        DWORD gap = ids[i] - ids[i - 1];
-        size_t c = ++gaps[gap];
+        const DWORD gap = ids[i] - ids[i - 1];
+        const size_t c = gap < kSmallGaps ? ++small[gap] : ++gaps[gap];
         if (c > bestCount || (c == bestCount && gap < best)) {
             best = gap;
             bestCount = c;

@@ -7,6 +7,7 @@
 #include "notes.h"
 #include "snapshot.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -202,9 +203,14 @@ struct PageEntry {
 };
 // The entry of a page body at *at, which moves past it; false when the bytes do not hold one.
 inline bool nextPageEntry(const uint8_t* bytes, size_t size, size_t* at, PageEntry* entry) {
+    // Lengths are 4 bytes, little-endian: one load on such a machine.
     auto length = [bytes](size_t p) {
-        return static_cast<size_t>(bytes[p]) | static_cast<size_t>(bytes[p + 1]) << 8 |
-               static_cast<size_t>(bytes[p + 2]) << 16 | static_cast<size_t>(bytes[p + 3]) << 24;
+        uint32_t n;
+        std::memcpy(&n, bytes + p, sizeof n);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        n = __builtin_bswap32(n);
+#endif
+        return static_cast<size_t>(n);
     };
     size_t p = *at;
     if (size - p < 4) return false;

@@ -19,9 +19,8 @@ constexpr size_t kNoteIdBytes = 4;
 // The note ID that ends a row key (big-endian, so that keys of one value sort by it); the key
 // holds at least kNoteIdBytes.
 NOTEID noteOfKey(std::string_view key) {
-    NOTEID id = 0;
-    for (size_t i = key.size() - kNoteIdBytes; i < key.size(); ++i) id = (id << 8) | static_cast<uint8_t>(key[i]);
-    return id;
+    const auto* end = reinterpret_cast<const uint8_t*>(key.data() + key.size());
+    return NOTEID(end[-4]) << 24 | NOTEID(end[-3]) << 16 | NOTEID(end[-2]) << 8 | NOTEID(end[-1]);
 }
 
 }  // namespace
@@ -231,26 +230,26 @@ namespace {
 // The note IDs of an index's main documents, from its pages (many documents to a row: reading
 // the rows one by one would cost several times as much), appended ascending; *whole false (some
 // appended) when there are none or one does not hold together.
-STATUS pageNoteIds(DbFile& from, int64_t ix, std::vector<NOTEID>* ids, bool* whole) {
+STATUS pageNoteIds(DbFile& from, int64_t ix, std::vector<NOTEID>* ids, bool* whole, size_t expected = 0) {
     Stmt q(from, "SELECT body FROM view_pages WHERE ix = ?1 ORDER BY first");
     if (STATUS st = q.status()) return st;
     q.bind(1, ix);
     const size_t before = ids->size();
+    ids->reserve(before + expected);
     int rc = SQLITE_DONE, pages = 0;
-    *whole = true;
-    while (*whole && (rc = q.step()) == SQLITE_ROW) {
+    bool holds = true;
+    while (holds && (rc = q.step()) == SQLITE_ROW) {
         ++pages;
         size_t size = 0;
         const uint8_t* page = q.blob(0, &size);
         PageEntry e;
-        size_t at = 0;
-        while (*whole && page && at < size) {
-            *whole = nextPageEntry(page, size, &at, &e) && e.key.size() >= kNoteIdBytes;
-            if (*whole) ids->push_back(noteOfKey(e.key));
+        for (size_t at = 0; holds && page && at < size;) {
+            holds = nextPageEntry(page, size, &at, &e) && e.key.size() >= kNoteIdBytes;
+            if (holds) ids->push_back(noteOfKey(e.key));
         }
     }
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) return sqlStatus(rc);
-    *whole = *whole && pages > 0;
+    *whole = holds && pages > 0;
     // In key order: ascending already where the key is the note ID (a folder without sorting).
     if (*whole && !std::is_sorted(ids->begin() + static_cast<ptrdiff_t>(before), ids->end()))
         std::sort(ids->begin() + static_cast<ptrdiff_t>(before), ids->end());
@@ -553,7 +552,9 @@ public:
         *read = false;
         if (!reader_) return NOERROR;
         const size_t before = ids->size();
-        STATUS st = pageNoteIds(*reader_, ix_, ids, read);
+        size_t counted = 0;
+        for (const PageCount& page : pages_) counted += page.count;
+        STATUS st = pageNoteIds(*reader_, ix_, ids, read, counted);
         if (st || !*read) ids->resize(before);
         return st;
     }

@@ -119,30 +119,40 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
 
     // Every chunk (app info, sort info, each record) starts at or after the list and at or after
     // the chunk before it; each ends where the next begins.
-    std::vector<std::uint64_t> starts;
-    if (appInfoOffset)
-        starts.push_back(appInfoOffset);
-    if (sortInfoOffset)
-        starts.push_back(sortInfoOffset);
+    // The chunks in file order: the blocks, the records, then the end of the file; each chunk's
+    // start read from the header or the record list as it is needed.
     const std::uint8_t* entry = h + kHeaderSize;
-    for (std::uint32_t i = 0; i < count; ++i)
-        starts.push_back(get32(entry + i * kRecordEntrySize));
+    std::uint64_t blocks[2] = {};
+    std::size_t blockCount = 0;
+    if (appInfoOffset)
+        blocks[blockCount++] = appInfoOffset;
+    if (sortInfoOffset)
+        blocks[blockCount++] = sortInfoOffset;
+    const std::size_t chunks = blockCount + count;
+    auto startOf = [&](std::size_t k) -> std::uint64_t {
+        if (k < blockCount)
+            return blocks[k];
+        if (k < chunks)
+            return get32(entry + (k - blockCount) * kRecordEntrySize);
+        return size;
+    };
     std::uint64_t previous = listEnd;
-    for (std::uint64_t start : starts) {
+    for (std::size_t k = 0; k < chunks; ++k) {
+        const std::uint64_t start = k < blockCount ? blocks[k] : get32(entry + (k - blockCount) * kRecordEntrySize);
         if (start < previous)
             return Fail(Error::BadOffsets, "a chunk starts before the one it follows or inside the header");
         if (start > size)
             return Fail(Error::Truncated, "a chunk starts past the end of the file");
         previous = start;
     }
-    starts.push_back(size);
     size_t next = 0;
     // A chunk past the bytes at hand (a record of a file read in part) is left to read later.
     bool inHand = true;
     auto chunk = [&](std::vector<std::uint8_t>* to) {
-        inHand = starts[next + 1] <= have;
+        const std::uint64_t from = startOf(next), end = startOf(next + 1);
+        inHand = end <= have;
         if (inHand)
-            to->assign(bytes + starts[next], bytes + starts[next + 1]);
+            to->assign(bytes + from, bytes + end);
         ++next;
     };
     if (appInfoOffset)
@@ -155,8 +165,10 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
     }
     std::vector<Extent> places;
     places.reserve(extents ? count : 0);
+    // The unique IDs, kept for the check that none comes twice only while they do not ascend.
     std::vector<std::uint32_t> ids;
-    ids.reserve(count);
+    bool ascending = true;
+    std::uint32_t lastId = 0;
     auto idAt = [&](std::uint32_t i) {
         const std::uint8_t* e = entry + i * kRecordEntrySize;
         return (static_cast<std::uint32_t>(e[5]) << 16) | (static_cast<std::uint32_t>(e[6]) << 8) | e[7];
@@ -202,16 +214,32 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
             r.flags = attributes & 0xF0;
             r.category = attributes & 0x0F;
         }
-        const std::uint64_t length = starts[next + 1] - starts[next];
-        chunk(&r.data);
+        // The record's bytes run from its offset to the next record's (the end of the file
+        // after the last).
+        const std::uint64_t at = get32(e);
+        const std::uint64_t end = i + 1 < count ? get32(e + kRecordEntrySize) : size;
+        const std::uint64_t length = end - at;
+        inHand = end <= have;
+        if (inHand)
+            r.data.assign(bytes + at, bytes + end);
         if (!inHand)
-            unread->push_back(Extent{r.uniqueId, starts[next - 1], static_cast<std::uint32_t>(std::min<std::uint64_t>(length, kMaxRecordSize + 1))});
+            unread->push_back(Extent{at, r.uniqueId, static_cast<std::uint32_t>(std::min<std::uint64_t>(length, kMaxRecordSize + 1))});
         // No handheld writes such a record: the offsets are damaged (the file is not full).
         if (length > kMaxRecordSize)
             return Fail(Error::BadOffsets, "a record is larger than a handheld holds (65505 bytes)");
         if (extents)
-            places.push_back(Extent{r.uniqueId, starts[next - 1], static_cast<std::uint32_t>(length)});
-        ids.push_back(r.uniqueId);
+            places.push_back(Extent{at, r.uniqueId, static_cast<std::uint32_t>(length)});
+        if (ascending && (i == 0 || r.uniqueId > lastId)) {
+            lastId = r.uniqueId;
+        } else {
+            if (ascending) {
+                ascending = false;
+                ids.reserve(count);
+                for (std::uint32_t k = 0; k < i; ++k)
+                    ids.push_back(out.records[k].uniqueId);
+            }
+            ids.push_back(r.uniqueId);
+        }
     }
     if (Result r = CheckUniqueIds(&ids); !r)
         return r;

@@ -230,7 +230,7 @@ Result Store::foldInPlace(const Plan& plan, bool keep, bool* begun) {
                     spans.back().size <= UINT32_MAX - e->size)
                     spans.back().size += e->size;
                 else
-                    spans.push_back(Extent{0, e->offset, e->size});
+                    spans.push_back(Extent{e->offset, 0, e->size});
             } else {
                 pieces.insert(pieces.end(), records[i].data.begin(), records[i].data.end());
             }
@@ -288,7 +288,7 @@ Result Store::foldInPlace(const Plan& plan, bool keep, bool* begun) {
     placed.reserve(records.size());
     at = plan.start;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        placed.push_back(Extent{records[i].uniqueId, at, plan.sizes[i]});
+        placed.push_back(Extent{at, records[i].uniqueId, plan.sizes[i]});
         if (unread[i])
             stillUnread.push_back(placed.back());
         at += plan.sizes[i];
@@ -400,7 +400,7 @@ Result Store::rewrite(bool keep) {
         placed.reserve(records.size());
         std::uint64_t offset = layout.size();
         for (std::size_t i = 0; i < records.size(); ++i) {
-            placed.push_back(Extent{records[i].uniqueId, offset, sizes[i]});
+            placed.push_back(Extent{offset, records[i].uniqueId, sizes[i]});
             if (unread[i])
                 moved.push_back(placed.back());
             offset += sizes[i];

@@ -205,9 +205,16 @@ std::string JournalPath(const std::string& path) { return path + "-journal"; }
 void Store::indexRecords() {
     ids_.clear();
     ids_.reserve(db_.records.size());
-    for (const Record& rec : db_.records)
+    // Records in ascending order of their IDs, each once, as a file mostly holds them, need
+    // neither the sort nor the pass that drops repeats.
+    bool ascending = true;
+    for (const Record& rec : db_.records) {
+        ascending = ascending && (ids_.empty() || rec.uniqueId > ids_.back());
         ids_.push_back(rec.uniqueId);
-    inIdOrder_ = std::is_sorted(ids_.begin(), ids_.end());
+    }
+    inIdOrder_ = ascending || std::is_sorted(ids_.begin(), ids_.end());
+    if (ascending)
+        return;
     if (!inIdOrder_)
         std::sort(ids_.begin(), ids_.end());
     ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
