@@ -140,6 +140,29 @@ TEST(EngineEnv, GetAndSetEntriesAreWrittenBackWhole) {
     EngInitStop();
 }
 
+TEST(EngineEnv, EntriesAreFoundByNameInTheirSectionWhateverTheCaseAndTheBlanks) {
+    wytest::TestEnv env;
+    wytest::writeFile(env.iniPath(), wytest::readFile(env.iniPath()) +
+                                         "  Spaced\t = kept as written \r\n;Comment=1\n#Hash=2\n"
+                                         "[Other]\nOnlyThere=3\n  [ pendrel ]  \nAfter=4\n[PendrelX]\nMore=5\n");
+    ASSERT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), 0);
+    const struct {
+        const char* name;
+        const char* value;  // nullptr: not found
+    } cases[] = {{"spaced", " kept as written "}, {"SPACED", " kept as written "}, {";Comment", nullptr},
+                 {"#Hash", nullptr}, {"OnlyThere", nullptr}, {"after", "4"},
+                 {"More", nullptr}, {"Space", nullptr}};
+    for (const auto& c : cases) {
+        char buf[64];
+        EXPECT_EQ(EngEnvGetString(c.name, buf, sizeof buf), c.value != nullptr) << c.name;
+        EXPECT_STREQ(buf, c.value ? c.value : "") << c.name;
+    }
+    // A change is written in place under the name as it stands.
+    EXPECT_EQ(EngEnvSetString("SPACED", "new"), 0);
+    EngInitStop();
+    EXPECT_NE(wytest::readFile(env.iniPath()).find("\nSpaced=new\n"), std::string::npos);
+}
+
 // A configuration file that is missing, empty or unreadable is reported as such, naming the
 // file tried. (Rewrites that fail: fileio_test.cpp.)
 TEST(EngineInit, AMissingEmptyOrUnreadableConfigurationSaysWhichFile) {

@@ -309,3 +309,80 @@ TEST_F(EngineItems, ValueMemoryGoesWithTheNote) {
     EXPECT_EQ(EngTestLiveMemHandles(), before);
     EXPECT_EQ(EngNoteClose(n), ERR_BAD_HANDLE);
 }
+
+// The names in a stored note's summary column, in their order ("(null)" when the column is NULL).
+static std::vector<std::string> summaryNames(const std::string& file, NOTEID id) {
+    sqlite3* s = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &s), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(s, "SELECT summary FROM notes WHERE id = ?1", -1, &st, nullptr), SQLITE_OK);
+    sqlite3_bind_int64(st, 1, id);
+    std::vector<std::string> names;
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(st, 0));
+        const size_t size = static_cast<size_t>(sqlite3_column_bytes(st, 0));
+        auto word = [p](size_t at) { return static_cast<size_t>(p[at] | p[at + 1] << 8); };
+        auto dword = [&](size_t at) { return word(at) | word(at + 2) << 16; };
+        if (!p) {
+            names.push_back("(null)");
+        } else if (size >= 8 && dword(0) == 0xFFFFFFFEu) {
+            size_t at = 8;
+            for (size_t i = 0, count = dword(4); i < count && at + 16 <= size; ++i) {
+                const size_t nameLength = word(at + 2), valueLength = dword(at + 4);
+                names.emplace_back(reinterpret_cast<const char*>(p + at + 16), nameLength);
+                at += 16 + nameLength + valueLength;
+            }
+            if (at != size) names.push_back("(bad length)");
+        } else {
+            names.push_back("(bad form)");
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(s);
+    return names;
+}
+
+TEST_F(EngineItems, TheSummaryColumnHoldsSummaryItemsNoOtherItemOfTheirNameIsLeftOutOf) {
+    struct Item {
+        const char* name;
+        WORD flags;
+        size_t length;
+    };
+    const struct {
+        const char* what;
+        std::vector<Item> items;
+        std::vector<std::string> summary;
+    } cases[] = {
+        {"no summary items", {{"Body", 0, 5}, {"Form", 0, 4}}, {}},
+        {"summary items alone", {{"Subject", ITEM_SUMMARY, 5}, {"Body", 0, 5}, {"Tag", ITEM_SUMMARY, 3}},
+         {"Subject", "Tag"}},
+        // A name with an item left out goes whole, whichever comes first and in any case.
+        {"namesakes left out",
+         {{"Form", 0, 4},
+          {"FORM", ITEM_SUMMARY, 4},
+          {"Late", ITEM_SUMMARY, 4},
+          {"Subject", ITEM_SUMMARY, 5},
+          {"late", 0, 4}},
+         {"Subject"}},
+        // Too large for the column: left out, and its namesakes with it.
+        {"large values",
+         {{"Big", ITEM_SUMMARY, 600}, {"big", ITEM_SUMMARY, 3}, {"Edge", ITEM_SUMMARY, 510}, {"Tag", ITEM_SUMMARY, 3}},
+         {"Edge", "Tag"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NOTEHANDLE n = NULLHANDLE;
+        ASSERT_EQ(EngNoteCreate(db_, &n), 0);
+        for (const Item& item : c.items) {
+            const std::string text(item.length, 'x');
+            ASSERT_EQ(EngItemAppend(n, item.flags, item.name, static_cast<WORD>(std::strlen(item.name)), TYPE_TEXT,
+                                    text.data(), static_cast<DWORD>(text.size())),
+                      0);
+        }
+        ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+        NOTEID id = 0;
+        EngNoteReadHeader(n, NOTE_MEMBER_ID, &id);
+        EngNoteClose(n);
+        EXPECT_EQ(summaryNames(env_.file("test.qsf"), id), c.summary);
+    }
+}

@@ -463,7 +463,7 @@ STATUS storeNote(Note& note) {
         scrub = scrub || d.secret;
     }
     // The note owns what its values name; a value naming an object that is gone fails the store.
-    if ((st = ownStoredObjects(file, note, target.id))) return st;
+    if ((st = ownStoredObjects(file, note, target.id, image.values))) return st;
     const UNIVERSALNOTEID unid{note.oid.File, note.oid.Note};
     if (note.sealedObjectsSeen) {
         // Sealed file values hide the objects they name: they are listed in the clear, under

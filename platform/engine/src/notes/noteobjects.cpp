@@ -101,11 +101,12 @@ STATUS moveNoteObjects(Note& note, DbFile& from, DbFile& to) {
     return NOERROR;
 }
 
-STATUS ownStoredObjects(DbFile& file, const Note& note, NOTEID id) {
+STATUS ownStoredObjects(DbFile& file, const Note& note, NOTEID id, const std::vector<const uint8_t*>& values) {
     std::vector<DWORD> named;
     bool whole = true;  // every file value's object is known
-    for (const Item& item : note.items) {
-        const uint8_t* value = itemValue(item);
+    for (size_t i = 0; i < note.items.size(); ++i) {
+        const Item& item = note.items[i];
+        const uint8_t* value = values[i];
         if (value && readWord(value) == TYPE_SEALED) {
             whole = whole && ((note.sealedObjectsSeen && note.sealedObjectsWhole) || note.sealedListHeld);
             continue;

@@ -90,8 +90,9 @@ void freeUnstoredObjects(Note& note);
 // Makes a note just stored under an ID the owner of the objects its values name, in the store's
 // transaction, and frees those it owned and no longer names (when every file value is seen).
 // ERR_OBJECT_NOT_FOUND when a value names an object that is gone or that another note owns:
-// the store must fail then, so that no stored note names bytes it does not hold.
-STATUS ownStoredObjects(DbFile& file, const Note& note, NOTEID id);
+// the store must fail then, so that no stored note names bytes it does not hold. `values`: the
+// items' values, in their order, as the store looked them up.
+STATUS ownStoredObjects(DbFile& file, const Note& note, NOTEID id, const std::vector<const uint8_t*>& values);
 
 // ---- Run information of agents (runinfo.cpp) ------------------------------------------------
 // The run-information object that an agent's "$AssistRunInfo" value names (type word, object

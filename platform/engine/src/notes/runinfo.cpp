@@ -46,8 +46,11 @@ STATUS storedVersion(DbFile& file, const Note& note, NOTEID* id) {
 
 }  // namespace
 
+// The item that holds an agent's run information.
+constexpr std::string_view kRunInfoItem = "$AssistRunInfo";
+
 bool runInfoObjectOf(std::string_view name, const uint8_t* value, DWORD length, DWORD* id) {
-    if (!sameItemName(name, "$AssistRunInfo") || !value || length < 8) return false;
+    if (!sameItemName(name, kRunInfoItem) || !value || length < 8) return false;
     if (readWord(value) != TYPE_OBJECT || readWord(value + 2) != kRunInfoObject) return false;
     *id = readDword(value + 4);
     return *id != 0;
@@ -164,6 +167,8 @@ STATUS receiveRunInfo(DbFile& file, std::string* items, WORD noteClass, DWORD ke
 STATUS prepareRunInfo(Note& note) {
     Database* db = nullptr;
     for (Item& item : note.items) {
+        // Every item of every save is asked: its value is looked up only under the name.
+        if (!sameItemName(item.name, kRunInfoItem)) continue;
         const uint8_t* value = itemValue(item);
         DWORD named = 0;
         if (!runInfoObjectOf(item.name, value, item.length, &named)) continue;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,26 +46,41 @@ bool isSection(const std::string& line, std::string* name) {
     return true;
 }
 
+// The line with the blanks at either end cut off, as a view into it.
+std::string_view trimmed(std::string_view s) {
+    const size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// Whether an entry's name is `name`, case ignored.
+bool sameEntryName(std::string_view entry, const std::string& name) {
+    return entry.size() == name.size() && strncasecmp(entry.data(), name.c_str(), entry.size()) == 0;
+}
+
 // Calls f(index, name, value) for each entry line of the [Pendrel] section; stops when f
-// returns true. Lines before any section header count as part of it.
+// returns true. Lines before any section header count as part of it. The name and value are
+// views into the line (read on every lookup of a setting, a save's among them: nothing is
+// copied for the lines passed over).
 template <class F>
 void forEachEntry(F f) {
     IniFile& file = ini();
     bool inSection = true;
     for (size_t i = 0; i < file.lines.size(); ++i) {
-        std::string section;
-        if (isSection(file.lines[i], &section)) {
-            inSection = strcasecmp(section.c_str(), "Pendrel") == 0;
+        const std::string_view line = file.lines[i];
+        const std::string_view t = trimmed(line);
+        if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+            const std::string_view section = trimmed(t.substr(1, t.size() - 2));
+            inSection = section.size() == 7 && strncasecmp(section.data(), "Pendrel", 7) == 0;
             continue;
         }
         if (!inSection) continue;
-        const std::string& line = file.lines[i];
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string name = trim(line.substr(0, eq));
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view name = trimmed(line.substr(0, eq));
         if (name.empty() || name[0] == ';' || name[0] == '#') continue;
-        std::string value = line.substr(eq + 1);
-        while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
+        std::string_view value = line.substr(eq + 1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
         if (f(i, name, value)) return;
     }
 }
@@ -205,9 +221,9 @@ void unloadConfig() {
 
 bool envGet(const std::string& name, std::string* value) {
     bool found = false;
-    forEachEntry([&](size_t, const std::string& n, const std::string& v) {
-        if (strcasecmp(n.c_str(), name.c_str()) != 0) return false;
-        *value = v;
+    forEachEntry([&](size_t, std::string_view n, std::string_view v) {
+        if (!sameEntryName(n, name)) return false;
+        value->assign(v);
         found = true;
         return true;
     });
@@ -231,9 +247,9 @@ STATUS envSet(const std::string& name, const std::string& value) {
         }
     } restore{file, before};
     bool replaced = false;
-    forEachEntry([&](size_t i, const std::string& n, const std::string&) {
-        if (strcasecmp(n.c_str(), name.c_str()) != 0) return false;
-        file.lines[i] = n + "=" + value;
+    forEachEntry([&](size_t i, std::string_view n, std::string_view) {
+        if (!sameEntryName(n, name)) return false;
+        file.lines[i] = std::string(n) + "=" + value;
         replaced = true;
         return true;
     });

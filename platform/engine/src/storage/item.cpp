@@ -500,29 +500,35 @@ bool summaryOfItems(const uint8_t* bytes, size_t size, std::string* summary) {
     bool stamped = false;
     if (size == 0) return true;  // no items: no summary items
     if (!readStoredStart(bytes, size, &count, &at, &stamped)) return false;
-    // The entries kept (where each starts and ends), and the names of the others.
+    // The entries kept (where each starts and ends). Most notes keep none: the names of the
+    // others are compared only when some are kept, in a second walk.
     struct Span {
         size_t from, to;
         std::string_view name;
     };
+    const auto keeps = [](const StoredEntry& e) {
+        return (e.flags & ITEM_SUMMARY) && e.valueLength <= kMaxSummaryColumnValue;
+    };
     std::vector<Span> kept;
-    std::vector<std::string_view> others;
+    const size_t first = at;
     for (DWORD i = 0; i < count; ++i) {
         const size_t from = at;
         StoredEntry e;
         if (!readStoredEntry(bytes, size, &at, stamped, true, &e)) return false;
-        const std::string_view name(e.name, e.nameLength);
-        if ((e.flags & ITEM_SUMMARY) && e.valueLength <= kMaxSummaryColumnValue) kept.push_back({from, at, name});
-        else others.push_back(name);
+        if (keeps(e)) kept.push_back({from, at, std::string_view(e.name, e.nameLength)});
     }
     if (at != size) return false;
-    kept.erase(std::remove_if(kept.begin(), kept.end(),
-                              [&others](const Span& s) {
-                                  for (std::string_view other : others)
-                                      if (sameItemName(other, s.name)) return true;
-                                  return false;
-                              }),
-               kept.end());
+    // A name that also has an item left out goes whole.
+    at = first;
+    for (DWORD i = 0; i < count && !kept.empty(); ++i) {
+        StoredEntry e;
+        if (!readStoredEntry(bytes, size, &at, stamped, true, &e)) return false;  // read above already
+        if (keeps(e)) continue;
+        const std::string_view other(e.name, e.nameLength);
+        kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                  [other](const Span& s) { return sameItemName(other, s.name); }),
+                   kept.end());
+    }
     size_t total = stamped ? 8 : 4;
     for (const Span& s : kept) total += s.to - s.from;
     summary->reserve(total);
