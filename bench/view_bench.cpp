@@ -348,13 +348,30 @@ double openAfterChanges(Database* d, int changes) {
     return timeOpen(*d, COLLECTION_OPEN_UPDATE);
 }
 
-// The median times of opening the view after `changes` documents changed in each of two
-// databases, over rounds that take the two in turn, so that both meet the same load of a busy
-// machine.
-std::pair<double, double> opensAfterChanges(Database* a, Database* b, int changes, int rounds) {
-    const auto [timesA, timesB] = inTurn(rounds, [&] { return openAfterChanges(a, changes); },
-                                         [&] { return openAfterChanges(b, changes); });
-    return {median(timesA), median(timesB)};
+// The cost of opening the view (the close not counted).
+bench::Cost costOfOpen(const Database& d, WORD flags) {
+    HCOLLECTION c = 0;
+    const bench::Cost cost = bench::costOf([&] { c = openView(d, flags); });
+    EngCollectionClose(c);
+    return cost;
+}
+
+// The cost of opening the view after `changes` documents changed (the changes not counted).
+bench::Cost costOfOpenAfterChanges(Database* d, int changes) {
+    changeDocuments(d, changes);
+    checkpoint(*d);
+    return costOfOpen(*d, COLLECTION_OPEN_UPDATE);
+}
+
+// The cost of `builds` full builds of the view's index, one after the other.
+bench::Cost costOfBuilds(const Database& d, int builds) {
+    bench::Cost total{0, 0};
+    for (int k = 0; k < builds; ++k) {
+        const bench::Cost one = costOfOpen(d, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD);
+        total.cpu += one.cpu;
+        total.instructions = total.instructions >= 0 && one.instructions >= 0 ? total.instructions + one.instructions : -1;
+    }
+    return total;
 }
 
 // ---- Reading every entry ----------------------------------------------------------------------
@@ -855,6 +872,11 @@ int main(int argc, char** argv) {
     const auto part = [&](const char* name) { return only.empty() || std::find(only.begin(), only.end(), name) != only.end(); };
     const std::string kept = positional.size() > 1 ? std::filesystem::absolute(positional[1]).string() : std::string();
     if (!kept.empty()) std::filesystem::create_directories(kept);
+    // The growth targets of the open part are judged on instructions where they can be counted;
+    // the run under callgrind that counts them makes the two larger databases, takes those cases
+    // and skips the rest.
+    if (part("open")) bench::countGrowth(argc, argv);
+    const bool counting = bench::callgrind::countingOnly();
     const std::string dir = bench::makeTempFolder("wybench-view");
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
     // The library's session starts the engine too (and stays to the end of the process).
@@ -865,7 +887,7 @@ int main(int argc, char** argv) {
     Database big, small, tiny;
     prepare(&big, dir, kept, "big.qsf", documents);
     prepare(&small, dir, kept, "small.qsf", documents / 10);
-    prepare(&tiny, dir, kept, "tiny.qsf", documents / 100);
+    if (!counting) prepare(&tiny, dir, kept, "tiny.qsf", documents / 100);
     std::printf("documents: %d, %d and %d (%s in %.1f s); view categorised by \"Cat\" (%d values), sorted by"
                 " \"Subject\"\n",
                 big.documents, small.documents, tiny.documents, kept.empty() ? "made" : "made or copied from the kept ones",
@@ -881,39 +903,43 @@ int main(int argc, char** argv) {
 
     if (part("open")) {
         // ---- Opening the view
-        const double build = timeOpen(big, COLLECTION_OPEN_UPDATE);
+        const double build = counting ? 0 : timeOpen(big, COLLECTION_OPEN_UPDATE);
         timeOpen(small, COLLECTION_OPEN_UPDATE);
-        // The full builds of the two sizes in turn, five rounds, so that both meet the same load of a
-        // busy machine; the target on the median of the rounds' ratios per document.
-        const bench::Rounds builds = bench::inTurn(
-            5, [&] { return timeOpen(big, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD) / big.documents; },
-            [&] { return timeOpen(small, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD) / small.documents; });
+        if (counting) timeOpen(big, COLLECTION_OPEN_UPDATE);
+        // A full build of the larger database against as many builds of the smaller one, one after
+        // the other, as build the same number of documents, in turn, five rounds, so that both meet
+        // the same load of a busy machine: the ratio is the ratio per document. Counted under
+        // callgrind, the dumps of the smaller one's builds are added up.
+        const int buildsOfSmall = big.documents / small.documents;
+        const bench::Growth builds = bench::growthInTurn(
+            "full build", 5, [&] { return costOfBuilds(big, 1); }, [&] { return costOfBuilds(small, buildsOfSmall); });
+        const bench::Growth changed = bench::growthInTurn(
+            "open after 100 changes", 9, [&] { return costOfOpenAfterChanges(&big, 100); },
+            [&] { return costOfOpenAfterChanges(&small, 100); });
+        if (counting) {
+            // The run under callgrind counts these two growth cases alone.
+            for (Database* d : {&big, &small}) EngDbClose(d->db);
+            require("WYPendrelSession::Term", session->Term(0));
+            std::filesystem::remove_all(dir);
+            return 0;
+        }
         timeOpen(tiny, COLLECTION_OPEN_UPDATE);
         const double none = fastest(5, [&] { timeOpen(big, COLLECTION_OPEN_UPDATE); });
-        const auto [after100, after100small] = opensAfterChanges(&big, &small, 100, 9);
         std::vector<double> opens1000;
         for (int r = 0; r < 3; ++r) opens1000.push_back(openAfterChanges(&big, 1000));
         const double after1000 = median(opens1000);
         std::printf("\nopening the view (%d documents):\n", big.documents);
-        const double buildPerDoc = builds.figureMedian(), buildPerDocSmall = builds.baselineMedian();
-        std::printf("  full build (median of 5, in turn with the baseline's): %.1f ms (first open %.1f ms)\n",
-                    buildPerDoc * big.documents * 1e3, build * 1e3);
-        std::printf("  full build per document: %.2f us\n", buildPerDoc * 1e6);
-        std::printf("  baseline: full build per document at %d documents: %.2f us\n", small.documents,
-                    buildPerDocSmall * 1e6);
-        const double buildRatio = builds.ratio();
-        allMet &= buildRatio <= kScaleTarget;
-        std::printf("  target: the cost per document stays flat: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n",
-                    kScaleTarget, buildRatio, verdict(buildRatio <= kScaleTarget).c_str());
+        std::printf("  first open (the index built): %.1f ms\n", build * 1e3);
         std::printf("  after no change: %.2f ms\n", none * 1e3);
-        std::printf("  after 100 changed documents (median of 9, in turn with the baseline's): %.2f ms (after 1000: %.2f ms)\n",
-                    after100 * 1e3, after1000 * 1e3);
-        std::printf("  baseline: after 100 changed documents of %d: %.2f ms\n", small.documents, after100small * 1e3);
-        const double openRatio = after100 / after100small;
-        allMet &= openRatio <= kFollowTarget;
-        std::printf("  target: after 100 changes follows the changes, not the database: <= %.1f x the open at %d"
-                    " documents: %.2f x -> %s\n",
-                    kFollowTarget, small.documents, openRatio, verdict(openRatio <= kFollowTarget).c_str());
+        std::printf("  after 1000 changed documents (median of 3): %.2f ms\n", after1000 * 1e3);
+        char what[96], baseline[96];
+        std::snprintf(what, sizeof what, "a full build of %d documents (5 rounds in turn)", big.documents);
+        std::snprintf(baseline, sizeof baseline, "%d full builds of %d documents, one after the other", buildsOfSmall,
+                      small.documents);
+        allMet &= bench::reportGrowth(what, baseline, builds, kScaleTarget);
+        std::snprintf(what, sizeof what, "open after 100 changed documents of %d (9 rounds in turn)", big.documents);
+        std::snprintf(baseline, sizeof baseline, "the same of %d documents", small.documents);
+        allMet &= bench::reportGrowth(what, baseline, changed, kFollowTarget);
     }
 
     if (part("read")) {
