@@ -9,11 +9,18 @@
 //   reads) and through a navigator of the library (each entry and each of its column values taken
 //   as a caller takes them), against raw SQLite reading the same values in the same order from a
 //   plain table with an index in that order (target: at most 1.5 times, each);
-// - opening the view after 100 documents changed, after none, and a full build; the first must
-//   follow the changes, not the database: at 10 times the documents it may cost at most 2 times
-//   as much (a cost that followed the database would cost 10 times; reading and writing each
-//   change in a larger index costs a little more, as in any B-tree); the full build must cost
-//   per document at most 1.3 times what it costs at a tenth of the documents;
+// - opening the view after 100 documents changed, after none, after 1,000, and a full build;
+//   the first must follow the changes, not the database: at 10 times the documents it may cost
+//   at most 2 times as much (a cost that followed the database would cost 10 times; reading and
+//   writing each change in a larger index costs a little more, as in any B-tree), 9 rounds in
+//   turn with the same at a tenth; a full build of all the documents must cost at most 1.3
+//   times ten builds of a tenth of them one after the other (the same documents), 5 rounds in
+//   turn. These two are judged on instructions where the processor counts them, else (valgrind
+//   on PATH) on those of one round of each side counted under callgrind in a run of the program
+//   of its own, which makes the two larger databases, counts these two cases and skips the rest,
+//   else on the median ratio of the rounds' processor times (bench::countGrowth,
+//   bench::reportGrowth): the larger index's pages and snapshot do not fit in the caches the
+//   smaller one's fit in, so that what else runs on the machine adds to its rounds more;
 // - find by key, per lookup, at 1,000 and 100,000 documents: it must grow like log n, at most
 //   1.5 times the growth of log2 n; beside it, without a target, the same lookups by binary
 //   search over a plain sorted array of the keys, whose growth is the memory's alone;
@@ -651,29 +658,18 @@ long rawSearch(sqlite3* db, const char* query) {
     return hits;
 }
 
-// One index update after `changes` documents changed: its processor time.
-double ftUpdateAfterChanges(Database* d, int changes) {
+// One index update after `changes` documents changed: its cost (the changes not counted).
+bench::Cost costOfFtUpdateAfterChanges(Database* d, int changes) {
     changeDocuments(d, changes);
     checkpoint(*d);
-    const double start = cpuSeconds();
     FT_INDEX_STATS stats{};
-    check("EngFullTextIndex", EngFullTextIndex(d->db, FT_INDEX_UPDATE, nullptr, &stats));
-    const double t = cpuSeconds() - start;
+    const bench::Cost cost =
+        bench::costOf([&] { check("EngFullTextIndex", EngFullTextIndex(d->db, FT_INDEX_UPDATE, nullptr, &stats)); });
     if (stats.DocsUpdated != static_cast<DWORD>(changes)) {
         std::fprintf(stderr, "index update took %u documents in, expected %d\n", stats.DocsUpdated, changes);
         std::exit(1);
     }
-    return t;
-}
-
-// The median times of the index update after `changes` documents changed in each of two
-// databases, over a number of rounds that take the two in turn, so that both meet the same load
-// of a busy machine. (Every few updates the index merges its segments; the median leaves those
-// rounds out in both.)
-std::pair<double, double> ftUpdatesAfterChanges(Database* a, Database* b, int changes, int rounds) {
-    const auto [timesA, timesB] = inTurn(rounds, [&] { return ftUpdateAfterChanges(a, changes); },
-                                         [&] { return ftUpdateAfterChanges(b, changes); });
-    return {median(timesA), median(timesB)};
+    return cost;
 }
 
 }  // namespace
@@ -875,7 +871,7 @@ int main(int argc, char** argv) {
     // The growth targets of the open part are judged on instructions where they can be counted;
     // the run under callgrind that counts them makes the two larger databases, takes those cases
     // and skips the rest.
-    if (part("open")) bench::countGrowth(argc, argv);
+    if (part("open") || part("fulltext")) bench::countGrowth(argc, argv);
     const bool counting = bench::callgrind::countingOnly();
     const std::string dir = bench::makeTempFolder("wybench-view");
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
@@ -916,30 +912,45 @@ int main(int argc, char** argv) {
         const bench::Growth changed = bench::growthInTurn(
             "open after 100 changes", 9, [&] { return costOfOpenAfterChanges(&big, 100); },
             [&] { return costOfOpenAfterChanges(&small, 100); });
-        if (counting) {
-            // The run under callgrind counts these two growth cases alone.
-            for (Database* d : {&big, &small}) EngDbClose(d->db);
-            require("WYPendrelSession::Term", session->Term(0));
-            std::filesystem::remove_all(dir);
-            return 0;
+        if (!counting) {
+            timeOpen(tiny, COLLECTION_OPEN_UPDATE);
+            const double none = fastest(5, [&] { timeOpen(big, COLLECTION_OPEN_UPDATE); });
+            std::vector<double> opens1000;
+            for (int r = 0; r < 3; ++r) opens1000.push_back(openAfterChanges(&big, 1000));
+            const double after1000 = median(opens1000);
+            std::printf("\nopening the view (%d documents):\n", big.documents);
+            std::printf("  first open (the index built): %.1f ms\n", build * 1e3);
+            std::printf("  after no change: %.2f ms\n", none * 1e3);
+            std::printf("  after 1000 changed documents (median of 3): %.2f ms\n", after1000 * 1e3);
+            char what[96], baseline[96];
+            std::snprintf(what, sizeof what, "a full build of %d documents (5 rounds in turn)", big.documents);
+            std::snprintf(baseline, sizeof baseline, "%d full builds of %d documents, one after the other", buildsOfSmall,
+                          small.documents);
+            allMet &= bench::reportGrowth(what, baseline, builds, kScaleTarget);
+            std::snprintf(what, sizeof what, "open after 100 changed documents of %d (9 rounds in turn)", big.documents);
+            std::snprintf(baseline, sizeof baseline, "the same of %d documents", small.documents);
+            allMet &= bench::reportGrowth(what, baseline, changed, kFollowTarget);
         }
-        timeOpen(tiny, COLLECTION_OPEN_UPDATE);
-        const double none = fastest(5, [&] { timeOpen(big, COLLECTION_OPEN_UPDATE); });
-        std::vector<double> opens1000;
-        for (int r = 0; r < 3; ++r) opens1000.push_back(openAfterChanges(&big, 1000));
-        const double after1000 = median(opens1000);
-        std::printf("\nopening the view (%d documents):\n", big.documents);
-        std::printf("  first open (the index built): %.1f ms\n", build * 1e3);
-        std::printf("  after no change: %.2f ms\n", none * 1e3);
-        std::printf("  after 1000 changed documents (median of 3): %.2f ms\n", after1000 * 1e3);
-        char what[96], baseline[96];
-        std::snprintf(what, sizeof what, "a full build of %d documents (5 rounds in turn)", big.documents);
-        std::snprintf(baseline, sizeof baseline, "%d full builds of %d documents, one after the other", buildsOfSmall,
-                      small.documents);
-        allMet &= bench::reportGrowth(what, baseline, builds, kScaleTarget);
-        std::snprintf(what, sizeof what, "open after 100 changed documents of %d (9 rounds in turn)", big.documents);
-        std::snprintf(baseline, sizeof baseline, "the same of %d documents", small.documents);
-        allMet &= bench::reportGrowth(what, baseline, changed, kFollowTarget);
+    }
+
+    // The index update after 100 changes at the two sizes in turn, 15 rounds, the full-text
+    // indexes built. (Every few updates the index merges its segments; the median of the rounds'
+    // ratios leaves a round that merges on one side only out.)
+    const auto ftUpdates = [&] {
+        return bench::growthInTurn("index update after 100 changes", 15, [&] { return costOfFtUpdateAfterChanges(&big, 100); },
+                                   [&] { return costOfFtUpdateAfterChanges(&small, 100); });
+    };
+    if (counting) {
+        // The run under callgrind counts the growth cases alone.
+        if (part("fulltext")) {
+            check("EngFullTextIndex", EngFullTextIndex(big.db, 0, nullptr, nullptr));
+            check("EngFullTextIndex", EngFullTextIndex(small.db, 0, nullptr, nullptr));
+            ftUpdates();
+        }
+        for (Database* d : {&big, &small}) EngDbClose(d->db);
+        require("WYPendrelSession::Term", session->Term(0));
+        std::filesystem::remove_all(dir);
+        return 0;
     }
 
     if (part("read")) {
@@ -1028,7 +1039,7 @@ int main(int argc, char** argv) {
                          big.documents / 100);
             return 1;
         }
-        const auto [ftUpdate, ftUpdateSmall] = ftUpdatesAfterChanges(&big, &small, 100, 15);
+        const bench::Growth updates = ftUpdates();
         std::printf("\nfull text (index built in %.1f s):\n", ftBuild);
         std::printf("  search for one word matching 1%% (%u documents), by relevance: %.2f ms (median of 5, in turn with"
                     " the baseline's)\n",
@@ -1039,13 +1050,11 @@ int main(int argc, char** argv) {
         allMet &= searchRatio <= kSearchTarget;
         std::printf("  target: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n", kSearchTarget, searchRatio,
                     verdict(searchRatio <= kSearchTarget).c_str());
-        std::printf("  index update after 100 changed documents (median of 15, in turn with the baseline's): %.2f ms\n",
-                    ftUpdate * 1e3);
-        std::printf("  baseline: the same update at %d documents: %.2f ms\n", small.documents, ftUpdateSmall * 1e3);
-        const double ftRatio = ftUpdate / ftUpdateSmall;
-        allMet &= ftRatio <= kFullTextUpdateTarget;
-        std::printf("  target: follows the changes, not the database: <= %.1f x the baseline: %.2f x -> %s\n",
-                    kFullTextUpdateTarget, ftRatio, verdict(ftRatio <= kFullTextUpdateTarget).c_str());
+        char what[96], baseline[96];
+        std::snprintf(what, sizeof what, "index update after 100 changed documents of %d (15 rounds in turn)",
+                      big.documents);
+        std::snprintf(baseline, sizeof baseline, "the same update at %d documents", small.documents);
+        allMet &= bench::reportGrowth(what, baseline, updates, kFullTextUpdateTarget);
     }
 
     if (part("memory")) {
