@@ -15,18 +15,14 @@
 //   writing each change in a larger index costs a little more, as in any B-tree), 9 rounds in
 //   turn with the same at a tenth; a full build of all the documents must cost at most 1.3
 //   times ten builds of a tenth of them one after the other (the same documents), 5 rounds in
-//   turn. These two are judged on instructions where the processor counts them, else (valgrind
-//   on PATH) on those of one round of each side counted under callgrind in a run of the program
-//   of its own, which makes the two larger databases, counts these two cases and skips the rest,
-//   else on the median ratio of the rounds' processor times (bench::countGrowth,
-//   bench::reportGrowth): the larger index's pages and snapshot do not fit in the caches the
-//   smaller one's fit in, so that what else runs on the machine adds to its rounds more;
+//   turn;
 // - find by key, per lookup, at 1,000 and 100,000 documents: it must grow like log n, at most
 //   1.5 times the growth of log2 n; beside it, without a target, the same lookups by binary
 //   search over a plain sorted array of the keys, whose growth is the memory's alone;
 // - a full-text search for one word that matches 1% of the documents against raw SQLite's FTS5
 //   on a table of the same texts (target: at most 1.5 times), and the index update after 100
-//   changed documents (at most 1.5 times the same update at a tenth of the documents);
+//   changed documents (at most 1.5 times the same update at a tenth of the documents, 15 rounds
+//   in turn);
 // - the memory of an open collection walked whole (its whole snapshot held), in a process of its
 //   own, at each size, after 100 changes and unchanged: the heap it holds less SQLite's (the
 //   database's page cache, bounded by its cache size whatever collections are open) (target:
@@ -39,6 +35,15 @@
 //   100,000 documents against the same at 1,000, each in processes of its own taken in turn: it
 //   reads what the caller asks for (target: at most 5 times), and the resident memory it adds
 //   does not grow with the view (at most the smaller view's and 1 MiB more).
+// The three targets against the same work at a tenth of the documents (the open after 100
+// changes, the full build, the index update) are judged on the median ratio of the rounds'
+// instructions where the processor counts them; else the first two (valgrind on PATH) on those
+// of one round of each side counted under callgrind in a run of the program of its own, which
+// makes the two larger databases, counts those two cases and skips the rest; else, and the index
+// update always (one round of it is no measure: every few updates the index merges its
+// segments), on the median ratio of the rounds' processor times (bench::countGrowth,
+// bench::reportGrowth). The larger database's pages do not fit in the caches the smaller one's
+// fit in, so that what else runs on the machine adds more to its rounds than to the smaller one's.
 //   bench_view [documents [folder]] [--only open|read|find|fulltext|memory|first-open]
 // With --only (which may be given more than once), only those figures are taken and judged.
 // With a folder, the databases (and the raw SQLite table) are built once and kept there between
@@ -871,7 +876,7 @@ int main(int argc, char** argv) {
     // The growth targets of the open part are judged on instructions where they can be counted;
     // the run under callgrind that counts them makes the two larger databases, takes those cases
     // and skips the rest.
-    if (part("open") || part("fulltext")) bench::countGrowth(argc, argv);
+    if (part("open")) bench::countGrowth(argc, argv);
     const bool counting = bench::callgrind::countingOnly();
     const std::string dir = bench::makeTempFolder("wybench-view");
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
@@ -933,20 +938,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The index update after 100 changes at the two sizes in turn, 15 rounds, the full-text
-    // indexes built. (Every few updates the index merges its segments; the median of the rounds'
-    // ratios leaves a round that merges on one side only out.)
-    const auto ftUpdates = [&] {
-        return bench::growthInTurn("index update after 100 changes", 15, [&] { return costOfFtUpdateAfterChanges(&big, 100); },
-                                   [&] { return costOfFtUpdateAfterChanges(&small, 100); });
-    };
     if (counting) {
-        // The run under callgrind counts the growth cases alone.
-        if (part("fulltext")) {
-            check("EngFullTextIndex", EngFullTextIndex(big.db, 0, nullptr, nullptr));
-            check("EngFullTextIndex", EngFullTextIndex(small.db, 0, nullptr, nullptr));
-            ftUpdates();
-        }
+        // The run under callgrind counts the growth cases of the open part alone.
         for (Database* d : {&big, &small}) EngDbClose(d->db);
         require("WYPendrelSession::Term", session->Term(0));
         std::filesystem::remove_all(dir);
@@ -1039,7 +1032,13 @@ int main(int argc, char** argv) {
                          big.documents / 100);
             return 1;
         }
-        const bench::Growth updates = ftUpdates();
+        // The index update after 100 changes at the two sizes in turn, 15 rounds. Every few
+        // updates the index merges its segments, and the first update after a full index costs
+        // more than the next: a single round of each side is no measure of it, so that it is never
+        // counted under callgrind (no name); the median of the rounds' ratios leaves a round that
+        // merges on one side only out.
+        const bench::Growth updates = bench::growthInTurn(
+            "", 15, [&] { return costOfFtUpdateAfterChanges(&big, 100); }, [&] { return costOfFtUpdateAfterChanges(&small, 100); });
         std::printf("\nfull text (index built in %.1f s):\n", ftBuild);
         std::printf("  search for one word matching 1%% (%u documents), by relevance: %.2f ms (median of 5, in turn with"
                     " the baseline's)\n",
