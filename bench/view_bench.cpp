@@ -9,17 +9,20 @@
 //   reads) and through a navigator of the library (each entry and each of its column values taken
 //   as a caller takes them), against raw SQLite reading the same values in the same order from a
 //   plain table with an index in that order (target: at most 1.5 times, each);
-// - opening the view after 100 documents changed, after none, and a full build; the first must
-//   follow the changes, not the database: at 10 times the documents it may cost at most 2 times
-//   as much (a cost that followed the database would cost 10 times; reading and writing each
-//   change in a larger index costs a little more, as in any B-tree); the full build must cost
-//   per document at most 1.3 times what it costs at a tenth of the documents;
+// - opening the view after 100 documents changed, after none, after 1,000, and a full build;
+//   the first must follow the changes, not the database: at 10 times the documents it may cost
+//   at most 2 times as much (a cost that followed the database would cost 10 times; reading and
+//   writing each change in a larger index costs a little more, as in any B-tree), 9 rounds in
+//   turn with the same at a tenth; a full build of all the documents must cost at most 1.3
+//   times ten builds of a tenth of them one after the other (the same documents), 5 rounds in
+//   turn;
 // - find by key, per lookup, at 1,000 and 100,000 documents: it must grow like log n, at most
 //   1.5 times the growth of log2 n; beside it, without a target, the same lookups by binary
 //   search over a plain sorted array of the keys, whose growth is the memory's alone;
 // - a full-text search for one word that matches 1% of the documents against raw SQLite's FTS5
 //   on a table of the same texts (target: at most 1.5 times), and the index update after 100
-//   changed documents (at most 1.5 times the same update at a tenth of the documents);
+//   changed documents (at most 1.5 times the same update at a tenth of the documents, 15 rounds
+//   in turn);
 // - the memory of an open collection walked whole (its whole snapshot held), in a process of its
 //   own, at each size, after 100 changes and unchanged: the heap it holds less SQLite's (the
 //   database's page cache, bounded by its cache size whatever collections are open) (target:
@@ -32,6 +35,15 @@
 //   100,000 documents against the same at 1,000, each in processes of its own taken in turn: it
 //   reads what the caller asks for (target: at most 5 times), and the resident memory it adds
 //   does not grow with the view (at most the smaller view's and 1 MiB more).
+// The three targets against the same work at a tenth of the documents (the open after 100
+// changes, the full build, the index update) are judged on the median ratio of the rounds'
+// instructions where the processor counts them; else the first two (valgrind on PATH) on those
+// of one round of each side counted under callgrind in a run of the program of its own, which
+// makes the two larger databases, counts those two cases and skips the rest; else, and the index
+// update always (one round of it is no measure: every few updates the index merges its
+// segments), on the median ratio of the rounds' processor times (bench::countGrowth,
+// bench::reportGrowth). The larger database's pages do not fit in the caches the smaller one's
+// fit in, so that what else runs on the machine adds more to its rounds than to the smaller one's.
 //   bench_view [documents [folder]] [--only open|read|find|fulltext|memory|first-open]
 // With --only (which may be given more than once), only those figures are taken and judged.
 // With a folder, the databases (and the raw SQLite table) are built once and kept there between
@@ -348,13 +360,30 @@ double openAfterChanges(Database* d, int changes) {
     return timeOpen(*d, COLLECTION_OPEN_UPDATE);
 }
 
-// The median times of opening the view after `changes` documents changed in each of two
-// databases, over rounds that take the two in turn, so that both meet the same load of a busy
-// machine.
-std::pair<double, double> opensAfterChanges(Database* a, Database* b, int changes, int rounds) {
-    const auto [timesA, timesB] = inTurn(rounds, [&] { return openAfterChanges(a, changes); },
-                                         [&] { return openAfterChanges(b, changes); });
-    return {median(timesA), median(timesB)};
+// The cost of opening the view (the close not counted).
+bench::Cost costOfOpen(const Database& d, WORD flags) {
+    HCOLLECTION c = 0;
+    const bench::Cost cost = bench::costOf([&] { c = openView(d, flags); });
+    EngCollectionClose(c);
+    return cost;
+}
+
+// The cost of opening the view after `changes` documents changed (the changes not counted).
+bench::Cost costOfOpenAfterChanges(Database* d, int changes) {
+    changeDocuments(d, changes);
+    checkpoint(*d);
+    return costOfOpen(*d, COLLECTION_OPEN_UPDATE);
+}
+
+// The cost of `builds` full builds of the view's index, one after the other.
+bench::Cost costOfBuilds(const Database& d, int builds) {
+    bench::Cost total{0, 0};
+    for (int k = 0; k < builds; ++k) {
+        const bench::Cost one = costOfOpen(d, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD);
+        total.cpu += one.cpu;
+        total.instructions = total.instructions >= 0 && one.instructions >= 0 ? total.instructions + one.instructions : -1;
+    }
+    return total;
 }
 
 // ---- Reading every entry ----------------------------------------------------------------------
@@ -634,29 +663,18 @@ long rawSearch(sqlite3* db, const char* query) {
     return hits;
 }
 
-// One index update after `changes` documents changed: its processor time.
-double ftUpdateAfterChanges(Database* d, int changes) {
+// One index update after `changes` documents changed: its cost (the changes not counted).
+bench::Cost costOfFtUpdateAfterChanges(Database* d, int changes) {
     changeDocuments(d, changes);
     checkpoint(*d);
-    const double start = cpuSeconds();
     FT_INDEX_STATS stats{};
-    check("EngFullTextIndex", EngFullTextIndex(d->db, FT_INDEX_UPDATE, nullptr, &stats));
-    const double t = cpuSeconds() - start;
+    const bench::Cost cost =
+        bench::costOf([&] { check("EngFullTextIndex", EngFullTextIndex(d->db, FT_INDEX_UPDATE, nullptr, &stats)); });
     if (stats.DocsUpdated != static_cast<DWORD>(changes)) {
         std::fprintf(stderr, "index update took %u documents in, expected %d\n", stats.DocsUpdated, changes);
         std::exit(1);
     }
-    return t;
-}
-
-// The median times of the index update after `changes` documents changed in each of two
-// databases, over a number of rounds that take the two in turn, so that both meet the same load
-// of a busy machine. (Every few updates the index merges its segments; the median leaves those
-// rounds out in both.)
-std::pair<double, double> ftUpdatesAfterChanges(Database* a, Database* b, int changes, int rounds) {
-    const auto [timesA, timesB] = inTurn(rounds, [&] { return ftUpdateAfterChanges(a, changes); },
-                                         [&] { return ftUpdateAfterChanges(b, changes); });
-    return {median(timesA), median(timesB)};
+    return cost;
 }
 
 }  // namespace
@@ -855,6 +873,11 @@ int main(int argc, char** argv) {
     const auto part = [&](const char* name) { return only.empty() || std::find(only.begin(), only.end(), name) != only.end(); };
     const std::string kept = positional.size() > 1 ? std::filesystem::absolute(positional[1]).string() : std::string();
     if (!kept.empty()) std::filesystem::create_directories(kept);
+    // The growth targets of the open part are judged on instructions where they can be counted;
+    // the run under callgrind that counts them makes the two larger databases, takes those cases
+    // and skips the rest.
+    if (part("open")) bench::countGrowth(argc, argv);
+    const bool counting = bench::callgrind::countingOnly();
     const std::string dir = bench::makeTempFolder("wybench-view");
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
     // The library's session starts the engine too (and stays to the end of the process).
@@ -865,7 +888,7 @@ int main(int argc, char** argv) {
     Database big, small, tiny;
     prepare(&big, dir, kept, "big.qsf", documents);
     prepare(&small, dir, kept, "small.qsf", documents / 10);
-    prepare(&tiny, dir, kept, "tiny.qsf", documents / 100);
+    if (!counting) prepare(&tiny, dir, kept, "tiny.qsf", documents / 100);
     std::printf("documents: %d, %d and %d (%s in %.1f s); view categorised by \"Cat\" (%d values), sorted by"
                 " \"Subject\"\n",
                 big.documents, small.documents, tiny.documents, kept.empty() ? "made" : "made or copied from the kept ones",
@@ -881,39 +904,46 @@ int main(int argc, char** argv) {
 
     if (part("open")) {
         // ---- Opening the view
-        const double build = timeOpen(big, COLLECTION_OPEN_UPDATE);
+        const double build = counting ? 0 : timeOpen(big, COLLECTION_OPEN_UPDATE);
         timeOpen(small, COLLECTION_OPEN_UPDATE);
-        // The full builds of the two sizes in turn, five rounds, so that both meet the same load of a
-        // busy machine; the target on the median of the rounds' ratios per document.
-        const bench::Rounds builds = bench::inTurn(
-            5, [&] { return timeOpen(big, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD) / big.documents; },
-            [&] { return timeOpen(small, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD) / small.documents; });
-        timeOpen(tiny, COLLECTION_OPEN_UPDATE);
-        const double none = fastest(5, [&] { timeOpen(big, COLLECTION_OPEN_UPDATE); });
-        const auto [after100, after100small] = opensAfterChanges(&big, &small, 100, 9);
-        std::vector<double> opens1000;
-        for (int r = 0; r < 3; ++r) opens1000.push_back(openAfterChanges(&big, 1000));
-        const double after1000 = median(opens1000);
-        std::printf("\nopening the view (%d documents):\n", big.documents);
-        const double buildPerDoc = builds.figureMedian(), buildPerDocSmall = builds.baselineMedian();
-        std::printf("  full build (median of 5, in turn with the baseline's): %.1f ms (first open %.1f ms)\n",
-                    buildPerDoc * big.documents * 1e3, build * 1e3);
-        std::printf("  full build per document: %.2f us\n", buildPerDoc * 1e6);
-        std::printf("  baseline: full build per document at %d documents: %.2f us\n", small.documents,
-                    buildPerDocSmall * 1e6);
-        const double buildRatio = builds.ratio();
-        allMet &= buildRatio <= kScaleTarget;
-        std::printf("  target: the cost per document stays flat: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n",
-                    kScaleTarget, buildRatio, verdict(buildRatio <= kScaleTarget).c_str());
-        std::printf("  after no change: %.2f ms\n", none * 1e3);
-        std::printf("  after 100 changed documents (median of 9, in turn with the baseline's): %.2f ms (after 1000: %.2f ms)\n",
-                    after100 * 1e3, after1000 * 1e3);
-        std::printf("  baseline: after 100 changed documents of %d: %.2f ms\n", small.documents, after100small * 1e3);
-        const double openRatio = after100 / after100small;
-        allMet &= openRatio <= kFollowTarget;
-        std::printf("  target: after 100 changes follows the changes, not the database: <= %.1f x the open at %d"
-                    " documents: %.2f x -> %s\n",
-                    kFollowTarget, small.documents, openRatio, verdict(openRatio <= kFollowTarget).c_str());
+        if (counting) timeOpen(big, COLLECTION_OPEN_UPDATE);
+        // A full build of the larger database against as many builds of the smaller one, one after
+        // the other, as build the same number of documents, in turn, five rounds, so that both meet
+        // the same load of a busy machine: the ratio is the ratio per document. Counted under
+        // callgrind, the dumps of the smaller one's builds are added up.
+        const int buildsOfSmall = big.documents / small.documents;
+        const bench::Growth builds = bench::growthInTurn(
+            "full build", 5, [&] { return costOfBuilds(big, 1); }, [&] { return costOfBuilds(small, buildsOfSmall); });
+        const bench::Growth changed = bench::growthInTurn(
+            "open after 100 changes", 9, [&] { return costOfOpenAfterChanges(&big, 100); },
+            [&] { return costOfOpenAfterChanges(&small, 100); });
+        if (!counting) {
+            timeOpen(tiny, COLLECTION_OPEN_UPDATE);
+            const double none = fastest(5, [&] { timeOpen(big, COLLECTION_OPEN_UPDATE); });
+            std::vector<double> opens1000;
+            for (int r = 0; r < 3; ++r) opens1000.push_back(openAfterChanges(&big, 1000));
+            const double after1000 = median(opens1000);
+            std::printf("\nopening the view (%d documents):\n", big.documents);
+            std::printf("  first open (the index built): %.1f ms\n", build * 1e3);
+            std::printf("  after no change: %.2f ms\n", none * 1e3);
+            std::printf("  after 1000 changed documents (median of 3): %.2f ms\n", after1000 * 1e3);
+            char what[96], baseline[96];
+            std::snprintf(what, sizeof what, "a full build of %d documents (5 rounds in turn)", big.documents);
+            std::snprintf(baseline, sizeof baseline, "%d full builds of %d documents, one after the other", buildsOfSmall,
+                          small.documents);
+            allMet &= bench::reportGrowth(what, baseline, builds, kScaleTarget);
+            std::snprintf(what, sizeof what, "open after 100 changed documents of %d (9 rounds in turn)", big.documents);
+            std::snprintf(baseline, sizeof baseline, "the same of %d documents", small.documents);
+            allMet &= bench::reportGrowth(what, baseline, changed, kFollowTarget);
+        }
+    }
+
+    if (counting) {
+        // The run under callgrind counts the growth cases of the open part alone.
+        for (Database* d : {&big, &small}) EngDbClose(d->db);
+        require("WYPendrelSession::Term", session->Term(0));
+        std::filesystem::remove_all(dir);
+        return 0;
     }
 
     if (part("read")) {
@@ -1002,7 +1032,13 @@ int main(int argc, char** argv) {
                          big.documents / 100);
             return 1;
         }
-        const auto [ftUpdate, ftUpdateSmall] = ftUpdatesAfterChanges(&big, &small, 100, 15);
+        // The index update after 100 changes at the two sizes in turn, 15 rounds. Every few
+        // updates the index merges its segments, and the first update after a full index costs
+        // more than the next: a single round of each side is no measure of it, so that it is never
+        // counted under callgrind (no name); the median of the rounds' ratios leaves a round that
+        // merges on one side only out.
+        const bench::Growth updates = bench::growthInTurn(
+            "", 15, [&] { return costOfFtUpdateAfterChanges(&big, 100); }, [&] { return costOfFtUpdateAfterChanges(&small, 100); });
         std::printf("\nfull text (index built in %.1f s):\n", ftBuild);
         std::printf("  search for one word matching 1%% (%u documents), by relevance: %.2f ms (median of 5, in turn with"
                     " the baseline's)\n",
@@ -1013,13 +1049,11 @@ int main(int argc, char** argv) {
         allMet &= searchRatio <= kSearchTarget;
         std::printf("  target: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n", kSearchTarget, searchRatio,
                     verdict(searchRatio <= kSearchTarget).c_str());
-        std::printf("  index update after 100 changed documents (median of 15, in turn with the baseline's): %.2f ms\n",
-                    ftUpdate * 1e3);
-        std::printf("  baseline: the same update at %d documents: %.2f ms\n", small.documents, ftUpdateSmall * 1e3);
-        const double ftRatio = ftUpdate / ftUpdateSmall;
-        allMet &= ftRatio <= kFullTextUpdateTarget;
-        std::printf("  target: follows the changes, not the database: <= %.1f x the baseline: %.2f x -> %s\n",
-                    kFullTextUpdateTarget, ftRatio, verdict(ftRatio <= kFullTextUpdateTarget).c_str());
+        char what[96], baseline[96];
+        std::snprintf(what, sizeof what, "index update after 100 changed documents of %d (15 rounds in turn)",
+                      big.documents);
+        std::snprintf(baseline, sizeof baseline, "the same update at %d documents", small.documents);
+        allMet &= bench::reportGrowth(what, baseline, updates, kFullTextUpdateTarget);
     }
 
     if (part("memory")) {
