@@ -135,11 +135,13 @@ inline std::string lastLine(const std::string& file) {
     return last;
 }
 
-// Runs this program (its arguments as given) under callgrind in the count-only mode, its
-// output and its dumps in the folder, and reads the dumps into counts(); false (with a note
-// that says why) when valgrind failed, the program did not end with status 0 or no dump was
-// read.
-inline bool countInChild(const std::string& valgrind, const std::string& folder, int argc, char** argv) {
+// Runs this program with `arguments` under callgrind in the count-only mode, its output and
+// its dumps in the folder, and adds the dumps' instructions to counts() (a program whose growth
+// cases run in processes of their own runs one child for each, each in a folder of its own);
+// false (with a note that says why) when valgrind failed, the program did not end with status 0
+// or no dump was read.
+inline bool countInChild(const std::string& valgrind, const std::string& folder,
+                         const std::vector<std::string>& arguments) {
     Counts& c = counts();
     char self[4096];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -150,7 +152,7 @@ inline bool countInChild(const std::string& valgrind, const std::string& folder,
     self[length] = '\0';
     std::vector<std::string> words = {valgrind, "-q", "--tool=callgrind", "--instr-atstart=no",
                                       "--callgrind-out-file=" + folder + "/cg.%p", self};
-    for (int i = 1; i < argc; ++i) words.push_back(argv[i]);
+    words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> args;
     for (std::string& w : words) args.push_back(w.data());
     args.push_back(nullptr);
@@ -183,7 +185,7 @@ inline bool countInChild(const std::string& valgrind, const std::string& folder,
         c.note = found.empty() ? "no dump was written" : "a dump had no total";
         return false;
     }
-    c.instructions = std::move(found);
+    for (const auto& [name, total] : found) c.instructions[name] += total;
     return true;
 }
 

@@ -361,10 +361,11 @@ inline bool resetPeakResident() {
 
 // Decides, before anything is measured, what the program's growth targets are judged on (and
 // prints it): the instructions the processor counts; where it refuses and valgrind is on PATH
-// (the program not under valgrind already), the instructions of a run of the program under
-// callgrind in the count-only mode (bench_callgrind.h), taken here; else the processor time.
-// A failed run under callgrind is said on one line, and the time decides.
-inline void countGrowth(int argc, char** argv) {
+// (the program not under valgrind already), the instructions of runs of the program under
+// callgrind in the count-only mode (bench_callgrind.h), one for each argument list of `runs`,
+// taken here; else the processor time. A failed run under callgrind is said on one line, and the
+// time decides.
+inline void countGrowthIn(const std::vector<std::vector<std::string>>& runs) {
     if (callgrind::countingOnly()) return;
     if (instructions().count() >= 0) {
         std::printf("growth targets: judged on instructions counted by the processor\n");
@@ -383,18 +384,28 @@ inline void countGrowth(int argc, char** argv) {
                              : valgrind.empty() ? "no valgrind on PATH" : "the program runs under valgrind");
         return;
     }
-    const std::string folder = makeTempFolder("wybench-callgrind");
     const auto start = Clock::now();
-    if (callgrind::countInChild(valgrind, folder, argc, argv))
-        std::printf("growth targets: judged on instructions counted under callgrind, one round of each side in a run"
-                    " of its own (%.1f s)\n",
-                    secondsSince(start));
-    else
+    bool counted = true;
+    for (const std::vector<std::string>& arguments : runs) {
+        const std::string folder = makeTempFolder("wybench-callgrind");
+        counted = callgrind::countInChild(valgrind, folder, arguments);
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+        if (!counted) break;
+    }
+    if (counted)
+        std::printf("growth targets: judged on instructions counted under callgrind, one round of each side in %s"
+                    " (%.1f s)\n",
+                    runs.size() == 1 ? "a run of its own" : "runs of their own", secondsSince(start));
+    else {
+        callgrind::counts().instructions.clear();
         std::printf("growth targets: the run under callgrind failed (%s); judged on processor time\n",
                     callgrind::counts().note.c_str());
+    }
     std::fflush(stdout);
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
 }
+
+// The same for a program whose count-only run is the program run again with its own arguments.
+inline void countGrowth(int argc, char** argv) { countGrowthIn({std::vector<std::string>(argv + 1, argv + argc)}); }
 
 }  // namespace bench

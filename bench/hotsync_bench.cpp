@@ -12,7 +12,14 @@
 // databases' journals into their files (in place, or writing them anew) is also told, and the
 // 10-change HotSync's figure without it printed beside. The two mailboxes are measured in turn, five rounds (large, small, large,
 // small, ...), and each target is judged on the median of the rounds' ratios, so that a figure
-// and its baseline meet the same load of a busy machine.
+// and its baseline meet the same load of a busy machine. The first HotSync's growth is judged on
+// instructions, which no load changes, where they can be counted: where the processor counts
+// them for the program, the median ratio of the rounds' instructions of the HotSync call; where
+// it refuses and valgrind is on PATH, those of one first HotSync of each mailbox counted under
+// callgrind before anything is timed, each in a run of this program of its own under callgrind
+// (--one MESSAGES --count figure|baseline) that makes its mailbox uncounted, counts the
+// HotSync call alone and ends after it (bench::countGrowthIn); else its processor time. The
+// other fast targets stay on processor time.
 //
 // nochange, outgoing and first: through the `hotsync` program, each HotSync a process of its own,
 // its processor time (user and system) the figure: HotSyncs with nothing changed at four times
@@ -44,7 +51,8 @@
 //   database file move every record after them, so the file is written whole, which a device
 //   that keeps its records in memory does not do; the whole process is printed beside;
 // - first: a whole first `hotsync` process at 50,000 messages costs at most 12x the same at
-//   5,000.
+//   5,000, on processor time always (the two run some 47 billion instructions, too many to count
+//   under callgrind in minutes).
 #include "bench_support.h"
 #include "conduitdesktop.h"
 #include "conduitsettings.h"
@@ -84,6 +92,7 @@ struct Figure {
     double cpu = 0;
     double wall = 0;
     double own = 0;  // cpu without the handheld's folding of its databases' journals
+    double instructions = -1;  // where the processor counts them for the program
 };
 
 // Sets the environment of a desktop in `dir` (the registry in memory, or in a file there when
@@ -180,11 +189,11 @@ struct Bench {
         settings.userName = kUser;
         settings.userFolder = folder;
         const double rewrite = wy::pdb::RewriteSeconds();
-        const double cpu = bench::cpuSeconds();
         const auto start = bench::Clock::now();
-        const long result = driver.Sync(settings);
-        const double spent = bench::cpuSeconds() - cpu;
-        Figure f{spent, bench::secondsSince(start), spent - (wy::pdb::RewriteSeconds() - rewrite)};
+        long result = 0;
+        const bench::Cost cost = bench::costOf([&] { result = driver.Sync(settings); });
+        Figure f{cost.cpu, bench::secondsSince(start), cost.cpu - (wy::pdb::RewriteSeconds() - rewrite),
+                 cost.instructions};
         for (const auto& e : driver.Log())
             if (result != 0 || e.activity == 21 || e.activity == 22)
                 throw std::runtime_error("the HotSync logged: " + e.text);
@@ -238,9 +247,11 @@ struct Bench {
 };
 
 // Synchronises one mailbox of `messages` messages and prints its figures on one line:
-// "figures <first> <none> <ten> <hundred> <ten, without folding>" (processor seconds; hundred is 0
-// without `hundred`).
-int runOne(int messages, bool hundredChanges) {
+// "figures <first> <none> <ten> <hundred> <ten, without folding> <first's instructions>"
+// (processor seconds; hundred is 0 without `hundred`; the instructions -1 where the processor
+// counts none). In the count-only run under callgrind, with `countAs` given, the first HotSync
+// alone is counted, in the dump of that name, and the program ends after it.
+int runOne(int messages, bool hundredChanges, const std::string& countAs) {
     Bench b;
     b.dir = temporaryFolder();
     b.handheld = b.dir + "/handheld";
@@ -252,10 +263,18 @@ int runOne(int messages, bool hundredChanges) {
     if (!b.driver.Load(WY_CONDUIT_MODULE, &error)) throw std::runtime_error(error);
     b.driver.SetHandheld(b.handheld);
 
+    const bool counting = bench::callgrind::countingOnly() && !countAs.empty();
+    if (counting) bench::callgrind::dumpName() = countAs;
     const Figure first = b.hotsync();
+    bench::callgrind::dumpName().clear();
     const std::size_t records = b.mailDb().records.size();
     if (records != static_cast<std::size_t>(messages))
         throw std::runtime_error("the first HotSync left " + std::to_string(records) + " records");
+    if (counting) {
+        b.driver.Unload();
+        removeFolder(b.dir);
+        return 0;
+    }
     const Figure none = b.fast(0);
     const Figure ten = b.fast(10);
     const Figure hundred = hundredChanges ? b.fast(100) : Figure();
@@ -277,7 +296,8 @@ int runOne(int messages, bool hundredChanges) {
     if (hundredChanges)
         std::fprintf(stderr, "%d messages: fast HotSync, 100 changes each side %.3f s processor (%.3f s wall)\n", messages,
                      hundred.cpu, hundred.wall);
-    std::printf("figures %.6f %.6f %.6f %.6f %.6f\n", first.cpu, none.cpu, ten.cpu, hundred.cpu, ten.own);
+    std::printf("figures %.6f %.6f %.6f %.6f %.6f %.0f\n", first.cpu, none.cpu, ten.cpu, hundred.cpu, ten.own,
+                first.instructions);
     b.driver.Unload();
     removeFolder(b.dir);
     return 0;
@@ -285,6 +305,7 @@ int runOne(int messages, bool hundredChanges) {
 
 struct Figures {
     double first = 0, none = 0, ten = 0, hundred = 0, tenOwn = 0;
+    double firstInstructions = -1;
 };
 
 // Runs this program again on one mailbox and reads its figures.
@@ -296,7 +317,8 @@ Figures measure(const char* self, int messages, bool hundredChanges) {
     char line[256];
     bool found = false;
     while (std::fgets(line, sizeof line, child))
-        if (std::sscanf(line, "figures %lf %lf %lf %lf %lf", &f.first, &f.none, &f.ten, &f.hundred, &f.tenOwn) == 5)
+        if (std::sscanf(line, "figures %lf %lf %lf %lf %lf %lf", &f.first, &f.none, &f.ten, &f.hundred, &f.tenOwn,
+                        &f.firstInstructions) == 6)
             found = true;
     if (pclose(child) != 0 || !found) throw std::runtime_error("the run of " + std::to_string(messages) + " messages failed");
     return f;
@@ -353,6 +375,11 @@ bool runFast(const char* self, int messages) {
                      bigs.back().ten, tenths.back().ten);
     }
     const Rounds first = judge(bigs, tenths, [](const Figures& f) { return f.first; });
+    bench::Growth firstGrowth;
+    firstGrowth.name = "first";
+    for (std::size_t i = 0; i < bigs.size(); ++i)
+        firstGrowth.add(bench::Cost{bigs[i].first, bigs[i].firstInstructions},
+                        bench::Cost{tenths[i].first, tenths[i].firstInstructions});
     const Rounds none = judge(bigs, tenths, [](const Figures& f) { return f.none; });
     const Rounds ten = judge(bigs, tenths, [](const Figures& f) { return f.ten; });
     const Rounds tenOwn = judge(bigs, tenths, [](const Figures& f) { return f.tenOwn; });
@@ -368,7 +395,7 @@ bool runFast(const char* self, int messages) {
     bool met = true;
     const std::string firstName = "first HotSync of " + std::to_string(messages);
     const std::string firstBase = "the first HotSync of " + std::to_string(small);
-    met &= roundsVerdict(firstName, first, firstBase, 12);
+    met &= bench::reportGrowth(firstName.c_str(), firstBase.c_str(), firstGrowth, 12);
     const std::string noneName = "no-change HotSync at " + std::to_string(messages);
     const std::string noneBase = "the same at " + std::to_string(small);
     met &= roundsVerdict(noneName, none, noneBase, 1.5);
@@ -651,8 +678,16 @@ bool runFirst(const char* self, int large, int small) {
 
 int main(int argc, char** argv) {
     try {
-        if (argc > 2 && std::string(argv[1]) == "--one")
-            return runOne(std::atoi(argv[2]), argc > 3);
+        if (argc > 2 && std::string(argv[1]) == "--one") {
+            // --one MESSAGES [100] [--count figure|baseline]
+            bool hundred = false;
+            std::string countAs;
+            for (int i = 3; i < argc; ++i) {
+                if (std::string(argv[i]) == "--count" && i + 1 < argc) countAs = std::string("first ") + argv[++i];
+                else hundred = true;
+            }
+            return runOne(std::atoi(argv[2]), hundred, countAs);
+        }
         if (argc > 3 && std::string(argv[1]) == "--make") {
             useDesktop(argv[2], true);
             makeDesktop(argv[2], std::atoi(argv[3]), nullptr, argc > 4 ? std::atoi(argv[4]) : 0);
@@ -682,8 +717,12 @@ int main(int argc, char** argv) {
         char self[4096] = {};
         if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) throw std::runtime_error("cannot find this program");
         bool met = true;
-        if (only.empty() || only == "fast")
+        if (only.empty() || only == "fast") {
+            // The first HotSyncs of the two mailboxes, each counted in a run of its own.
+            bench::countGrowthIn({{"--one", std::to_string(messages), "--count", "figure"},
+                                  {"--one", std::to_string(messages / 10), "--count", "baseline"}});
             met &= runFast(self, messages);
+        }
         if (only.empty() || only == "nochange")
             met &= runNoChange(self, messages * 4, messages * 2 / 5);
         if (only.empty() || only == "outgoing")
