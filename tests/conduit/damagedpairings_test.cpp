@@ -222,6 +222,55 @@ TEST_F(DamagedPairingsTest, TwoPairingsOfOneDocumentLeaveNoMessageTwice)
     RunLeavingEachOnce(3, handheld);
 }
 
+// As above, and the second pairing's record ID is gone or of a value that names no record: that
+// pairing is dropped as unreadable, and the first, which names the same document, goes with it
+// (kept, its record took the second's message: one message twice on the handheld, one gone).
+TEST_F(DamagedPairingsTest, AnUnreadablePairingTakesTheOneSharingItsDocumentWithIt)
+{
+    MakeDesktop();
+    Run();
+    Run();
+    Save();
+    const auto handheld = HandheldCounts();
+    const struct {
+        const char* what;
+        bool deleted;
+    } cases[] = {{"record ID deleted", true}, {"record ID no number", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore();
+        unsigned char reference[18] = {};
+        int seen = 0;
+        EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
+            if (!doc.HasItem(WYString("PdaNoteRef")) || ++seen != 2)
+                return;
+            WYItem item;
+            ASSERT_EQ(doc.GetItem(WYString("PdaNoteRef"), &item), 0UL);
+            item.Read(2, sizeof reference, reference);
+            const WYString recordId("PdaRecordId");
+            if (c.deleted) {
+                ASSERT_EQ(doc.DeleteItem(recordId), 0UL);
+            } else {
+                WYText text;
+                text << WYString("garbled");
+                ASSERT_EQ(doc.CreateItem(recordId, text, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+            }
+            ASSERT_EQ(doc.Save(0), 0UL);
+        });
+        ASSERT_GE(seen, 2);
+        EachDocumentOf(userFolder_ + "PdaMap.qsf", [&, first = true](WYDatabase&, WYDocument& doc) mutable {
+            if (!doc.HasItem(WYString("PdaNoteRef")) || !first)
+                return;
+            first = false;
+            ASSERT_EQ(doc.CreateItem(WYString("PdaNoteRef"), 4, reference, sizeof reference, 4,
+                                     WYITEMOPTION_REPLACE_EXISTING, nullptr),
+                      0UL);
+            ASSERT_EQ(doc.Save(0), 0UL);
+        });
+        RunLeavingEachOnce(3, handheld);
+    }
+}
+
 // One pairing given another's record ID, the other's then stored as a number of the same value:
 // the record is named by a pairing of the wrong document and one that the views do not show.
 // The record does not hold the first one's document: both are dropped, and every message stays
