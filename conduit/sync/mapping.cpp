@@ -524,6 +524,16 @@ void CPendrelConduit::DropUnreadablePairing(WYDocument* mapDocument, const std::
     DeletePairing(mapDocument);
     if (!numberedRecord.empty() && namesDocument)
         DropPairingsNotHeldBy(numberedRecord, unid);
+    // Another pairing that names its document cannot be told apart from it (one given this
+    // one's "PdaNoteRef"): it goes as well, else its record would take this one's message. Not
+    // asked again where all pairings of that document are being dropped.
+    const std::string documentKey = namesDocument ? NoteMapKey(unid) : std::string();
+    if (!documentKey.empty() && (byRecord || lookedUpKey != documentKey)) {
+        RefreshPdamapViews();
+        const unsigned long others = PairingsOf(documentKey, false);
+        if (others != 0)
+            DropPairingsOf(documentKey, others, false);
+    }
 }
 
 bool CPendrelConduit::RecordHoldsDocumentOf(std::uint32_t recordId, UNIVERSALNOTEID unid)

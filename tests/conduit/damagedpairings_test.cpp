@@ -7,6 +7,7 @@
 
 #include "sync/syncint.h"
 
+#include <functional>
 #include <map>
 #include <random>
 
@@ -45,6 +46,63 @@ protected:
                     << "on the handheld after HotSync " << step << ": " << subject;
         }
         EXPECT_EQ(HandheldCounts(), handheld);
+    }
+
+    // Makes the desktop and runs two HotSyncs, both sides saved to start each case from: how
+    // often each subject is on the handheld then.
+    std::map<std::string, int> SyncedAndSaved()
+    {
+        MakeDesktop();
+        Run();
+        Run();
+        Save();
+        return HandheldCounts();
+    }
+
+    // A pairing's record ID deleted, stored as a number, or a text that is no number.
+    enum class RecordIdDamage { Deleted, Number, NoNumber };
+    static void DamageRecordId(WYDocument& doc, RecordIdDamage damage)
+    {
+        const WYString recordId("PdaRecordId");
+        if (damage == RecordIdDamage::Deleted) {
+            ASSERT_EQ(doc.DeleteItem(recordId), 0UL);
+        } else if (damage == RecordIdDamage::Number) {
+            WYNumbers number;
+            number << WYNumber(3.0);
+            ASSERT_EQ(doc.CreateItem(recordId, number, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+        } else {
+            WYText text;
+            text << WYString("garbled");
+            ASSERT_EQ(doc.CreateItem(recordId, text, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+        }
+    }
+
+    // The first pairing that names a document takes the second's "PdaNoteRef", so that both
+    // name one document; `alterSecond` may damage the second one further (it saves it).
+    void GiveFirstTheSecondsReference(const std::function<void(WYDocument&)>& alterSecond = {})
+    {
+        // Two walks: the walk holds one document open at a time.
+        unsigned char reference[18] = {};
+        int seen = 0;
+        EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
+            if (!doc.HasItem(WYString("PdaNoteRef")) || ++seen != 2)
+                return;
+            WYItem item;
+            ASSERT_EQ(doc.GetItem(WYString("PdaNoteRef"), &item), 0UL);
+            item.Read(2, sizeof reference, reference);  // the value after its type word
+            if (alterSecond)
+                alterSecond(doc);
+        });
+        ASSERT_GE(seen, 2);
+        EachDocumentOf(userFolder_ + "PdaMap.qsf", [&, first = true](WYDatabase&, WYDocument& doc) mutable {
+            if (!doc.HasItem(WYString("PdaNoteRef")) || !first)
+                return;
+            first = false;
+            ASSERT_EQ(doc.CreateItem(WYString("PdaNoteRef"), 4, reference, sizeof reference, 4,
+                                     WYITEMOPTION_REPLACE_EXISTING, nullptr),
+                      0UL);
+            ASSERT_EQ(doc.Save(0), 0UL);
+        });
     }
 
     // Damages the mapping database's documents at random: each item of the list, on each
@@ -100,11 +158,7 @@ protected:
 
 TEST_F(DamagedPairingsTest, NoMessageTwiceInAnyHotSync)
 {
-    MakeDesktop();
-    Run();
-    Run();
-    Save();
-    const auto handheld = HandheldCounts();
+    const auto handheld = SyncedAndSaved();
     const auto desktop = DesktopCounts();
     // The HotSyncs after the damage: fast ones, one with the Inbox state unusable (a HotSync
     // broken before), a slow one, one that pairs the handheld afresh.
@@ -150,16 +204,14 @@ TEST_F(DamagedPairingsTest, NoMessageTwiceInAnyHotSync)
 // handheld a second time), and the HotSyncs that follow leave every message once.
 TEST_F(DamagedPairingsTest, APairingWithTheInboxStateMarkIsStillAPairing)
 {
-    MakeDesktop();
-    Run();
-    Run();
-    Save();
-    const auto handheld = HandheldCounts();
+    const auto handheld = SyncedAndSaved();
     const struct {
         const char* what;
         const char* valid;
-        int recordId;  // 0 deleted, 1 a number, 2 another text
-    } cases[] = {{"record ID deleted", "\x03", 0}, {"record ID a number", "1", 1}, {"record ID no number", "0", 2}};
+        RecordIdDamage recordId;
+    } cases[] = {{"record ID deleted", "\x03", RecordIdDamage::Deleted},
+                 {"record ID a number", "1", RecordIdDamage::Number},
+                 {"record ID no number", "0", RecordIdDamage::NoNumber}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Restore();
@@ -171,18 +223,7 @@ TEST_F(DamagedPairingsTest, APairingWithTheInboxStateMarkIsStillAPairing)
             WYText valid;
             valid << WYString(c.valid);
             ASSERT_EQ(doc.CreateItem(WYString("PdaStateValid"), valid, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
-            const WYString recordId("PdaRecordId");
-            if (c.recordId == 0) {
-                ASSERT_EQ(doc.DeleteItem(recordId), 0UL);
-            } else if (c.recordId == 1) {
-                WYNumbers number;
-                number << WYNumber(3.0);
-                ASSERT_EQ(doc.CreateItem(recordId, number, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
-            } else {
-                WYText text;
-                text << WYString("garbled");
-                ASSERT_EQ(doc.CreateItem(recordId, text, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
-            }
+            ASSERT_NO_FATAL_FAILURE(DamageRecordId(doc, c.recordId));
             ASSERT_EQ(doc.Save(0), 0UL);
         });
         ASSERT_TRUE(damaged);
@@ -199,27 +240,25 @@ TEST_F(DamagedPairingsTest, TwoPairingsOfOneDocumentLeaveNoMessageTwice)
     Run();
     Run();
     const auto handheld = HandheldCounts();
-    // The first pairing takes the second's reference (the walk holds one document open at a time).
-    unsigned char reference[18] = {};
-    int seen = 0;
-    EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
-        if (doc.HasItem(WYString("PdaNoteRef")) && ++seen == 2) {
-            WYItem item;
-            ASSERT_EQ(doc.GetItem(WYString("PdaNoteRef"), &item), 0UL);
-            item.Read(2, sizeof reference, reference);  // the value after its type word
-        }
-    });
-    EachDocumentOf(userFolder_ + "PdaMap.qsf", [&, first = true](WYDatabase&, WYDocument& doc) mutable {
-        if (!doc.HasItem(WYString("PdaNoteRef")) || !first)
-            return;
-        first = false;
-        ASSERT_EQ(doc.CreateItem(WYString("PdaNoteRef"), 4, reference, sizeof reference, 4,
-                                 WYITEMOPTION_REPLACE_EXISTING, nullptr),
-                  0UL);
-        ASSERT_EQ(doc.Save(0), 0UL);
-    });
-    ASSERT_GE(seen, 2);
+    ASSERT_NO_FATAL_FAILURE(GiveFirstTheSecondsReference());
     RunLeavingEachOnce(3, handheld);
+}
+
+// As above, and the second pairing's record ID is gone or of a value that names no record: that
+// pairing is dropped as unreadable, and the first, which names the same document, goes with it
+// (kept, its record took the second's message: one message twice on the handheld, one gone).
+TEST_F(DamagedPairingsTest, AnUnreadablePairingTakesTheOneSharingItsDocumentWithIt)
+{
+    const auto handheld = SyncedAndSaved();
+    for (const RecordIdDamage damage : {RecordIdDamage::Deleted, RecordIdDamage::NoNumber}) {
+        SCOPED_TRACE(damage == RecordIdDamage::Deleted ? "record ID deleted" : "record ID no number");
+        Restore();
+        ASSERT_NO_FATAL_FAILURE(GiveFirstTheSecondsReference([&](WYDocument& doc) {
+            ASSERT_NO_FATAL_FAILURE(DamageRecordId(doc, damage));
+            ASSERT_EQ(doc.Save(0), 0UL);
+        }));
+        RunLeavingEachOnce(3, handheld);
+    }
 }
 
 // One pairing given another's record ID, the other's then stored as a number of the same value:
