@@ -345,21 +345,6 @@ HCOLLECTION openView(const Database& d, WORD flags) {
     return c;
 }
 
-double timeOpen(const Database& d, WORD flags) {
-    const double start = cpuSeconds();
-    HCOLLECTION c = openView(d, flags);
-    const double t = cpuSeconds() - start;
-    EngCollectionClose(c);
-    return t;
-}
-
-// The time of opening the view after `changes` documents changed.
-double openAfterChanges(Database* d, int changes) {
-    changeDocuments(d, changes);
-    checkpoint(*d);
-    return timeOpen(*d, COLLECTION_OPEN_UPDATE);
-}
-
 // The cost of opening the view (the close not counted).
 bench::Cost costOfOpen(const Database& d, WORD flags) {
     HCOLLECTION c = 0;
@@ -374,6 +359,12 @@ bench::Cost costOfOpenAfterChanges(Database* d, int changes) {
     checkpoint(*d);
     return costOfOpen(*d, COLLECTION_OPEN_UPDATE);
 }
+
+// The processor time of opening the view (the close not counted).
+double timeOpen(const Database& d, WORD flags) { return costOfOpen(d, flags).cpu; }
+
+// The time of opening the view after `changes` documents changed.
+double openAfterChanges(Database* d, int changes) { return costOfOpenAfterChanges(d, changes).cpu; }
 
 // The cost of `builds` full builds of the view's index, one after the other.
 bench::Cost costOfBuilds(const Database& d, int builds) {
