@@ -518,11 +518,16 @@ size_t sideInRound(int k, size_t j, size_t sides) { return k % 2 == 0 ? j : side
 // turn, so that the sides' k-th slices meet the same load of a busy machine.
 std::vector<Series> inTurn(const std::vector<Side*>& sides, const std::vector<int>& notes, int slices) {
     std::vector<Series> series(sides.size());
-    for (Series& s : series) s.writes.resize(static_cast<size_t>(slices)), s.reads.resize(static_cast<size_t>(slices));
+    for (Series& s : series) {
+        s.notes.resize(static_cast<size_t>(slices));
+        s.writes.resize(static_cast<size_t>(slices));
+        s.reads.resize(static_cast<size_t>(slices));
+    }
     for (int k = 0; k < slices; ++k)
         for (size_t j = 0; j < sides.size(); ++j) {
             const size_t i = sideInRound(k, j, sides.size());
             const int from = sliceStart(k, slices, notes[i]), to = sliceStart(k + 1, slices, notes[i]);
+            series[i].notes[static_cast<size_t>(k)] = to - from;
             series[i].writes[static_cast<size_t>(k)] = sides[i]->write(from, to);
         }
     for (Side* side : sides) side->openForReading();
@@ -532,9 +537,6 @@ std::vector<Series> inTurn(const std::vector<Side*>& sides, const std::vector<in
             series[i].reads[static_cast<size_t>(k)] =
                 sides[i]->read(sliceStart(k, slices, notes[i]), sliceStart(k + 1, slices, notes[i]));
         }
-    for (size_t i = 0; i < sides.size(); ++i)
-        for (int k = 0; k < slices; ++k)
-            series[i].notes.push_back(sliceStart(k + 1, slices, notes[i]) - sliceStart(k, slices, notes[i]));
     return series;
 }
 
