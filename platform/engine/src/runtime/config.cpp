@@ -32,20 +32,6 @@ std::vector<std::function<void()>>& hooks() {
     return *h;
 }
 
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-bool isSection(const std::string& line, std::string* name) {
-    std::string t = trim(line);
-    if (t.size() < 2 || t.front() != '[' || t.back() != ']') return false;
-    *name = trim(t.substr(1, t.size() - 2));
-    return true;
-}
-
 // The line with the blanks at either end cut off, as a view into it.
 std::string_view trimmed(std::string_view s) {
     const size_t b = s.find_first_not_of(" \t\r\n");
@@ -53,9 +39,19 @@ std::string_view trimmed(std::string_view s) {
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-// Whether an entry's name is `name`, case ignored.
-bool sameEntryName(std::string_view entry, const std::string& name) {
-    return entry.size() == name.size() && strncasecmp(entry.data(), name.c_str(), entry.size()) == 0;
+std::string trim(const std::string& s) { return std::string(trimmed(s)); }
+
+// Whether a line is a section header; its name in *name (a view into the line).
+bool isSection(std::string_view line, std::string_view* name) {
+    const std::string_view t = trimmed(line);
+    if (t.size() < 2 || t.front() != '[' || t.back() != ']') return false;
+    *name = trimmed(t.substr(1, t.size() - 2));
+    return true;
+}
+
+// Whether two names are the same, case ignored.
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // Calls f(index, name, value) for each entry line of the [Pendrel] section; stops when f
@@ -68,10 +64,9 @@ void forEachEntry(F f) {
     bool inSection = true;
     for (size_t i = 0; i < file.lines.size(); ++i) {
         const std::string_view line = file.lines[i];
-        const std::string_view t = trimmed(line);
-        if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
-            const std::string_view section = trimmed(t.substr(1, t.size() - 2));
-            inSection = section.size() == 7 && strncasecmp(section.data(), "Pendrel", 7) == 0;
+        std::string_view section;
+        if (isSection(line, &section)) {
+            inSection = sameName(section, "Pendrel");
             continue;
         }
         if (!inSection) continue;
@@ -112,7 +107,7 @@ constexpr size_t kMaxIniSize = 1u << 20;
 bool iniLine(const std::string& line) {
     if (line.find('\0') != std::string::npos) return false;
     const std::string t = trim(line.compare(0, 3, "\xEF\xBB\xBF") == 0 ? line.substr(3) : line);  // a byte-order mark
-    std::string section;
+    std::string_view section;
     return t.empty() || t[0] == ';' || t[0] == '#' || isSection(t, &section) || t.find('=') != std::string::npos;
 }
 
@@ -222,7 +217,7 @@ void unloadConfig() {
 bool envGet(const std::string& name, std::string* value) {
     bool found = false;
     forEachEntry([&](size_t, std::string_view n, std::string_view v) {
-        if (!sameEntryName(n, name)) return false;
+        if (!sameName(n, name)) return false;
         value->assign(v);
         found = true;
         return true;
@@ -248,7 +243,7 @@ STATUS envSet(const std::string& name, const std::string& value) {
     } restore{file, before};
     bool replaced = false;
     forEachEntry([&](size_t i, std::string_view n, std::string_view) {
-        if (!sameEntryName(n, name)) return false;
+        if (!sameName(n, name)) return false;
         file.lines[i] = std::string(n) + "=" + value;
         replaced = true;
         return true;
@@ -259,10 +254,10 @@ STATUS envSet(const std::string& name, const std::string& value) {
         bool inSection = true, sawSection = false;
         size_t lastEntry = std::string::npos;
         for (size_t i = 0; i < file.lines.size(); ++i) {
-            std::string section;
+            std::string_view section;
             if (isSection(file.lines[i], &section)) {
                 if (inSection && sawSection) break;
-                inSection = strcasecmp(section.c_str(), "Pendrel") == 0;
+                inSection = sameName(section, "Pendrel");
                 sawSection = sawSection || inSection;
                 if (inSection) lastEntry = i;
                 continue;
