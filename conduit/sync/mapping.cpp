@@ -508,11 +508,11 @@ void CPendrelConduit::DropUnreadablePairing(WYDocument* mapDocument, const std::
     } catch (unsigned long) {
     }
     UNIVERSALNOTEID unid{};
-    bool namesDocument = false;
+    std::string documentKey;  // empty unless the pairing names its document
     try {
         unid = PairedUniversalId(mapDocument);
-        m_DocumentsToPair.insert(NoteMapKey(unid));
-        namesDocument = true;
+        documentKey = NoteMapKey(unid);
+        m_DocumentsToPair.insert(documentKey);
     } catch (unsigned long) {
     }
     // The records read as unpaired before lack the one this pairing named: read again when next
@@ -522,12 +522,11 @@ void CPendrelConduit::DropUnreadablePairing(WYDocument* mapDocument, const std::
     // Kept before the pairing goes: a HotSync broken in between leaves the next one pairing.
     MarkPairingsToMend();
     DeletePairing(mapDocument);
-    if (!numberedRecord.empty() && namesDocument)
+    if (!numberedRecord.empty() && !documentKey.empty())
         DropPairingsNotHeldBy(numberedRecord, unid);
     // Another pairing that names its document cannot be told apart from it (one given this
     // one's "PdaNoteRef"): it goes as well, else its record would take this one's message. Not
     // asked again where all pairings of that document are being dropped.
-    const std::string documentKey = namesDocument ? NoteMapKey(unid) : std::string();
     if (!documentKey.empty() && (byRecord || lookedUpKey != documentKey)) {
         RefreshPdamapViews();
         const unsigned long others = PairingsOf(documentKey, false);

@@ -117,10 +117,9 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
     if (listEnd > size)
         return Fail(Error::Truncated, "the record list runs past the end of the file");
 
-    // Every chunk (app info, sort info, each record) starts at or after the list and at or after
-    // the chunk before it; each ends where the next begins.
-    // The chunks in file order: the blocks, the records, then the end of the file; each chunk's
-    // start read from the header or the record list as it is needed.
+    // The chunks in file order (app info, sort info, each record), then the end of the file; each
+    // chunk's start read from the header or the record list as it is needed. Every chunk starts at
+    // or after the list and at or after the chunk before it; each ends where the next begins.
     const std::uint8_t* entry = h + kHeaderSize;
     std::uint64_t blocks[2] = {};
     std::size_t blockCount = 0;
@@ -138,7 +137,7 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
     };
     std::uint64_t previous = listEnd;
     for (std::size_t k = 0; k < chunks; ++k) {
-        const std::uint64_t start = k < blockCount ? blocks[k] : get32(entry + (k - blockCount) * kRecordEntrySize);
+        const std::uint64_t start = startOf(k);
         if (start < previous)
             return Fail(Error::BadOffsets, "a chunk starts before the one it follows or inside the header");
         if (start > size)
