@@ -197,6 +197,16 @@ protected:
         return wytest::readFile(env_.file(db)) + wytest::readFile(env_.file(db + "-wal")) +
                wytest::readFile(env_.file(db + "-objects"));
     }
+    // Writes size bytes of one value at the start of an object.
+    static STATUS fillObject(DBHANDLE db, DWORD id, char fill, DWORD size) {
+        MEMHANDLE bytes = NULLHANDLE;
+        if (STATUS st = EngMemAlloc(0, size, &bytes)) return st;
+        std::memset(EngMemLock(bytes), fill, size);
+        EngMemUnlock(bytes);
+        const STATUS st = EngObjectWrite(db, id, bytes, 0, size);
+        EngMemFree(bytes);
+        return st;
+    }
     bool objectExists(DBHANDLE db, DWORD id) {
         return EngObjectGetSize(db, id, OBJECT_ANY_CLASS, nullptr, nullptr, nullptr) == NOERROR;
     }
@@ -339,12 +349,7 @@ TEST_F(Attachments, AnUpgradeFreesOnlyBytesNoOtherObjectNames) {
         // The stray object first, so that its place comes before the attachments'.
         DWORD stray = 0;
         ASSERT_EQ(EngObjectAlloc(db, 5000, 0, 0, &stray), 0);
-        MEMHANDLE bytes = NULLHANDLE;
-        ASSERT_EQ(EngMemAlloc(0, 5000, &bytes), 0);
-        std::memset(EngMemLock(bytes), 's', 5000);
-        EngMemUnlock(bytes);
-        ASSERT_EQ(EngObjectWrite(db, stray, bytes, 0, 5000), 0);
-        EngMemFree(bytes);
+        ASSERT_EQ(fillObject(db, stray, 's', 5000), 0);
         NOTEID ids[2];
         DWORD objects[2];
         for (int i = 0; i < 2; ++i) {
@@ -373,13 +378,7 @@ TEST_F(Attachments, AnUpgradeFreesOnlyBytesNoOtherObjectNames) {
         db = openDb(name);
         if (c.call == Free && !c.version) EXPECT_EQ(EngObjectFree(db, stray), 0);
         if (c.call == Shrink) EXPECT_EQ(EngObjectRealloc(db, stray, 0), 0);
-        if (c.call == Rewrite) {
-            ASSERT_EQ(EngMemAlloc(0, 5000, &bytes), 0);
-            std::memset(EngMemLock(bytes), 'r', 5000);
-            EngMemUnlock(bytes);
-            EXPECT_EQ(EngObjectWrite(db, stray, bytes, 0, 5000), 0);
-            EngMemFree(bytes);
-        }
+        if (c.call == Rewrite) EXPECT_EQ(fillObject(db, stray, 'r', 5000), 0);
         EXPECT_EQ(objectExists(db, stray), c.call != Free);
         for (int i = 0; i < 2; ++i) {
             NOTEHANDLE h = open(db, ids[i]);
