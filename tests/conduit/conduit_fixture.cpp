@@ -17,7 +17,7 @@ namespace conduittest {
 
 void ConduitTest::UseMailServer()
 {
-    mailServer_ = kMailServer;
+    mailServer_ = kMailServerName;
     env_.writeIni({{"MailFile", "mail.qsf"},
                    {"UserName", "CN=Ann Walker/O=Acme"},
                    {"ServersDirectory", "servers"},

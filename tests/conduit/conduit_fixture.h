@@ -109,7 +109,7 @@ const char* const kUsers = "Software\\Mivora\\Brisca for PalmPilot\\Users";
 const char* const kDefaultUser = "Software\\Mivora\\Brisca for PalmPilot\\DefaultUser";
 const char* const kCore = "Software\\U.S. Robotics\\Pilot Desktop\\Core";
 // The mail server of UseMailServer.
-const char* const kMailServer = "CN=Mail1/O=Acme";
+const char* const kMailServerName = "CN=Mail1/O=Acme";
 
 // The installer's template: every mail option, and the other sections' values.
 inline void WriteDefaultUserTemplate()
@@ -278,7 +278,7 @@ protected:
         return db;
     }
 
-    // Puts the user's mail database and "mail.box" on the mail server kMailServer, as a user's
+    // Puts the user's mail database and "mail.box" on the mail server kMailServerName, as a user's
     // mail is there: the mail database the user's own, "mail.box" the server's, in which the user
     // may deposit mail and read none. Call from a constructor, before SetUp.
     void UseMailServer();

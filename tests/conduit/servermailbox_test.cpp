@@ -90,6 +90,20 @@ protected:
         return static_cast<std::size_t>(std::count(mail.begin(), mail.end(), subject));
     }
 
+    // The two ordinary HotSyncs after a kill: each ends without an error, each message is in
+    // "mail.box" once with one copy kept, and the Outbox is empty.
+    void ExpectEachSentOnce()
+    {
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE("HotSync " + std::to_string(run) + " after the kill");
+            EXPECT_EQ(Errors(Run()), std::vector<std::string>{});
+            EXPECT_EQ(Sent(), sent_);
+            EXPECT_EQ(OutboxRecords(), 0u);
+            for (const std::string& subject : sent_)
+                EXPECT_EQ(Kept(subject), 1u) << subject;
+        }
+    }
+
     static std::vector<std::string> Errors(const std::vector<wy::hslog::Entry>& log)
     {
         std::vector<std::string> lines;
@@ -111,16 +125,7 @@ TEST_F(ServerMailBoxTest, EachMessageGoesOnceWhereverItsSendIsKilled)
     Restore();
     ASSERT_EQ(Errors(Run()), std::vector<std::string>{});
     ASSERT_EQ(Sent(), sent_);
-    ForEachKill(nullptr, [&] {
-        for (int run = 1; run <= 2; ++run) {
-            SCOPED_TRACE("HotSync " + std::to_string(run) + " after the kill");
-            EXPECT_EQ(Errors(Run()), std::vector<std::string>{});
-            EXPECT_EQ(Sent(), sent_);
-            EXPECT_EQ(OutboxRecords(), 0u);
-            for (const std::string& subject : sent_)
-                EXPECT_EQ(Kept(subject), 1u) << subject;
-        }
-    });
+    ForEachKill(nullptr, [&] { ExpectEachSentOnce(); });
 }
 
 // The same, with "PdaMap.qsf" lost after the kill (deleted as the log advises for a damaged one):
@@ -130,14 +135,7 @@ TEST_F(ServerMailBoxTest, EachMessageGoesOnceWhenThePairingsAreLostAfterAKilledS
     SaveThreeOutgoing();
     ForEachKill(nullptr, [&] {
         std::remove((userFolder_ + "PdaMap.qsf").c_str());
-        for (int run = 1; run <= 2; ++run) {
-            SCOPED_TRACE("HotSync " + std::to_string(run) + " after the kill");
-            EXPECT_EQ(Errors(Run()), std::vector<std::string>{});
-            EXPECT_EQ(Sent(), sent_);
-            EXPECT_EQ(OutboxRecords(), 0u);
-            for (const std::string& subject : sent_)
-                EXPECT_EQ(Kept(subject), 1u) << subject;
-        }
+        ExpectEachSentOnce();
     });
 }
 
@@ -180,7 +178,7 @@ TEST_F(ServerMailBoxTest, AMailBoxMissingOrClosedIsNamedWithWhoMendsIt)
         AsMailServer([&] {
             std::remove(env_.file("servers/Mail1/mail.box").c_str());
             WYDatabase box;
-            demo::createOnMailServer(session, WYString("mail.box"), WYString(kMailServer), level, &box);
+            demo::createOnMailServer(session, WYString("mail.box"), WYString(kMailServerName), level, &box);
             box.Close();
         });
         session.Term(0);

@@ -62,10 +62,7 @@ STATUS recordDepositor(Database& db, Note& note) {
     if (!blind || user.empty()) return NOERROR;
     for (size_t i = note.items.size(); i-- > 0;)
         if (sameItemName(note.items[i].name, kDepositorItem)) removeItem(note, i);
-    std::string value(2, '\0');
-    value[0] = static_cast<char>(TYPE_TEXT & 0xFF);
-    value[1] = static_cast<char>(TYPE_TEXT >> 8);
-    value += user;
+    const std::string value = textItemValue(user);
     if (value.size() > 0xFFFF) return ERR_TOO_BIG;
     return appendItem(note, kDepositorItem, ITEM_SUMMARY, value.data(), static_cast<DWORD>(value.size()));
 }
