@@ -125,7 +125,11 @@ TEST_F(ServerMailBoxTest, EachMessageGoesOnceWhereverItsSendIsKilled)
     Restore();
     ASSERT_EQ(Errors(Run()), std::vector<std::string>{});
     ASSERT_EQ(Sent(), sent_);
-    ForEachKill(nullptr, [&] { ExpectEachSentOnce(); });
+    const auto points =
+        ForEachKill({KillPoint::SyncCall, KillPoint::Commit}, nullptr, [&] { ExpectEachSentOnce(); });
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_GT(points[0], 20u) << "Sync Manager calls";
+    EXPECT_GT(points[1], 7u) << "commits";
 }
 
 // The same, with "PdaMap.qsf" lost after the kill (deleted as the log advises for a damaged one):
@@ -165,9 +169,9 @@ TEST_F(ServerMailBoxTest, AnOutboxMessageDeletedAfterAKilledSendKeepsItsCopyOnly
     });
 }
 
-// A mail server that has not made its "mail.box" yet, or made it closed to the user: each HotSync
-// says so, with who mends it, and keeps the messages on the handheld; once the server made it as
-// a server has it they go, once.
+// A mail server that has not made its "mail.box" yet, or made it closed to the user's deposits:
+// each HotSync says so, with who mends it, and keeps the messages on the handheld; once the
+// server made it as a server has it they go, once.
 TEST_F(ServerMailBoxTest, AMailBoxMissingOrClosedIsNamedWithWhoMendsIt)
 {
     SaveThreeOutgoing(false);
@@ -183,22 +187,24 @@ TEST_F(ServerMailBoxTest, AMailBoxMissingOrClosedIsNamedWithWhoMendsIt)
         });
         session.Term(0);
     };
+    const char* const refused = "Ask the administrator of the mail server CN=Mail1/O=Acme to let you deposit mail";
     const struct {
         const char* name;
         bool made;
+        WYACLLEVEL level;  // of everyone but the server, where it is made
         const char* says;
         const char* advice;
     } cases[] = {
-        {"missing", false, "The mail server CN=Mail1/O=Acme has no \"mail.box\"",
+        {"missing", false, WYACLLEVEL_NOACCESS, "The mail server CN=Mail1/O=Acme has no \"mail.box\"",
          "Ask the administrator of the mail server CN=Mail1/O=Acme to make its \"mail.box\""},
-        {"closed", true, "You are not authorized",
-         "Ask the administrator of the mail server CN=Mail1/O=Acme to let you deposit mail"},
+        {"closed", true, WYACLLEVEL_NOACCESS, "not authorized", refused},
+        {"read only", true, WYACLLEVEL_READER, "not authorized", refused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Restore();
         if (c.made)
-            make(WYACLLEVEL_NOACCESS);
+            make(c.level);
         for (int run = 1; run <= 2; ++run) {
             const auto errors = Errors(Run());
             ASSERT_FALSE(errors.empty());
