@@ -577,10 +577,9 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
                                         ((sealed || source != document) && !IsNoSuchItem(status));
                 if (!unreadable && !IsNoSuchItem(status))
                     throw;
-                // A message of files alone (attached to the document, no body) says so, as a
-                // body that shows files does.
-                hasAttachments = noBody && source->HasAttachments() != 0;
-                bodyText = hasAttachments ? std::string() : ResourceText(4067);
+                // A message of files alone (attached to the document, no body) says so (below)
+                // instead of the placeholder.
+                bodyText = noBody && source->HasAttachments() != 0 ? std::string() : ResourceText(4067);
                 if (unreadable) {
                     // The placeholder stands for a body the handheld does not hold: what the
                     // handheld sends back in its place never replaces the document's body.
@@ -589,6 +588,10 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
                     LogLine(ResourceFormat(4073, std::vector<std::string>{LibraryMessage(status), subject}), 22);
                 }
             }
+            // The notice follows the files: those the body shows, and those attached to the
+            // document itself, with a body or without.
+            if (!hasAttachments)
+                hasAttachments = source->HasAttachments() != 0;
             if (kind == kReply)
                 inserted += ResourceText(4047) + ResourceText(4048);
             else if (kind == kPhoneMessage)
