@@ -461,8 +461,10 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
             if (!m_UnreadList || !m_UnreadList->Contains(*document))
                 flags |= MAILFLAG_READ;
             image->m_Flags = flags;
-            // Read or marked unread on the desktop since the record was written: a change.
-            if (mapDocument && !skipChangeDetection && m_FolderCode == 0 &&
+            // Read or marked unread on the desktop since the record was written: a change (of a
+            // message of the Inbox or the custom folder; the Trash pass moves its records as they
+            // stand, with the desktop's read mark).
+            if (mapDocument && !skipChangeDetection && (m_FolderCode == 0 || m_FolderCode == 2) &&
                 ReadMarkDiffers(mapDocument, (flags & MAILFLAG_READ) != 0))
                 image->m_Attributes |= RECATTR_DIRTY;
             // Moved into the custom folder on the desktop since the record was written: a change.
