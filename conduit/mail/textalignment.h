@@ -9,9 +9,11 @@
 
 // Texts longer than this many characters are not aligned (a handheld record holds fewer).
 constexpr std::size_t kAlignmentMaxCharacters = 0xFFFE;
-// The most cells the alignment of one text fills: what it answers beyond is that it cannot tell.
-// A text of n characters edited by d characters (inserted and removed) takes about n × d of them.
-constexpr std::size_t kAlignmentMaxCells = std::size_t{1} << 24;
+// The most cells the alignment of one text works through, and the most it keeps (for each "?" of
+// the handheld's text, a band's height): what it answers beyond is that it cannot tell. Texts of
+// n characters that differ by d (characters inserted and removed) take about n × d cells.
+constexpr std::size_t kAlignmentMaxCells = std::size_t{1} << 25;
+constexpr std::size_t kAlignmentMaxKept = std::size_t{1} << 23;
 
 // `desktop` holds the desktop text's characters and `lost` says of each whether the handheld
 // holds it as "?"; `handheld` holds the characters of the text the handheld sent back. The two

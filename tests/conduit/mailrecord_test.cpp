@@ -343,6 +343,21 @@ TEST(MailRecord, LostCharactersComeBackWhereTheUserLeftTheText)
         EXPECT_EQ(unknown, c.restored.empty() ? field : 0u);
         EXPECT_EQ(std::string(*theirs), c.restored.empty() ? c.handheld : c.restored);
     }
+    // A long body written around at both ends is told; one changed too far to align, within what
+    // the alignment works through, cannot be.
+    const std::string page = std::string(10000, 'a') + smile + std::string(9990, 'b');
+    const std::string held = std::string(10000, 'a') + "?" + std::string(9990, 'b');
+    for (const bool far : {false, true}) {
+        SCOPED_TRACE(far ? "changed too far" : "written around");
+        CBriscaMailRecord desktop;
+        CBriscaMailRecord handheld;
+        desktop.SetText(&desktop.m_Body, page.c_str());
+        const std::string around = far ? std::string(1000, 'c') : std::string("Top.\n");
+        handheld.SetText(&handheld.m_Body, (around + held + around).c_str());
+        MarkTextsTheHandheldCannotHold(&desktop);
+        EXPECT_EQ(RestoreLostCharacters(&handheld, &desktop, FIELD_BODY), far ? std::uint32_t{FIELD_BODY} : 0u);
+        EXPECT_EQ(std::string(handheld.m_Body), around + (far ? held : page) + around);
+    }
     // A field the desktop holds whole on the handheld is the handheld's as it stands.
     CBriscaMailRecord desktop;
     CBriscaMailRecord handheld;
