@@ -298,4 +298,103 @@ TEST_F(EngineDocReaders, OneLeftOutNeitherChangesNorDeletesIt) {
     EXPECT_EQ(EngNoteDelete(as(kReadersAnn), staff_, 0), 0);
 }
 
+// A categorised view with responses: the entries of what the user may not read go with their
+// responses and the categories they leave empty, and the counts, values and finds are those of
+// what is left.
+TEST_F(EngineDocReaders, AViewShowsOnlyWhatItsReaderMayRead) {
+    DBHANDLE db = makeApp();
+    {
+        ORIGINATORID parent{};
+        ASSERT_EQ(EngNoteGetInfoById(db, staff_, &parent, nullptr, nullptr), 0);
+        NOTEHANDLE n = NULLHANDLE;
+        ASSERT_EQ(EngNoteCreate(db, &n), 0);
+        EXPECT_EQ(EngItemSetText(n, "Subject", "reply", TEXT_NUL_TERMINATED), 0);
+        std::string ref;
+        viewdesign::put16(&ref, 1);
+        ref.append(reinterpret_cast<const char*>(&parent), 16);
+        EXPECT_EQ(EngItemAppend(n, ITEM_SUMMARY, "$REF", 4, TYPE_NOTE_REFS, ref.data(), static_cast<DWORD>(ref.size())),
+                  0);
+        ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+        NOTEID id = 0;
+        EngNoteReadHeader(n, NOTE_MEMBER_ID, &id);
+        subjects_[id] = "reply";
+        EngNoteClose(n);
+    }
+    NOTEID view = 0;
+    ASSERT_EQ(viewdesign::saveView(db, "By kind", {{"Kind", true, true}, {"Subject", true}}, "SELECT @All", true,
+                                   false, &view),
+              0);
+    std::string hush;  // a key table of one text key: "hush"
+    const std::string value = std::string("\x00\x05", 2) + "hush";
+    viewdesign::put16(&hush, 8 + value.size());
+    viewdesign::put16(&hush, 1);
+    viewdesign::put16(&hush, 0);
+    viewdesign::put16(&hush, value.size());
+    hush += value;
+    // Each entry as "subject descendants" ("-" for a category), whether "hush" is among the values
+    // read, and the find of the category "hush".
+    const auto seen = [&](const char* user) {
+        std::vector<std::string> out;
+        DBHANDLE as_ = as(user);
+        HCOLLECTION col = 0;
+        EXPECT_EQ(EngCollectionOpen(as_, as_, view, COLLECTION_OPEN_UPDATE, NULLHANDLE, &col, nullptr, nullptr,
+                                    nullptr, nullptr),
+                  0);
+        COLLECTIONPOSITION pos{};
+        MEMHANDLE buffer = NULLHANDLE;
+        WORD length = 0;
+        DWORD returned = 0;
+        EXPECT_EQ(QIFReadEntries(col, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 0xFFFFFFFF,
+                                 READ_MASK_NOTEID | READ_MASK_INDEXDESCENDANTS, &buffer, &length, nullptr, &returned,
+                                 nullptr),
+                  0);
+        const auto* p = static_cast<const uint8_t*>(EngMemLock(buffer));
+        for (DWORD i = 0; i < returned; ++i) {
+            DWORD id = 0, descendants = 0;
+            std::memcpy(&id, p + 8 * i, 4);
+            std::memcpy(&descendants, p + 8 * i + 4, 4);
+            out.push_back(((id & NOTEID_CATEGORY) ? std::string("-") : subjects_[id]) + " " +
+                          std::to_string(descendants));
+        }
+        EngMemUnlock(buffer);
+        EngMemFree(buffer);
+        pos = COLLECTIONPOSITION{};
+        EXPECT_EQ(QIFReadEntries(col, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT_CATEGORY, 0xFFFFFFFF, READ_MASK_SUMMARY,
+                                 &buffer, &length, nullptr, &returned, nullptr),
+                  0);
+        const std::string values(static_cast<const char*>(EngMemLock(buffer)), length);
+        EngMemUnlock(buffer);
+        EngMemFree(buffer);
+        out.push_back(values.find("hush") != std::string::npos ? "hush shown" : "no hush");
+        out.push_back("find " + std::to_string(EngCollectionFindByKey(col, hush.data(), 0, &pos, nullptr)));
+        EngCollectionClose(col);
+        return out;
+    };
+    EXPECT_EQ(seen(kEd), (std::vector<std::string>{"- 2", "audit 0", "open 0", "no hush",
+                                                   "find " + std::to_string(ERR_NOT_FOUND)}));
+    EXPECT_EQ(seen(kReadersAnn),
+              (std::vector<std::string>{"- 2", "staff 1", "reply 0", "- 1", "open 0", "hush shown", "find 0"}));
+    EXPECT_EQ(seen(kMia), (std::vector<std::string>{"- 2", "staff 1", "reply 0", "- 4", "audit 0", "boss 0",
+                                                    "garbled 0", "open 0", "hush shown", "find 0"}));
+}
+
+// A file of the previous version learns its restricted documents when it is first opened.
+TEST_F(EngineDocReaders, AnUpgradedFileKnowsItsRestrictedDocuments) {
+    makeApp();
+    for (DBHANDLE d : dbs_) EngDbClose(d);
+    dbs_.clear();
+    const std::string file = env_.file("servers/Srv/app.qsf");
+    sqlExec(file, "DROP TABLE note_readers; UPDATE meta SET value = 15 WHERE key = 'schema_version'");
+    for (const auto& [user, listed] : std::vector<std::pair<const char*, std::vector<std::string>>>{
+             {kEd, {"audit", "open"}}, {kRita, {"open", "staff"}}}) {
+        DHANDLE table = NULLHANDLE;
+        TIMEDATE since{}, until{};
+        EngTimeSetSpecial(TIMEDATE_MINIMUM, &since);
+        ASSERT_EQ(EngDbGetModifiedNoteIds(as(user), NOTE_CLASS_DOCUMENT, since, &until, &table), 0);
+        EXPECT_EQ(named(ids(table)), listed) << user;
+        EngIdTableDestroy(table);
+    }
+    EXPECT_EQ(sqlInt(file, "SELECT value FROM meta WHERE key = 'schema_version'"), 16);
+}
+
 }  // namespace
