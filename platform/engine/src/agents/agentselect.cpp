@@ -4,7 +4,6 @@
 // document deleted since it was found is passed over. Text
 // searches go through the full-text index when the database has one, else through the
 // documents' texts (docs/engine.md, "Agents").
-#include "acl.h"
 #include "agent.h"
 #include "cdrecords.h"
 #include "names.h"
@@ -402,15 +401,7 @@ STATUS byOption(const Agent& agent, NOTEHANDLE document, std::vector<NOTEID>* id
                                 collect, ids, nullptr))
         return st;
     if (!last.missed.empty()) {
-        // Those another run missed are taken as the search takes documents: none whose readers
-        // leave the invoker out.
-        STATUS st;
-        Database* d = findDatabase(agent.db, &st);
-        if (!d) return st;
-        std::vector<NOTEID> hidden;
-        if ((st = hiddenDocuments(*d, &hidden))) return st;
-        for (NOTEID id : last.missed)
-            if (!isHidden(hidden, id)) ids->push_back(id);
+        ids->insert(ids->end(), last.missed.begin(), last.missed.end());
         std::sort(ids->begin(), ids->end());
         ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
     }
