@@ -400,7 +400,7 @@ STATUS writeRow(DbFile& file, const Note& note, const NoteImage& image, DWORD se
     const int64_t rowid = sqlite3_last_insert_rowid(file.sql);
     if (rowid <= 0 || (rowid & NOTEID_DELETED_MASK) || rowid > 0xFFFFFFFFll) return ERR_TOO_BIG;
     target->id = static_cast<NOTEID>(rowid);
-    if (STATUS st = indexReaders(file, target->id, note.noteClass, false, items, image.items.size())) return st;
+    if (STATUS st = indexReaders(file, target->id, note.noteClass, false, items, image.items.size(), true)) return st;
     // A new ID has no parent entry yet.
     return image.isResponse ? indexParent(file, target->id, &image.parent) : NOERROR;
 }

@@ -468,7 +468,7 @@ private:
         UNIVERSALNOTEID parent;
         const auto* items = reinterpret_cast<const uint8_t*>(carried.data());
         const bool response = !r.deleted && storedParent(items, carried.size(), &parent);
-        if (STATUS st = indexReaders(file_, id, r.noteClass, r.deleted, items, carried.size())) return st;
+        if (STATUS st = indexReaders(file_, id, r.noteClass, r.deleted, items, carried.size(), !have)) return st;
         return indexParent(file_, id, response ? &parent : nullptr);
     }
 

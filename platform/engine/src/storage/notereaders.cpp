@@ -90,8 +90,9 @@ void readersOfStoredItems(const uint8_t* items, size_t size, DocumentReaders* re
     readersOfItems(refs, readers);
 }
 
-STATUS indexReaders(DbFile& file, NOTEID id, WORD noteClass, bool deleted, const uint8_t* items, size_t size) {
-    {
+STATUS indexReaders(DbFile& file, NOTEID id, WORD noteClass, bool deleted, const uint8_t* items, size_t size,
+                    bool fresh) {
+    if (!fresh) {
         Stmt q(file, "DELETE FROM note_readers WHERE id = ?1");
         q.bind(1, id);
         if (STATUS st = q.run()) return st;
@@ -141,7 +142,7 @@ STATUS addReadersTable(DbFile& file) {
         size_t size = 0;
         const uint8_t* items = q.blob(2, &size);
         if (STATUS st = indexReaders(file, static_cast<NOTEID>(q.integer(0)), static_cast<WORD>(q.integer(1)), false,
-                                     items, size))
+                                     items, size, true))
             return st;
     }
     return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);

@@ -477,8 +477,10 @@ void readersOfItems(const std::vector<ItemRef>& items, DocumentReaders* readers)
 void readersOfNote(const Note& note, DocumentReaders* readers);
 void readersOfStoredItems(const uint8_t* items, size_t size, DocumentReaders* readers);
 // Keeps the file's table of restricted documents for a note just written (inside the caller's
-// transaction): its row goes, and a live document that is restricted gets one anew.
-STATUS indexReaders(DbFile& file, NOTEID id, WORD noteClass, bool deleted, const uint8_t* items, size_t size);
+// transaction): its row goes (fresh: a note ID new to the file has none), and a live document
+// that is restricted gets one anew.
+STATUS indexReaders(DbFile& file, NOTEID id, WORD noteClass, bool deleted, const uint8_t* items, size_t size,
+                    bool fresh = false);
 // The readers of a stored note, as the table keeps them (unrestricted when it has no row).
 STATUS storedReaders(DbFile& file, NOTEID id, DocumentReaders* readers);
 // Visits every restricted live document in note ID order; the first failure ends the walk.
