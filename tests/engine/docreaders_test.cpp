@@ -23,19 +23,6 @@ protected:
         EngineServerDb::TearDown();
     }
 
-    static std::string textList(const std::vector<std::string>& entries) {
-        std::string list;
-        viewdesign::put16(&list, entries.size());
-        for (const std::string& e : entries) viewdesign::put16(&list, e.size());
-        for (const std::string& e : entries) list += e;
-        return list;
-    }
-    static void addList(NOTEHANDLE n, const char* name, WORD flags, const std::vector<std::string>& entries) {
-        const std::string list = textList(entries);
-        EXPECT_EQ(EngItemAppend(n, flags, name, static_cast<WORD>(std::strlen(name)), TYPE_TEXT_LIST, list.data(),
-                                static_cast<DWORD>(list.size())),
-                  0);
-    }
     // A document with a subject, its kind (a view's category), the word every document holds, and
     // the names lists given.
     struct List {
@@ -49,7 +36,7 @@ protected:
         EXPECT_EQ(EngItemSetText(n, "Subject", subject.c_str(), TEXT_NUL_TERMINATED), 0);
         EXPECT_EQ(EngItemSetText(n, "Kind", kind, TEXT_NUL_TERMINATED), 0);
         EXPECT_EQ(EngItemSetText(n, "Body", "walrus", TEXT_NUL_TERMINATED), 0);
-        for (const List& l : lists) addList(n, l.name, l.flags, l.entries);
+        for (const List& l : lists) appendList(n, l.name, l.flags, l.entries);
         EXPECT_EQ(EngNoteUpdate(n, 0), 0);
         NOTEID id = 0;
         EngNoteReadHeader(n, NOTE_MEMBER_ID, &id);
@@ -98,16 +85,8 @@ protected:
                                                    {kEd, ACL_LEVEL_EDITOR, 0},
                                                    {kReadersAnn, ACL_LEVEL_EDITOR, 0},
                                                    {kRita, ACL_LEVEL_READER, 0}});
-        EXPECT_EQ(EngAclSetRoleName(acl, 0, "[Audit]"), 0);
-        ACL_PRIVILEGES audit{};
-        audit.BitMask[0] = 1;
-        EXPECT_EQ(EngAclAddEntry(acl, kReadersRob, ACL_LEVEL_READER, &audit, 0), 0);
+        addWithRole(acl, "[Audit]", kReadersRob, ACL_LEVEL_READER);
         storeAcl(db, acl);
-        return db;
-    }
-    DBHANDLE as(const char* user) {
-        DBHANDLE db = NULLHANDLE;
-        EXPECT_EQ(openAs(user, kApp, &db), 0) << user;
         return db;
     }
     // The subjects of note IDs, sorted.
@@ -119,6 +98,37 @@ protected:
         }
         std::sort(out.begin(), out.end());
         return out;
+    }
+    // A view's entries as a user reads them: the bytes QIFReadEntries gives for the read mask,
+    // every entry from the first on, and their number; with idTable, the collection's ID table.
+    std::string readView(const char* user, NOTEID view, DWORD mask, DWORD* returned,
+                         std::vector<DWORD>* idTable = nullptr) {
+        DBHANDLE db = as(user);
+        HCOLLECTION col = 0;
+        EXPECT_EQ(EngCollectionOpen(db, db, view, COLLECTION_OPEN_UPDATE, NULLHANDLE, &col, nullptr, nullptr, nullptr,
+                                    nullptr),
+                  0);
+        COLLECTIONPOSITION pos{};
+        MEMHANDLE buffer = NULLHANDLE;
+        WORD length = 0;
+        *returned = 0;
+        EXPECT_EQ(QIFReadEntries(col, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 0xFFFFFFFF, mask, &buffer, &length, nullptr,
+                                 returned, nullptr),
+                  0);
+        std::string bytes;
+        if (buffer) {
+            bytes.assign(static_cast<const char*>(EngMemLock(buffer)), length);
+            EngMemUnlock(buffer);
+            EngMemFree(buffer);
+        }
+        if (idTable) {
+            DHANDLE table = NULLHANDLE;
+            EXPECT_EQ(EngCollectionGetIdTable(col, &table), 0);
+            *idTable = ids(table);
+            EngIdTableDestroy(table);
+        }
+        EngCollectionClose(col);
+        return bytes;
     }
     // The subjects of every document of a database the caller may read (a local one: all).
     std::vector<std::string> subjectsIn(DBHANDLE db) {
@@ -140,6 +150,7 @@ protected:
 
     std::map<NOTEID, std::string> subjects_;
     NOTEID staff_ = 0;
+    const char* user_ = nullptr;  // the user a road is tried as
 };
 
 STATUS collectMatch(void* context, const SEARCH_MATCH* match, const void*) {
@@ -198,29 +209,13 @@ TEST_F(EngineDocReaders, EveryRoadHandsOutOnlyWhatTheReadersLetIn) {
              return named(found);
          }},
         {"view entries",
-         [&](DBHANDLE as_) {
-             HCOLLECTION col = 0;
-             EXPECT_EQ(EngCollectionOpen(as_, as_, view, COLLECTION_OPEN_UPDATE, NULLHANDLE, &col, nullptr, nullptr,
-                                         nullptr, nullptr),
-                       0);
-             COLLECTIONPOSITION pos{};
-             MEMHANDLE buffer = NULLHANDLE;
-             WORD length = 0;
+         [&](DBHANDLE) {
              DWORD returned = 0;
-             EXPECT_EQ(QIFReadEntries(col, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 0xFFFFFFFF, READ_MASK_NOTEID, &buffer,
-                                      &length, nullptr, &returned, nullptr),
-                       0);
+             std::vector<DWORD> table;
+             const std::string bytes = readView(user_, view, READ_MASK_NOTEID, &returned, &table);
              std::vector<DWORD> read(returned);
-             if (buffer) {
-                 std::memcpy(read.data(), EngMemLock(buffer), returned * sizeof(DWORD));
-                 EngMemUnlock(buffer);
-                 EngMemFree(buffer);
-             }
-             DHANDLE table = NULLHANDLE;
-             EXPECT_EQ(EngCollectionGetIdTable(col, &table), 0);
-             EXPECT_EQ(named(ids(table)), named(read));
-             EngIdTableDestroy(table);
-             EngCollectionClose(col);
+             if (returned) std::memcpy(read.data(), bytes.data(), returned * sizeof(DWORD));
+             EXPECT_EQ(named(table), named(read));
              return named(read);
          }},
         {"copy",
@@ -262,6 +257,7 @@ TEST_F(EngineDocReaders, EveryRoadHandsOutOnlyWhatTheReadersLetIn) {
         {kReadersServer, all},         // the server
     };
     for (const auto& c : cases) {
+        user_ = c.user;
         for (const auto& [road, read] : roads) {
             SCOPED_TRACE(std::string(c.user) + ", " + road);
             EXPECT_EQ(read(as(c.user)), c.reads);
@@ -335,37 +331,21 @@ TEST_F(EngineDocReaders, AViewShowsOnlyWhatItsReaderMayRead) {
     // read, and the find of the category "hush".
     const auto seen = [&](const char* user) {
         std::vector<std::string> out;
-        DBHANDLE as_ = as(user);
-        HCOLLECTION col = 0;
-        EXPECT_EQ(EngCollectionOpen(as_, as_, view, COLLECTION_OPEN_UPDATE, NULLHANDLE, &col, nullptr, nullptr,
-                                    nullptr, nullptr),
-                  0);
-        COLLECTIONPOSITION pos{};
-        MEMHANDLE buffer = NULLHANDLE;
-        WORD length = 0;
         DWORD returned = 0;
-        EXPECT_EQ(QIFReadEntries(col, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 0xFFFFFFFF,
-                                 READ_MASK_NOTEID | READ_MASK_INDEXDESCENDANTS, &buffer, &length, nullptr, &returned,
-                                 nullptr),
-                  0);
-        const auto* p = static_cast<const uint8_t*>(EngMemLock(buffer));
+        const std::string entries = readView(user, view, READ_MASK_NOTEID | READ_MASK_INDEXDESCENDANTS, &returned);
         for (DWORD i = 0; i < returned; ++i) {
             DWORD id = 0, descendants = 0;
-            std::memcpy(&id, p + 8 * i, 4);
-            std::memcpy(&descendants, p + 8 * i + 4, 4);
+            std::memcpy(&id, entries.data() + 8 * i, 4);
+            std::memcpy(&descendants, entries.data() + 8 * i + 4, 4);
             out.push_back(((id & NOTEID_CATEGORY) ? std::string("-") : subjects_[id]) + " " +
                           std::to_string(descendants));
         }
-        EngMemUnlock(buffer);
-        EngMemFree(buffer);
-        pos = COLLECTIONPOSITION{};
-        EXPECT_EQ(QIFReadEntries(col, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT_CATEGORY, 0xFFFFFFFF, READ_MASK_SUMMARY,
-                                 &buffer, &length, nullptr, &returned, nullptr),
-                  0);
-        const std::string values(static_cast<const char*>(EngMemLock(buffer)), length);
-        EngMemUnlock(buffer);
-        EngMemFree(buffer);
+        const std::string values = readView(user, view, READ_MASK_SUMMARY, &returned);
         out.push_back(values.find("hush") != std::string::npos ? "hush shown" : "no hush");
+        DBHANDLE as_ = as(user);
+        HCOLLECTION col = 0;
+        EXPECT_EQ(EngCollectionOpen(as_, as_, view, 0, NULLHANDLE, &col, nullptr, nullptr, nullptr, nullptr), 0);
+        COLLECTIONPOSITION pos{};
         out.push_back("find " + std::to_string(EngCollectionFindByKey(col, hush.data(), 0, &pos, nullptr)));
         EngCollectionClose(col);
         return out;
