@@ -132,6 +132,7 @@ inline bool isHidden(const std::vector<NOTEID>& hidden, NOTEID id) {
 // (kPrivateOwnerItem; a Manager may delete it, and one stored before owners were recorded is the
 // Manager's); a readers list ("$Readers") names who reads a design note, a folder's authors list
 // ("$Updaters") who changes it and what it holds; neither binds a Designer, who may rewrite them.
+// For a document, its readers (readersAllow) decide in their place.
 extern const char kPrivateOwnerItem[];
 // Design notes, whose items may say who uses them: every class but documents and the ACL note.
 bool guardedClass(WORD noteClass);

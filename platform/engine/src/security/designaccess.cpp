@@ -65,6 +65,7 @@ bool isCurrentUser(const std::string& name) {
     return !user.empty() && !name.empty() && aclNameKey(name) == aclNameKey(user);
 }
 
+// Whether a names list holds the current user (by name, group or role: UserNames).
 STATUS listHoldsUser(const ResolvedPath& path, const Rights& rights, const std::vector<std::string>& list,
                      bool* holds) {
     UserNames names(path, rights);
