@@ -218,6 +218,17 @@ TEST_F(EngineDocReaders, EveryRoadHandsOutOnlyWhatTheReadersLetIn) {
              EXPECT_EQ(named(table), named(read));
              return named(read);
          }},
+        {"deposit lookup",
+         [&](DBHANDLE as_) {
+             std::vector<std::string> found;
+             for (const auto& [id, subject] : subjects_) {
+                 BOOL there = FALSE;
+                 EXPECT_EQ(EngDbFindOwnDeposit(as_, "Subject", subject.c_str(), &there), 0);
+                 if (there) found.push_back(subject);
+             }
+             std::sort(found.begin(), found.end());
+             return found;
+         }},
         {"copy",
          [&](DBHANDLE) {
              EXPECT_EQ(EngDbCopyContents(kApp, "copy.qsf", NOTE_CLASS_ALL, 0, 0, nullptr), 0);
