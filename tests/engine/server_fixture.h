@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <initializer_list>
 
 // The server's application database of the tests, and the users they try.
@@ -38,6 +39,27 @@ protected:
         for (const Entry& e : entries) EXPECT_EQ(EngAclAddEntry(acl, e.name, e.level, nullptr, e.flags), 0) << e.name;
         return acl;
     }
+    // Appends a text list item of the entries with the item flags.
+    static void appendList(NOTEHANDLE n, const char* name, WORD flags, const std::vector<std::string>& entries) {
+        std::string list;
+        const auto put = [&list](size_t w) {
+            list += static_cast<char>(w & 0xFF);
+            list += static_cast<char>(w >> 8);
+        };
+        put(entries.size());
+        for (const std::string& e : entries) put(e.size());
+        for (const std::string& e : entries) list += e;
+        EXPECT_EQ(EngItemAppend(n, flags, name, static_cast<WORD>(std::strlen(name)), TYPE_TEXT_LIST, list.data(),
+                                static_cast<DWORD>(list.size())),
+                  0);
+    }
+    // Adds an entry at a level that holds a role of the ACL (named in role slot 0).
+    static void addWithRole(DHANDLE acl, const char* role, const char* name, WORD level) {
+        EXPECT_EQ(EngAclSetRoleName(acl, 0, role), 0);
+        ACL_PRIVILEGES roles{};
+        roles.BitMask[0] = 1;
+        EXPECT_EQ(EngAclAddEntry(acl, name, level, &roles, 0), 0) << name;
+    }
     // Stores an ACL into a database and frees it.
     static void storeAcl(DBHANDLE db, DHANDLE acl) {
         EXPECT_EQ(EngAclStore(db, acl, 0, 0), 0);
@@ -64,6 +86,12 @@ protected:
         if (*db) dbs_.push_back(*db);
         return st;
     }
+    // The application database opened as a user, who must be let in.
+    DBHANDLE as(const char* user) {
+        DBHANDLE db = NULLHANDLE;
+        EXPECT_EQ(openAs(user, kApp, &db), 0) << user;
+        return db;
+    }
     // Stores a Group document in the server's address book, which the server makes (with no ACL)
     // when it has none yet.
     void addGroup(const std::string& name, const std::vector<std::string>& members) {
@@ -81,15 +109,7 @@ protected:
         ASSERT_EQ(EngNoteCreate(book, &n), 0);
         EXPECT_EQ(EngItemSetText(n, "Form", "Group", TEXT_NUL_TERMINATED), 0);
         EXPECT_EQ(EngItemSetText(n, "ListName", name.c_str(), TEXT_NUL_TERMINATED), 0);
-        std::string list;
-        const auto put = [&list](size_t w) {
-            list += static_cast<char>(w & 0xFF);
-            list += static_cast<char>(w >> 8);
-        };
-        put(members.size());
-        for (const std::string& m : members) put(m.size());
-        for (const std::string& m : members) list += m;
-        EXPECT_EQ(EngItemAppend(n, 0, "Members", 7, TYPE_TEXT_LIST, list.data(), static_cast<DWORD>(list.size())), 0);
+        appendList(n, "Members", 0, members);
         EXPECT_EQ(EngNoteUpdate(n, 0), 0);
         EngNoteClose(n);
         EngDbClose(book);

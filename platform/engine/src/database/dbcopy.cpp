@@ -23,13 +23,15 @@ DWORD fileBytes(const std::string& path, const std::string& objects) {
     return total >= MAXDWORD ? MAXDWORD : static_cast<DWORD>(total);
 }
 
-// Takes out of the copy the design notes its maker may not read in the source (another's
-// private ones, those whose readers list leaves the maker out).
-STATUS leaveOutUnreadableDesign(DbFile& file, Database& from) {
+// Takes out of the copy the notes its maker may not read in the source: design notes
+// (another's private ones, those whose readers list leaves the maker out) and documents whose
+// readers leave the maker out.
+STATUS leaveOutUnreadable(DbFile& file, Database& from) {
     Rights rights;
     if (STATUS st = rightsIn(from, &rights)) return st;
     if (!rights.enforced) return NOERROR;
     std::vector<NOTEID> out;
+    if (STATUS st = hiddenDocuments(from.path, rights, file, &out)) return st;
     {
         Stmt q(file, "SELECT id, class FROM notes WHERE deleted = 0 AND (class & 1) = 0", Stmt::own);
         int rc;
@@ -72,7 +74,7 @@ STATUS shapeCopy(DbFile& source, const std::string& temp, WORD classMask, WORD s
         q.bind(1, classMask & NOTE_CLASS_ALL).bind(2, NOTE_CLASS_ACL);
         if ((st = q.run())) return st;
     }
-    if ((st = leaveOutUnreadableDesign(*file, from))) return st;
+    if ((st = leaveOutUnreadable(*file, from))) return st;
     if (copyFlags & DBCOPY_NO_ACL) {
         Stmt q(*file, "DELETE FROM notes WHERE (class & 32767) = ?1");
         q.bind(1, NOTE_CLASS_ACL);
@@ -80,7 +82,8 @@ STATUS shapeCopy(DbFile& source, const std::string& temp, WORD classMask, WORD s
     }
     // Deletion stubs matter only between replicas.
     if (!replica && (st = file->exec("DELETE FROM notes WHERE deleted != 0"))) return st;
-    if ((st = file->exec("DELETE FROM refs WHERE id NOT IN (SELECT id FROM notes WHERE deleted = 0)")) ||
+    if ((st = file->exec("DELETE FROM refs WHERE id NOT IN (SELECT id FROM notes WHERE deleted = 0);"
+                         "DELETE FROM note_readers WHERE id NOT IN (SELECT id FROM notes WHERE deleted = 0)")) ||
         (st = leaveOutTraces(*file)))
         return st;
     // The objects of the notes left out stay behind: their rows go before the bytes of the rest

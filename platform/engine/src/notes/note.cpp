@@ -393,10 +393,15 @@ STATUS writeRow(DbFile& file, const Note& note, const NoteImage& image, DWORD se
     else
         q.bindNull(11);
     if (STATUS st = q.run()) return st;
-    if (target->exists) return indexParent(file, target->id, image.isResponse ? &image.parent : nullptr);
+    const auto* items = reinterpret_cast<const uint8_t*>(image.items.data());
+    if (target->exists) {
+        if (STATUS st = indexReaders(file, target->id, note.noteClass, false, items, image.items.size())) return st;
+        return indexParent(file, target->id, image.isResponse ? &image.parent : nullptr);
+    }
     const int64_t rowid = sqlite3_last_insert_rowid(file.sql);
     if (rowid <= 0 || (rowid & NOTEID_DELETED_MASK) || rowid > 0xFFFFFFFFll) return ERR_TOO_BIG;
     target->id = static_cast<NOTEID>(rowid);
+    if (STATUS st = indexReaders(file, target->id, note.noteClass, false, items, image.items.size(), true)) return st;
     // A new ID has no parent entry yet.
     return image.isResponse ? indexParent(file, target->id, &image.parent) : NOERROR;
 }
@@ -544,6 +549,7 @@ STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError, std
         q.bind(5, row.noteClass).bind(6, row.added).bind(7, row.privileges).bind(8, row.flags);
         if ((st = q.run())) return st;
     }
+    if ((st = indexReaders(file, id, row.noteClass, true, nullptr, 0))) return st;
     return indexParent(file, id, nullptr);
 }
 
@@ -937,6 +943,9 @@ STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIME
     // waiting for one.
     eng::ReadTransaction tx(file);
     if ((st = tx.status())) return st;
+    // Nor a document whose readers leave the user out.
+    std::vector<NOTEID> hidden;
+    if ((classMask & NOTE_CLASS_DOCUMENT) && (st = eng::hiddenDocuments(d->path, rights, file, &hidden))) return st;
     std::vector<DWORD> ids;
     {
         // A start at or before the first change of any note takes every note: the table is read
@@ -960,6 +969,8 @@ STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIME
             if (q.integer(2) != 0) {
                 if (!(classMask & NOTE_CLASS_WITH_STUBS)) continue;
                 id |= NOTEID_DELETED_MASK;
+            } else if ((noteClass & NOTE_CLASS_DOCUMENT) && eng::isHidden(hidden, id)) {
+                continue;
             } else if (rights.enforced && eng::guardedClass(noteClass)) {
                 // A design note the user may not read (another's private one) is not listed.
                 bool readable = false;

@@ -468,8 +468,9 @@ private:
         if (!have && !r.deleted)
             if (STATUS st = applyFolderMarks(file_, r.unid, id, r.noteClass)) return st;
         UNIVERSALNOTEID parent;
-        const bool response =
-            !r.deleted && storedParent(reinterpret_cast<const uint8_t*>(carried.data()), carried.size(), &parent);
+        const auto* items = reinterpret_cast<const uint8_t*>(carried.data());
+        const bool response = !r.deleted && storedParent(items, carried.size(), &parent);
+        if (STATUS st = indexReaders(file_, id, r.noteClass, r.deleted, items, carried.size(), !have)) return st;
         return indexParent(file_, id, response ? &parent : nullptr);
     }
 
@@ -542,8 +543,10 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
             size_t size = 0;
             const uint8_t* items = q.blob(kNoteRowColumns + 1, &size);
             if (items) n.items.assign(reinterpret_cast<const char*>(items), size);
-            // A design note the user may not read (another's private one) is not sent.
-            if (!n.row.deleted && fromRights.enforced && guardedClass(n.row.noteClass) &&
+            // A design note the user may not read (another's private one), or a document whose
+            // readers leave the user out, is not sent.
+            if (!n.row.deleted && fromRights.enforced &&
+                (guardedClass(n.row.noteClass) || (n.row.noteClass & NOTE_CLASS_DOCUMENT)) &&
                 allowedNote(from.path, fromRights, Action::Read, n.row.noteClass, items, size) != NOERROR)
                 continue;
             if ((st = receiver.take(n, stamp))) return st;

@@ -5,6 +5,7 @@
 
 #include "storage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <set>
@@ -91,12 +92,47 @@ STATUS refusedAction(Action action);
 // The keys of the groups of the address book at the root that hold the user's key.
 STATUS groupsOfUser(const std::string& root, const std::string& user, std::set<std::string>* groups);
 
+// ---- Names lists (usernames.cpp) ---------------------------------------------------------------
+// Whether names lists hold the current user: by name, through a group of the address book at the
+// path's root, or by a role of the user's entry ("[Role]"), as the ACL's entries name the user.
+// The user's groups are read once, when a list first needs them.
+class UserNames {
+public:
+    UserNames(const ResolvedPath& path, const Rights& rights);
+    STATUS holds(const std::vector<std::string>& list, bool* holds);
+
+private:
+    const ResolvedPath& path_;
+    const Rights& rights_;
+    std::string user_;  // its key (aclNameKey); empty when there is no current user
+    bool groupsRead_ = false;
+    std::set<std::string> groups_;
+};
+
+// ---- Readers of documents (docreaders.cpp) -----------------------------------------------------
+// Where the ACL is honoured, a restricted document (DocumentReaders) is read only by a Manager,
+// by the server whose database it is, and by the names its readers and authors items list; the
+// same holds for changing or deleting it, which needs it read. *admitted true elsewhere.
+STATUS readersAdmit(const ResolvedPath& path, const Rights& rights, const DocumentReaders& readers, bool* admitted);
+// The same as a check of an action on a document (NOERROR, or the status that refuses it); a
+// new document is refused nothing.
+STATUS readersAllow(const ResolvedPath& path, const Rights& rights, Action action, const DocumentReaders& readers);
+// The live documents of a file that the user may not read for their readers, ascending (none
+// where the ACL is not honoured, for a Manager or for the server), for the roads that list
+// documents and leave those out.
+STATUS hiddenDocuments(const ResolvedPath& path, const Rights& rights, DbFile& file, std::vector<NOTEID>* hidden);
+STATUS hiddenDocuments(Database& db, std::vector<NOTEID>* hidden);
+inline bool isHidden(const std::vector<NOTEID>& hidden, NOTEID id) {
+    return !hidden.empty() && std::binary_search(hidden.begin(), hidden.end(), id);
+}
+
 // ---- Design notes' owners and lists (designaccess.cpp) -----------------------------------------
 // The one check of a note, its own items considered: allowed() for its class, then, for a design
 // note where the ACL is honoured, what its items say: a private design note is its owner's alone
 // (kPrivateOwnerItem; a Manager may delete it, and one stored before owners were recorded is the
 // Manager's); a readers list ("$Readers") names who reads a design note, a folder's authors list
 // ("$Updaters") who changes it and what it holds; neither binds a Designer, who may rewrite them.
+// For a document, its readers (readersAllow) decide in their place.
 extern const char kPrivateOwnerItem[];
 // Design notes, whose items may say who uses them: every class but documents and the ACL note.
 bool guardedClass(WORD noteClass);

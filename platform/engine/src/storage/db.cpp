@@ -30,9 +30,10 @@ constexpr int32_t kApplicationId = 0x504E4442;
 // note in a table of their own, version 11 made the index of live documents cover their query,
 // version 12 kept each note's summary items beside its items, version 13 gave objects their
 // owners and holders, version 14 gave every object named by a note an owner and freed the
-// rest). An engine of an earlier version refuses a file of this one: it would store items
-// without their summary, and objects that nothing owns.
-constexpr int64_t kSchemaVersion = 15;
+// rest, version 16 kept the restricted documents' readers beside their notes). An engine of an
+// earlier version refuses a file of this one: it would store items without their summary,
+// objects that nothing owns, and documents whose readers the table does not know.
+constexpr int64_t kSchemaVersion = 16;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
 
@@ -89,7 +90,10 @@ const char* const kSchema =
     "CREATE TABLE unread("
     " user TEXT PRIMARY KEY COLLATE NOCASE,"  // canonical user name
     " ids BLOB NOT NULL,"                     // unread note IDs, ascending DWORDs
-    " seen INTEGER NOT NULL) WITHOUT ROWID;"; // documents added at or after this stamp are unread
+    " seen INTEGER NOT NULL) WITHOUT ROWID;"  // documents added at or after this stamp are unread
+    "CREATE TABLE note_readers("          // live documents whose readers items name someone (notereaders.cpp)
+    " id INTEGER PRIMARY KEY,"            // the document's note ID
+    " names BLOB NOT NULL);";             // its readers' and authors' names
 
 // Version 2: the parent index, filled from the stored notes.
 STATUS addRefs(DbFile& file);
@@ -122,12 +126,13 @@ STATUS addSummaryColumn(DbFile& file) {
 // Version 14: agents' run information, copies of encrypted notes' sealed objects and what
 // nothing names (ownEveryObject, notes/objectupgrade.cpp).
 // Version 15: view index pages keep their number of entries (view::addPageCounts).
+// Version 16: the restricted documents' readers (addReadersTable, notereaders.cpp).
 
 // What each version adds to the one before (index 0: from 1 to 2), run inside one transaction.
 STATUS (*const kUpgrades[])(DbFile&) = {addRefs,      addUnread,     narrowClassIndex, packStubs,
                                         splitObjects, objectsToFile, coverModifiedIndex, addNoteIndexes,
                                         view::splitViewNotes, coverLiveDocumentsIndex, addSummaryColumn,
-                                        addObjectOwners, ownEveryObject, view::addPageCounts};
+                                        addObjectOwners, ownEveryObject, view::addPageCounts, addReadersTable};
 static_assert(sizeof kUpgrades / sizeof kUpgrades[0] == kSchemaVersion - 1, "one upgrade per version");
 
 std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {
@@ -272,7 +277,8 @@ const char* const kBaseSchemaCheck =
 const char* const kSchemaCheck =
     "SELECT (WITH need(t, c) AS (VALUES ('refs', 'id'), ('refs', 'parent'), ('unread', 'user'), ('unread', 'ids'),"
     " ('unread', 'seen'), ('objects', 'size'), ('object_extents', 'id'), ('object_extents', 'pos'),"
-    " ('object_extents', 'length'), ('notes', 'summary'), ('objects', 'owner'), ('objects', 'holder'))"
+    " ('object_extents', 'length'), ('notes', 'summary'), ('objects', 'owner'), ('objects', 'holder'),"
+    " ('note_readers', 'id'), ('note_readers', 'names'))"
     " SELECT count(*) FROM need WHERE NOT EXISTS (SELECT 1 FROM pragma_table_info(need.t) AS p WHERE p.name = need.c))"
     " + 8 - (SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN"
     " ('notes_by_change', 'notes_special', 'notes_design', 'refs_by_parent', 'notes_live_documents',"

@@ -357,6 +357,8 @@ struct ItemRef {
     const uint8_t* value = nullptr;  // type word first
     DWORD length = 0;                // value length, type word included
 };
+// The items of an open note that have their value, in stored order (the refs point into them).
+std::vector<ItemRef> itemRefsOf(const Note& note);
 // The items of a serialised blob, checked as decodeItems checks them (ERR_CORRUPT). The refs
 // point into the bytes.
 STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items);
@@ -459,6 +461,32 @@ void forgetResponses(Note& note);
 // Keeps the parent index of a stored note (inside the caller's transaction): parent null for
 // a note that is no response or is deleted.
 STATUS indexParent(DbFile& file, NOTEID id, const UNIVERSALNOTEID* parent);
+
+// ---- Readers of documents (notereaders.cpp) -------------------------------------------------
+// What a document's items say of who reads it: its readers items ("$Readers", and every item
+// flagged ITEM_READERS) and its authors items (flagged ITEM_AUTHORS). A document is restricted
+// when a readers item names someone; its readers are then the names of all those items.
+struct DocumentReaders {
+    bool restricted = false;
+    std::vector<std::string> names;
+};
+// From the items of a note (open, or as serialised). A readers item whose value is not text (a
+// sealed one, a number), and serialised items that do not add up, restrict the document to no
+// name: a list that cannot be read lets no one in. No items at all (a stub) restrict nothing.
+void readersOfItems(const std::vector<ItemRef>& items, DocumentReaders* readers);
+void readersOfNote(const Note& note, DocumentReaders* readers);
+void readersOfStoredItems(const uint8_t* items, size_t size, DocumentReaders* readers);
+// Keeps the file's table of restricted documents for a note just written (inside the caller's
+// transaction): its row goes (fresh: a note ID new to the file has none), and a live document
+// that is restricted gets one anew.
+STATUS indexReaders(DbFile& file, NOTEID id, WORD noteClass, bool deleted, const uint8_t* items, size_t size,
+                    bool fresh = false);
+// The readers of a stored note, as the table keeps them (unrestricted when it has no row).
+STATUS storedReaders(DbFile& file, NOTEID id, DocumentReaders* readers);
+// Visits every restricted live document in note ID order; the first failure ends the walk.
+STATUS forEachRestricted(DbFile& file, const std::function<STATUS(NOTEID, const DocumentReaders&)>& visit);
+// Schema upgrade (version 16): the table, filled from the stored documents.
+STATUS addReadersTable(DbFile& file);
 
 // The special note of a class (the live note of NOTE_CLASS_DEFAULT | class saved last);
 // ERR_SPECIAL_ID when none (notemodel.cpp).
