@@ -64,17 +64,21 @@ protected:
         if (*db) dbs_.push_back(*db);
         return st;
     }
-    // Stores a Group document in the server's address book, which the server makes (with no ACL)
-    // when it has none yet.
+    // Stores a Group document in the server's address book as the server, which makes the book
+    // (with the ACL the server's book gets: the server its Manager) when it has none yet.
     void addGroup(const std::string& name, const std::vector<std::string>& members) {
+        char user[MAXUSERNAME + 1] = {};
+        EngNameGetUserName(user);
+        EngTestSetUser("Srv");
+        storeGroup(name, members);
+        EngTestSetUser(user[0] ? user : nullptr);
+    }
+
+private:
+    void storeGroup(const std::string& name, const std::vector<std::string>& members) {
         DBHANDLE book = NULLHANDLE;
         if (EngDbOpen("Srv!!names.qsf", &book) != 0) {
-            char user[MAXUSERNAME + 1] = {};
-            EngNameGetUserName(user);
-            EngTestSetUser("Srv");
-            const STATUS made = EngDbCreate("Srv!!names.qsf", 0, FALSE, 0, 0, 0);
-            EngTestSetUser(user[0] ? user : nullptr);
-            ASSERT_EQ(made, 0);
+            ASSERT_EQ(EngDbCreate("Srv!!names.qsf", 0, FALSE, 0, 0, 0), 0);
             ASSERT_EQ(EngDbOpen("Srv!!names.qsf", &book), 0);
         }
         NOTEHANDLE n = NULLHANDLE;

@@ -82,7 +82,7 @@ TEST_F(Sending, CopiesAloneAddressAMessage) {
 TEST_F(Sending, AMissingMailBoxOnAServerIsTheServersToMake) {
     for (const bool throwing : {false, true}) {
         SCOPED_TRACE(throwing ? "throw-all" : "statuses");
-        ASSERT_EQ(EngDbDelete(kServerBox), 0);
+        ASSERT_EQ(asServer([] { return EngDbDelete(kServerBox); }), 0);
         const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"SendTo", 0x45, sendPlain("Ann")}, {"Subject", 5, sendPlain("Hi")}});
         WYMailMessage doc(openDocument(id));
         if (throwing) {
@@ -237,11 +237,13 @@ TEST_F(Sending, AnAttachmentIsCopiedIntoTheMailBoxAlone) {
     const std::vector<DWORD> kept = wytest::liveObjects(dbHandle());
     ASSERT_EQ(kept.size(), 1u);
     auto boxObjects = [] {
-        DBHANDLE box = NULLHANDLE;
-        EXPECT_EQ(EngDbOpen(kServerBox, &box), 0);
-        const size_t count = wytest::liveObjects(box).size();
-        EngDbClose(box);
-        return count;
+        return asServer([] {
+            DBHANDLE box = NULLHANDLE;
+            EXPECT_EQ(EngDbOpen(kServerBox, &box), 0);
+            const size_t count = wytest::liveObjects(box).size();
+            EngDbClose(box);
+            return count;
+        });
     };
     for (int round = 0; round < 3; ++round) ASSERT_EQ(doc.Send(0), 0UL);
     EngTestFailCall("EngNoteUpdate", 1, ERR_IO);
@@ -316,6 +318,8 @@ TEST_F(Sending, AnEncryptedDocumentIsSentWithItsFiles) {
     WYMailMessage doc(openDocument(id));
     ASSERT_EQ(doc.Send(0), 0UL);
 
+    // The server reads what reached its "mail.box".
+    EngTestSetUser("Mail1");
     DBHANDLE box = NULLHANDLE;
     ASSERT_EQ(EngDbOpen(kServerBox, &box), 0);
     TIMEDATE until{};
@@ -337,5 +341,6 @@ TEST_F(Sending, AnEncryptedDocumentIsSentWithItsFiles) {
     }
     EngNoteClose(n);
     EngDbClose(box);
+    EngTestSetUser(nullptr);
     EXPECT_EQ(files, (std::vector<std::string>{bytes[0], bytes[1]}));
 }
