@@ -54,6 +54,25 @@ TEST_F(Sending, TheCopyInMailBoxListsEveryAddressee) {
     ASSERT_EQ(storedDocuments(kServerBox).size(), 2u);
 }
 
+// An author list set before the send never reaches "mail.box": the copy there names its sender
+// alone, as the author and as "From".
+TEST_F(Sending, AForgedAuthorNeverReachesMailBox) {
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"SendTo", 0x45, sendPlain("Ann")}});
+    WYMailMessage doc(openDocument(id));
+    WYText forged;
+    forged << WYString("CN=Big Boss/O=Acme");
+    ASSERT_EQ(doc.CreateItem(WYString("$UpdatedBy"), forged, WYITEMFLAG_SUMMARY, WYITEMOPTION_REPLACE_EXISTING, nullptr),
+              0UL);
+    ASSERT_EQ(doc.Send(0), 0UL);
+    const std::vector<StoredNote> box = storedDocuments(kServerBox);
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_EQ(box[0].texts("$UpdatedBy"), std::vector<std::string>{kSendUser});
+    EXPECT_EQ(box[0].texts("From"), std::vector<std::string>{kSendUser});
+    // The document's own next save names its true authors too.
+    ASSERT_EQ(doc.Save(0), 0UL);
+    EXPECT_EQ(textsOf(storedValue(id, "$UpdatedBy")), std::vector<std::string>{kSendUser});
+}
+
 // A message addressed only by copies, or only by blind copies, is a message: its copy in
 // "mail.box" lists those addressees.
 TEST_F(Sending, CopiesAloneAddressAMessage) {

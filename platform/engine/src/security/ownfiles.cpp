@@ -29,8 +29,14 @@ constexpr OwnFile kOwnFiles[] = {
 // Says a thing about a database once in the process, on standard error.
 void noticeOnce(const std::string& absolute, const std::string& text) {
     static auto* told = new std::set<std::string>();  // never destroyed, as the engine's other statics
-    if (!told->insert(absolute).second) return;
+    if (!told->insert(absolute + '\n' + text).second) return;
     std::fprintf(stderr, "npendrel: %s\n", text.c_str());
+}
+
+// Whether a database holds a document (a database just made holds none yet).
+bool holdsDocuments(DbFile& file) {
+    Stmt q(file, "SELECT 1 FROM notes WHERE deleted = 0 AND (class & 1) != 0 LIMIT 1");
+    return q.status() == NOERROR && q.step() == SQLITE_ROW;
 }
 
 }  // namespace
@@ -79,8 +85,13 @@ void meetDatabaseWithoutAcl(Database& db) {
             if (!st) st = tx.commit();
         }
         if (!st) {
+            // The groups of a book everyone could write give rights again from now on.
+            const bool book = isServerAddressBook(db.path);
             noticeOnce(db.path.absolute, where + ", made by an earlier version without an access control list, has the " +
-                                             "one the server's own files get now: the server is its Manager");
+                                             "one the server's own files get now: the server is its Manager" +
+                                             (book ? "; its Group documents, which anyone could write until now, give "
+                                                     "rights on the server's databases again: check them"
+                                                   : ""));
             return;
         }
         const char* why = messageText(static_cast<WORD>(st & ERR_MASK));
@@ -89,6 +100,9 @@ void meetDatabaseWithoutAcl(Database& db) {
                                          "): open it as the server again");
         return;
     }
+    // Another database is told of once it holds what others may read (its maker stores its ACL
+    // after making it).
+    if (!ownFile && !holdsDocuments(*db.file)) return;
     noticeOnce(db.path.absolute,
                where + " has no access control list, so every user may read, change and delete it, until " +
                    (ownFile ? "the server opens it, which gives it its own" : "its Manager stores one"));
