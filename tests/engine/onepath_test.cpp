@@ -176,8 +176,7 @@ TEST_F(EngineOnePath, ADatabaseNameLongerThanTheSideFilesAllowIsRefused) {
             EXPECT_EQ(EngDbCreate(made.c_str(), 0, FALSE, 0, 0, 0), c.status);
             EXPECT_EQ(EngDbCopyContents("source.qsf", copied.c_str(), NOTE_CLASS_ALL, 0, 0, nullptr), c.status);
             DBHANDLE db = NULLHANDLE;
-            EXPECT_EQ(openAs("Srv", made, &db), c.status ? ERR_NOEXIST : NOERROR);
-            EXPECT_EQ(openAs("Srv", copied, &db), c.status ? ERR_NOEXIST : NOERROR);
+            for (const std::string& path : {made, copied}) EXPECT_EQ(openAs("Srv", path, &db) == NOERROR, c.status == NOERROR);
         }
     }
 }

@@ -33,43 +33,10 @@ protected:
         EngMemFree(acl);
         return out;
     }
-    // Stores a Group document into the server's address book as a user: the store's status.
-    STATUS groupAs(const char* user, const char* name, const std::vector<std::string>& members) {
-        DBHANDLE book = NULLHANDLE;
-        STATUS st = openAs(user, kServerBook, &book);
-        NOTEHANDLE n = NULLHANDLE;
-        if (!st) st = EngNoteCreate(book, &n);
-        std::string list;
-        const auto put = [&list](size_t w) {
-            list += static_cast<char>(w & 0xFF);
-            list += static_cast<char>(w >> 8);
-        };
-        put(members.size());
-        for (const std::string& m : members) put(m.size());
-        for (const std::string& m : members) list += m;
-        if (!st) st = EngItemSetText(n, "Form", "Group", TEXT_NUL_TERMINATED);
-        if (!st) st = EngItemSetText(n, "ListName", name, TEXT_NUL_TERMINATED);
-        if (!st) st = EngItemAppend(n, 0, "Members", 7, TYPE_TEXT_LIST, list.data(), static_cast<DWORD>(list.size()));
-        if (!st) st = EngNoteUpdate(n, 0);
-        if (n) EngNoteClose(n);
-        return st;
-    }
     // Registers a user as the current user, with an entry in the server's book and a mail
     // database on the server (Acme's certifier made at the first call).
     STATUS registerAs(const char* user, const char* last, const char* mailFile) {
-        EngTestSetUser(kMia);
-        if (!acme_) {
-            const std::string id = env_.file("acme.id");
-            EXPECT_EQ(EngSecRegisterCertifier(NULLHANDLE, REGISTER_ORGANIZATION, "", nullptr, "Acme", nullptr, "org pass",
-                                              id.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0),
-                      0);
-            BYTE digest[SEC_PASSWORD_DIGEST_SIZE];
-            EXPECT_EQ(EngSecHashPassword("org pass", digest), 0);
-            char name[SEC_NAME_SIZE];
-            EXPECT_EQ(EngSecGetCertifierContext(id.c_str(), digest, nullptr, engineTime(kClock + 365 * 86400), name,
-                                                &acme_, nullptr, nullptr),
-                      0);
-        }
+        if (!acme_) acme_ = acmeCertifier("acme.id");
         EngTestSetUser(user);
         return EngSecRegisterUser(acme_, 1, "Srv", nullptr, last, "Ann", nullptr, nullptr,
                                   env_.file(std::string(last) + ".id").c_str(), nullptr, nullptr, 1, "Srv", mailFile,
@@ -112,8 +79,11 @@ TEST_F(EngineOwnFiles, AStrangerWritesNothingIntoTheServersBook) {
     storeAcl(book, acl);
 
     ASSERT_EQ(registerAs(kAda, "Lee", "mail/ann.qsf"), 0);
-    // The stranger registers nothing, and nothing is made for her.
+    // The stranger registers nothing, and nothing is made for her (refused before the mail
+    // database is copied).
+    EngTestResetCounts();
     EXPECT_EQ(registerAs(kEve, "Moss", "mail/moss.qsf"), ERR_NO_CREATE_ACCESS);
+    EXPECT_EQ(EngTestCallCount("EngDbCopyContents"), 0u);
     EXPECT_FALSE(onServer("mail/moss.qsf"));
     EXPECT_EQ(groupAs(kEve, "LocalDomainServers", {kEve}), ERR_NO_CREATE_ACCESS);
     DBHANDLE mail = NULLHANDLE;

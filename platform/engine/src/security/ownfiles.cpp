@@ -105,7 +105,7 @@ void meetDatabaseWithoutAcl(Database& db) {
     if (!ownFile && !holdsDocuments(*db.file)) return;
     noticeOnce(db.path.absolute,
                where + " has no access control list, so every user may read, change and delete it, until " +
-                   (ownFile ? "the server opens it, which gives it its own" : "its Manager stores one"));
+                   (ownFile ? "the server opens it, which gives it its access control list" : "its Manager stores one"));
 }
 
 }  // namespace eng
