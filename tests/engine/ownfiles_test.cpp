@@ -180,6 +180,13 @@ TEST_F(EngineOwnFiles, OpeningAServersDatabaseWithoutAnAclSaysItIsOpenToEveryone
     EXPECT_EQ(noticeOfOpen(kMia, kAnnMail), "");
     EXPECT_NE(noticeOfOpen(kEve, "Srv!!mail.box").find("until the server opens it"), std::string::npos);
     EXPECT_EQ(noticeOfOpen(kEve, kApp), "");
+    // The server's open gives "mail.box" its ACL; where that cannot be written, the open goes on
+    // and says what to do.
+    EngTestFailFile(FILE_OP_WRITE, 1, 0, FILE_FAULT_DISK_FULL, "mail.box*");
+    const std::string full = noticeOfOpen("Srv", "Srv!!mail.box");
+    EngTestClearFileFailures();
+    EXPECT_NE(full.find("could not be given one (Disk full"), std::string::npos) << full;
+    closeDatabases();
     EXPECT_NE(noticeOfOpen("Srv", "Srv!!mail.box").find("made by an earlier version"), std::string::npos);
     EXPECT_EQ(aclAsServer("Srv!!mail.box"), (std::vector<std::string>{"-Default-=1/0", "Srv=6/2"}));
 }

@@ -94,6 +94,8 @@ void meetDatabaseWithoutAcl(Database& db) {
                                                    : ""));
             return;
         }
+        // The open itself succeeded: what failed is said here, not left for the caller.
+        clearFailure();
         const char* why = messageText(static_cast<WORD>(st & ERR_MASK));
         noticeOnce(db.path.absolute, where + " has no access control list, so every user may read, change and delete " +
                                          "it, and it could not be given one (" + (why ? why : "status " + std::to_string(st)) +
