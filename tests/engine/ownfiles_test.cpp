@@ -192,3 +192,37 @@ TEST_F(EngineOwnFiles, OpeningAServersDatabaseWithoutAnAclSaysItIsOpenToEveryone
 }
 
 }  // namespace
+
+namespace {
+
+// A deposit into "mail.box" that fails leaves the note as the depositor made it: the author list
+// it brought, once; the one stored next names the depositor alone.
+TEST_F(EngineOwnFiles, AFailedDepositLeavesTheNotesAuthorListAsItWas) {
+    EngTestSetUser("Srv");
+    ASSERT_EQ(EngDbCreate("Srv!!mail.box", 0, FALSE, 0, 0, 0), 0);
+    DBHANDLE box = NULLHANDLE;
+    ASSERT_EQ(openAs(kEve, "Srv!!mail.box", &box), 0);
+    NOTEHANDLE n = NULLHANDLE;
+    ASSERT_EQ(EngNoteCreate(box, &n), 0);
+    notes_.push_back(n);
+    ASSERT_EQ(EngItemSetText(n, "$UpdatedBy", "CN=Big Boss/O=Acme", TEXT_NUL_TERMINATED), 0);
+    const auto authorItems = [&n] {
+        std::vector<std::string> found;
+        BLOCKID item{};
+        for (STATUS st = EngItemFind(n, "$UpdatedBy", 10, &item, nullptr, nullptr, nullptr); st == NOERROR;
+             st = EngItemFindNext(n, item, "$UpdatedBy", 10, &item, nullptr, nullptr, nullptr))
+            found.push_back("item");
+        char text[256];
+        const WORD length = EngItemGetText(n, "$UpdatedBy", text, sizeof text);
+        found.push_back(std::string(text, length));
+        return found;
+    };
+    EngTestFailFile(FILE_OP_WRITE, 1, 0, FILE_FAULT_DISK_FULL, "mail.box*");
+    EXPECT_EQ(EngNoteUpdate(n, 0), ERR_DISK_FULL);
+    EngTestClearFileFailures();
+    EXPECT_EQ(authorItems(), (std::vector<std::string>{"item", "CN=Big Boss/O=Acme"}));
+    ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+    EXPECT_EQ(authorItems(), (std::vector<std::string>{"item", kEve}));
+}
+
+}  // namespace

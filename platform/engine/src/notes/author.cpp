@@ -4,6 +4,8 @@
 #include "names.h"
 #include "notes.h"
 
+#include <algorithm>
+
 namespace eng {
 namespace {
 
@@ -43,18 +45,30 @@ std::string author() {
 
 AuthorChange::~AuthorChange() {
     if (!appended_ && taken_.empty()) return;
+    // Found by its slot and order keys: the store may have added items of its own since.
     if (appended_) {
-        note_.slotOrder[note_.items.back().slot] = 0;
-        removeItem(note_, note_.items.size() - 1);
-        note_.nextSlot = nextSlot_;
-        note_.nextOrder = nextOrder_;
+        for (size_t i = note_.items.size(); i-- > 0;) {
+            if (note_.items[i].slot != slot_) continue;
+            const bool last = i + 1 == note_.items.size();
+            note_.slotOrder[slot_] = 0;
+            removeItem(note_, i);
+            if (last) {
+                note_.nextSlot = nextSlot_;
+                note_.nextOrder = nextOrder_;
+            }
+            break;
+        }
     }
-    for (auto& [at, item] : taken_) note_.items.insert(note_.items.begin() + static_cast<std::ptrdiff_t>(at), item);
+    for (Item& item : taken_) {
+        const auto at = std::lower_bound(note_.items.begin(), note_.items.end(), item.order,
+                                         [](const Item& i, uint64_t order) { return i.order < order; });
+        note_.items.insert(at, item);
+    }
     itemListChanged();
 }
 
 void AuthorChange::keep() {
-    for (auto& taken : taken_) releaseValue(taken.second);
+    for (Item& taken : taken_) releaseValue(taken);
     taken_.clear();
     appended_ = false;
 }
@@ -95,16 +109,18 @@ STATUS recordAuthor(Database& db, const NoteRow* stored, AuthorChange* change) {
     // the list is appended.
     for (size_t i = note.items.size(); i-- > 0;) {
         if (!sameItemName(note.items[i].name, kAuthorsItem)) continue;
-        change->taken_.insert(change->taken_.begin(), {i, note.items[i]});
+        change->taken_.push_back(note.items[i]);
         note.items.erase(note.items.begin() + static_cast<std::ptrdiff_t>(i));
     }
     itemListChanged();
     if (authors.empty()) return NOERROR;
     change->nextSlot_ = note.nextSlot;
     change->nextOrder_ = note.nextOrder;
-    if (STATUS st = appendItem(note, kAuthorsItem, ITEM_SUMMARY, value.data(), static_cast<DWORD>(value.size())))
+    Item* added = nullptr;
+    if (STATUS st = appendItem(note, kAuthorsItem, ITEM_SUMMARY, value.data(), static_cast<DWORD>(value.size()), &added))
         return st;
     change->appended_ = true;
+    change->slot_ = added->slot;
     return NOERROR;
 }
 

@@ -92,8 +92,9 @@ public:
 private:
     friend STATUS recordAuthor(Database& db, const NoteRow* stored, AuthorChange* change);
     Note& note_;
-    std::vector<std::pair<size_t, Item>> taken_;  // where each stood, its value still held
+    std::vector<Item> taken_;  // the items it took out, their values still held
     bool appended_ = false;
+    WORD slot_ = 0;  // of the item it appended
     WORD nextSlot_ = 0;
     uint64_t nextOrder_ = 0;
 };
