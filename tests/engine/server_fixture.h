@@ -92,26 +92,51 @@ protected:
         EXPECT_EQ(openAs(user, kApp, &db), 0) << user;
         return db;
     }
-    // Stores a Group document in the server's address book, which the server makes (with no ACL)
-    // when it has none yet.
-    void addGroup(const std::string& name, const std::vector<std::string>& members) {
+    // Stores a Group document into the server's address book as a user: the store's status.
+    STATUS groupAs(const char* user, const std::string& name, const std::vector<std::string>& members) {
+        char was[MAXUSERNAME + 1] = {};
+        EngNameGetUserName(was);
+        EngTestSetUser(user);
         DBHANDLE book = NULLHANDLE;
-        if (EngDbOpen("Srv!!names.qsf", &book) != 0) {
-            char user[MAXUSERNAME + 1] = {};
-            EngNameGetUserName(user);
-            EngTestSetUser("Srv");
-            const STATUS made = EngDbCreate("Srv!!names.qsf", 0, FALSE, 0, 0, 0);
-            EngTestSetUser(user[0] ? user : nullptr);
-            ASSERT_EQ(made, 0);
-            ASSERT_EQ(EngDbOpen("Srv!!names.qsf", &book), 0);
-        }
+        STATUS st = EngDbOpen("Srv!!names.qsf", &book);
         NOTEHANDLE n = NULLHANDLE;
-        ASSERT_EQ(EngNoteCreate(book, &n), 0);
-        EXPECT_EQ(EngItemSetText(n, "Form", "Group", TEXT_NUL_TERMINATED), 0);
-        EXPECT_EQ(EngItemSetText(n, "ListName", name.c_str(), TEXT_NUL_TERMINATED), 0);
-        appendList(n, "Members", 0, members);
-        EXPECT_EQ(EngNoteUpdate(n, 0), 0);
-        EngNoteClose(n);
-        EngDbClose(book);
+        if (!st) st = EngNoteCreate(book, &n);
+        if (!st) st = EngItemSetText(n, "Form", "Group", TEXT_NUL_TERMINATED);
+        if (!st) st = EngItemSetText(n, "ListName", name.c_str(), TEXT_NUL_TERMINATED);
+        if (!st) appendList(n, "Members", 0, members);
+        if (!st) st = EngNoteUpdate(n, 0);
+        if (n) EngNoteClose(n);
+        if (book) EngDbClose(book);
+        EngTestSetUser(was[0] ? was : nullptr);
+        return st;
+    }
+    // Stores a Group document in the server's address book as the server, which makes the book
+    // (with the ACL the server's book gets: the server its Manager) when it has none yet.
+    void addGroup(const std::string& name, const std::vector<std::string>& members) {
+        char was[MAXUSERNAME + 1] = {};
+        EngNameGetUserName(was);
+        EngTestSetUser("Srv");
+        DBHANDLE book = NULLHANDLE;
+        const STATUS made = EngDbOpen("Srv!!names.qsf", &book) == 0 ? EngDbClose(book)
+                                                                     : EngDbCreate("Srv!!names.qsf", 0, FALSE, 0, 0, 0);
+        EXPECT_EQ(made, 0);
+        EXPECT_EQ(groupAs("Srv", name, members), 0) << name;
+        EngTestSetUser(was[0] ? was : nullptr);
+    }
+    // A certifier context of the organisation Acme, made in an ID file of the data directory
+    // (the caller frees it).
+    DHANDLE acmeCertifier(const char* idFile) {
+        const std::string id = env_.file(idFile);
+        EXPECT_EQ(EngSecRegisterCertifier(NULLHANDLE, REGISTER_ORGANIZATION, "", nullptr, "Acme", nullptr, "org pass word",
+                                          id.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0),
+                  0);
+        BYTE digest[SEC_PASSWORD_DIGEST_SIZE];
+        EXPECT_EQ(EngSecHashPassword("org pass word", digest), 0);
+        char name[SEC_NAME_SIZE];
+        DHANDLE acme = NULLHANDLE;
+        EXPECT_EQ(EngSecGetCertifierContext(id.c_str(), digest, nullptr, engineTime(kClock + 365 * 86400), name, &acme,
+                                            nullptr, nullptr),
+                  0);
+        return acme;
     }
 };

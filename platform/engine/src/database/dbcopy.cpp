@@ -59,7 +59,7 @@ STATUS leaveOutUnreadable(DbFile& file, Database& from) {
 // a full-text index of its own unless DBCOPY_NO_FULLTEXT, and the bytes of its objects in a
 // side file of its own.
 STATUS shapeCopy(DbFile& source, const std::string& temp, WORD classMask, WORD sizeLimitMB, DWORD copyFlags,
-                 Database& from) {
+                 Database& from, const ResolvedPath& dest) {
     std::shared_ptr<DbFile> file;
     STATUS st = openDatabaseFile(temp, &file);
     if (st) return st;
@@ -80,6 +80,9 @@ STATUS shapeCopy(DbFile& source, const std::string& temp, WORD classMask, WORD s
         q.bind(1, NOTE_CLASS_ACL);
         if ((st = q.run())) return st;
     }
+    // A server's own file has the ACL it is made with, whatever the source's.
+    Acl own;
+    if (ownFileAcl(dest, &own) && (st = writeAclNote(*file, own))) return st;
     // Deletion stubs matter only between replicas.
     if (!replica && (st = file->exec("DELETE FROM notes WHERE deleted != 0"))) return st;
     if ((st = file->exec("DELETE FROM refs WHERE id NOT IN (SELECT id FROM notes WHERE deleted = 0);"
@@ -145,6 +148,7 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
     eng::ResolvedPath dest;
     if ((st = eng::resolveNetPath(destinationPath, &dest)) || (st = eng::checkNewDatabase(dest))) return st;
     if (dest.relative.empty()) return ERR_DIRECTORY;
+    if ((st = eng::checkDatabaseName(dest))) return st;
     if (dest.absolute == src->path.absolute) return ERR_DB_EXISTS;
     // What a copy to the name that a dead process began left behind goes first, whether or not
     // the name is taken (a copy killed after its link leaves a second name of the file).
@@ -179,7 +183,7 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
         q.bindText(1, temp.path);
         if ((st = q.run())) return st;
     }
-    if ((st = eng::shapeCopy(*src->file, temp.path, classMask, sizeLimitMB, copyFlags, *src))) return st;
+    if ((st = eng::shapeCopy(*src->file, temp.path, classMask, sizeLimitMB, copyFlags, *src, dest))) return st;
     // The object bytes are in place before the database that names them.
     const std::string destObjects = dest.absolute + "-objects";
     error = eng::fs::rename(temp.objects, destObjects);

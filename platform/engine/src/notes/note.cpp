@@ -429,11 +429,15 @@ STATUS storeNote(Note& note) {
     STATUS st;
     Database* db = findDatabase(note.db, &st);
     if (!db) return st;
-    if ((note.noteClass & NOTE_CLASS_PRIVATE) && guardedClass(note.noteClass)) {
-        // A private design note records its owner before it is described: the item is stored.
+    // A private design note records its owner, a document who saved it, before it is described:
+    // the items are stored. The author's list goes again when the store fails.
+    AuthorChange author(note);
+    if (((note.noteClass & NOTE_CLASS_PRIVATE) && guardedClass(note.noteClass)) ||
+        (note.noteClass & NOTE_CLASS_DOCUMENT)) {
         Target before;
         if ((st = findTarget(*db->file, note, &before)) ||
-            (st = recordPrivateOwner(*db, note, before.exists ? &before.existing : nullptr)))
+            (st = recordPrivateOwner(*db, note, before.exists ? &before.existing : nullptr)) ||
+            (st = recordAuthor(*db, before.exists ? &before.existing : nullptr, &author)))
             return st;
     }
     // A document of one who may not read what it deposits records its depositor the same way.
@@ -492,6 +496,7 @@ STATUS storeNote(Note& note) {
     // A new note only adds rows (listing sealed objects may replace rows: not counted as adding).
     if (!target.exists && !note.sealedObjectsSeen && !note.sealedListHeld) tx.addsOnly();
     if ((st = tx.commit())) return st;
+    author.keep();
     // The note's stamp is now the highest of the file: the next update can start from it.
     file.markStamp(image.stamp);
     if (file.storedStamps) file.storedStamps->push_back(image.stamp);

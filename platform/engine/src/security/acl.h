@@ -193,6 +193,23 @@ bool isServerOwnFile(const ResolvedPath& path);
 // Whether a new database may be made at the path: a server's own files only by the server
 // itself (ERR_NO_ACCESS), never by whoever asks first.
 STATUS checkNewDatabase(const ResolvedPath& path);
+
+// ---- The server's own files (ownfiles.cpp) -----------------------------------------------------
+// Whether the current user is the server the path reaches (who makes its own files and may give
+// its databases any identity).
+bool actsAsServer(const ResolvedPath& where);
+// The ACL a server's own file at the top of its folder (names.qsf, mail.qtf, mail.box; names
+// compared without case) has from the moment it is made: the server its Manager, everyone else
+// a Reader (the address book, the template) or a Depositor ("mail.box"). False for any other path.
+bool ownFileAcl(const ResolvedPath& path, Acl* acl);
+// An ACL stored into a server's own file as a new database's (ACL_STORE_NEW_DATABASE) keeps what
+// the file was made with: the entries it lacks are added, and its default entry keeps at least
+// the level of the made one's.
+void keepOwnFileAcl(const ResolvedPath& path, Acl* acl);
+// On the open of a server's database that was never given an ACL: a server's own file opened by
+// the server gets its ACL; otherwise the user is told, once in the process, that everyone may
+// read, change and delete it.
+void meetDatabaseWithoutAcl(Database& db);
 // Whether the list a database keeps for a user (the unread list) may be read (Action::Read) or
 // written: where the ACL is honoured, only the current user's own (ERR_NO_READ_ACCESS,
 // ERR_NO_UPDATE_ACCESS).

@@ -647,8 +647,10 @@ STATUS placeNewDatabase(const std::string& temp, const ResolvedPath& path, bool 
 // Makes a new database file (EngDbCreate). It is built under a temporary name and moved into
 // place whole, so that a failure or a crash never leaves a half-made database under the real
 // name, nor takes the old one when it was to be replaced.
-STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags, BYTE encryption, DWORD sizeLimit) {
+STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags, BYTE encryption, DWORD sizeLimit,
+                      const std::function<STATUS(DbFile&)>& prepare) {
     if (path.relative.empty()) return ERR_DIRECTORY;
+    if (STATUS st = checkDatabaseName(path)) return st;
     // What a dead process's creation or copy of the name left, whether or not the name is taken
     // (one killed after its link leaves a second name of the file).
     fs::removeLeftovers(path.absolute);
@@ -674,6 +676,7 @@ STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags
         file.path = temp.path;
         st = connect(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, Journal::Build);
         if (!st) st = initialise(file, createFlags, encryption, sizeLimit);
+        if (!st && prepare) st = prepare(file);
         // Marked for the write-ahead log, as every database in use is; closed with nothing left
         // in the log, so that the file alone holds the database.
         if (!st) st = setJournal(file, Journal::Wal);

@@ -7,6 +7,8 @@
 #include "engine.h"
 #include "sql.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -34,6 +36,9 @@ STATUS serverDirectory(const std::string& server, std::string* dir);
 // Whether an absolute path lies in the servers' folder (or is it), by its text or through a
 // link: a local path may not reach a server's files.
 bool reachesServers(const std::string& absolute);
+// Whether a file (its status) is a regular file that has another name in the servers' folder: a
+// hard link to a server's file, by which a local path would reach it.
+bool hasNameInServers(const struct stat& sb);
 
 // A network path taken apart and resolved inside the data directory or a server's directory.
 struct ResolvedPath {
@@ -51,6 +56,12 @@ STATUS splitNetPath(const std::string& netPath, std::string* port, std::string* 
 STATUS resolveNetPath(const char* netPath, ResolvedPath* out);
 // The network path naming a resolved path: "server!!relative" or "relative".
 std::string canonicalNetPath(const ResolvedPath& path);
+// The longest file name (the last part of the path) of a database the engine makes: within the
+// 255 bytes a name may have, the temporary name it is built under adds up to 35 bytes
+// (fs::tempName), and that name's side files ("-journal", "-objects") 8 more.
+constexpr size_t kMaxDatabaseName = 255 - 35 - 8;
+// ERR_PATH_TOO_LONG for a path whose file name is longer than that.
+STATUS checkDatabaseName(const ResolvedPath& path);
 // The canonical name of the server a resolved path reaches (servers.cpp): the name in its
 // folder's "server.name", else the folder's name; empty for a local path.
 std::string serverNameOf(const ResolvedPath& path);
@@ -107,8 +118,10 @@ class File;
 }
 
 // Makes a new database file at a path (EngDbCreate): built under a temporary name and moved
-// into place whole.
-STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags, BYTE encryption, DWORD sizeLimit);
+// into place whole. `prepare`, when given, writes what the new database holds from the start
+// (its ACL) into the file before it takes the name; its failure is returned.
+STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags, BYTE encryption, DWORD sizeLimit,
+                      const std::function<STATUS(DbFile&)>& prepare = nullptr);
 // Puts a database built whole at `temp` under the path: in place of the file there (overwrite)
 // or under a free name (ERR_DB_EXISTS when it is taken). A log that a database of that name left
 // behind goes first, so that the new file never takes it. `objectsPlaced`: the new database's
