@@ -33,6 +33,19 @@ protected:
         EngNoteClose(n);
         EngDbClose(db);
     }
+    // The note a note answers (0: none).
+    NOTEID parentOf(const std::string& path, NOTEID id) {
+        DBHANDLE db = NULLHANDLE;
+        EXPECT_EQ(EngDbOpen(path.c_str(), &db), 0);
+        NOTEHANDLE n = NULLHANDLE;
+        NOTEID parent = 0;
+        if (EngNoteOpen(db, id, 0, &n) == 0) {
+            EXPECT_EQ(EngNoteReadHeader(n, NOTE_MEMBER_PARENT, &parent), 0);
+            EngNoteClose(n);
+        }
+        EngDbClose(db);
+        return parent;
+    }
     // The texts of some items of a note ("-" for one it lacks).
     std::vector<std::string> texts(const std::string& path, NOTEID id, const std::vector<const char*>& names) {
         DBHANDLE db = NULLHANDLE;
@@ -94,6 +107,12 @@ TEST_F(ReplicaConflicts, SavesMadeApartOnEachSideAreAllKept) {
         EXPECT_EQ(subjects(name), c.expected);
         EXPECT_EQ(subjects(server), c.expected);
         EXPECT_EQ(conflicts(stats), c.localDeletes || c.serverDeletes ? 0u : 1u);
+        // The conflict document answers the document.
+        if (!c.localDeletes && !c.serverDeletes)
+            for (const std::string& path : {name, server}) {
+                const std::string lost = "L" + std::to_string(c.local), kept = "S" + std::to_string(c.server);
+                EXPECT_EQ(parentOf(path, idOf(path, lost)), idOf(path, kept)) << path;
+            }
         // The one-sided change and the later version or the change kept against the deletion.
         EXPECT_GE(stats.Sent.NotesUpdated + stats.Received.NotesUpdated, 2u);
         EXPECT_EQ(changedFiles(replicate(name)), 0u);  // nothing left to move
@@ -172,16 +191,18 @@ TEST_F(ReplicaConflicts, AFormAskingForMergesTakesChangesOfOtherItemsIntoOneVers
 // made on both sides after it are both kept, and a change on one side after it is an update.
 TEST_F(ReplicaConflicts, FilesWithoutRecordedVersionsKeepReplicating) {
     makePair("old.qsf");
-    const NOTEID before = add("old.qsf", "before"), both = add("old.qsf", "both"), after = add("old.qsf", "after");
+    add("old.qsf", "before");
+    const NOTEID both = add("old.qsf", "both"), after = add("old.qsf", "after");
     replicate("old.qsf");
-    change("Srv!!old.qsf", before, "changed before");
+    change("Srv!!old.qsf", idOf("Srv!!old.qsf", "before"), "changed before");
     // As the previous version stored them: no column of versions, schema version 15.
     for (const std::string& file : {env_.file("old.qsf"), env_.file("servers/Srv/old.qsf")})
         sqlExec(file, "ALTER TABLE notes DROP COLUMN versions; UPDATE meta SET value = 15 WHERE key = 'schema_version'");
     change("old.qsf", both, "both local");
     EngTestAdvanceClock(100);
-    change("Srv!!old.qsf", both, "both server");
-    change("Srv!!old.qsf", both, "both server again");
+    const NOTEID bothThere = idOf("Srv!!old.qsf", "both");
+    change("Srv!!old.qsf", bothThere, "both server");
+    change("Srv!!old.qsf", bothThere, "both server again");
     change("old.qsf", after, "after local");
     const REPLSTATS stats = replicate("old.qsf");
     const std::vector<std::string> expected{"!both local", "after local", "both server again", "changed before"};
@@ -189,6 +210,29 @@ TEST_F(ReplicaConflicts, FilesWithoutRecordedVersionsKeepReplicating) {
     EXPECT_EQ(subjects("Srv!!old.qsf"), expected);
     EXPECT_EQ(conflicts(stats), 1u);
     EXPECT_EQ(changedFiles(replicate("old.qsf")), 0u);
+}
+
+// A record that does not read (damaged, or cut short) is taken for none: the version is known by
+// its sequence and time, and replication neither fails nor loses a change. A change made over it
+// is never taken for one the other replica has seen already.
+TEST_F(ReplicaConflicts, ADamagedRecordReadsAsNone) {
+    makePair("damaged.qsf");
+    const NOTEID one = add("damaged.qsf", "one"), two = add("damaged.qsf", "two");
+    replicate("damaged.qsf");
+    const NOTEID twoThere = idOf("Srv!!damaged.qsf", "two");
+    sqlExec(env_.file("damaged.qsf"), "UPDATE notes SET versions = x'01ffffffff' WHERE id = " + std::to_string(one));
+    sqlExec(env_.file("servers/Srv/damaged.qsf"),
+            "UPDATE notes SET versions = substr(versions, 1, length(versions) - 3) WHERE id = " +
+                std::to_string(twoThere));
+    change("damaged.qsf", one, "one local");
+    change("damaged.qsf", two, "two local");
+    EngTestAdvanceClock(100);
+    change("Srv!!damaged.qsf", twoThere, "two server");
+    const REPLSTATS stats = replicate("damaged.qsf");
+    const std::vector<std::string> expected{"!two local", "one local", "two server"};
+    EXPECT_EQ(subjects("damaged.qsf"), expected);
+    EXPECT_EQ(subjects("Srv!!damaged.qsf"), expected);
+    EXPECT_EQ(conflicts(stats), 1u);
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ NoteVersions mergedVersions(const NoteVersions& winner, const NoteVersions& lose
     widenSeen(&v, loser);
     v.seq = seq;
     v.seqTime = seqTime;
-    v.made = {replica, seenChange(v, replica) + 1};
+    v.made = {replica, laterChange(v, replica, seqTime)};
     setSeenChange(&v, replica, v.made.change);
     for (const std::string& name : fromLoser) {
         const auto at = std::lower_bound(v.items.begin(), v.items.end(), name,

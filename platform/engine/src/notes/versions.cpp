@@ -3,10 +3,10 @@
 // without seeing the other (versions.h).
 //
 // Stored form (little-endian): BYTE form 1; DWORD seq, QWORD sequence time (the version
-// described); QWORD replica, DWORD change (what made it); WORD flags (1: a base follows);
+// described); QWORD replica, QWORD change (what made it); WORD flags (1: a base follows);
 // [DWORD seq, QWORD sequence time of the base]; WORD count, then per replica QWORD replica,
-// DWORD change (ascending by replica); DWORD count, then per item name BYTE length, the name,
-// WORD replica (its place in the list before, 0xFFFF for the base), DWORD change, BYTE removed
+// QWORD change (ascending by replica); DWORD count, then per item name BYTE length, the name,
+// WORD replica (its place in the list before, 0xFFFF for the base), QWORD change, BYTE removed
 // (ascending by name).
 #include "versions.h"
 
@@ -27,6 +27,12 @@ public:
     bool word(WORD* v) { return take(2) && (*v = readWord(p_ - 2), true); }
     bool dword(DWORD* v) { return take(4) && (*v = readDword(p_ - 4), true); }
     bool qword(uint64_t* v) { return take(8) && (*v = readQword(p_ - 8), true); }
+    bool stamp(int64_t* v) {
+        uint64_t q = 0;
+        if (!qword(&q)) return false;
+        *v = static_cast<int64_t>(q);
+        return true;
+    }
     bool text(size_t n, std::string* v) {
         if (!take(n)) return false;
         v->assign(reinterpret_cast<const char*>(p_ - n), n);
@@ -46,6 +52,9 @@ private:
     bool ok_ = true;
 };
 
+// A change is a stamp: hundredths of a second, after 1970 and with room to count on from it.
+bool validChange(int64_t change) { return change > 0 && change < INT64_MAX / 2; }
+
 bool decode(const uint8_t* bytes, size_t size, NoteVersions* v) {
     Reader r(bytes, size);
     uint8_t form = 0;
@@ -53,7 +62,7 @@ bool decode(const uint8_t* bytes, size_t size, NoteVersions* v) {
     WORD flags = 0, seenCount = 0;
     if (!r.byte(&form) || form != kForm || !r.dword(&v->seq) || !r.qword(&time)) return false;
     v->seqTime = static_cast<int64_t>(time);
-    if (!r.qword(&v->made.replica) || !r.dword(&v->made.change) || !r.word(&flags)) return false;
+    if (!r.qword(&v->made.replica) || !r.stamp(&v->made.change) || !r.word(&flags)) return false;
     v->hasBase = flags & kHasBase;
     if (v->hasBase) {
         if (!r.dword(&v->baseSeq) || !r.qword(&time)) return false;
@@ -62,21 +71,22 @@ bool decode(const uint8_t* bytes, size_t size, NoteVersions* v) {
     if (!r.word(&seenCount)) return false;
     v->seen.resize(seenCount);
     for (VersionDot& d : v->seen) {
-        if (!r.qword(&d.replica) || !r.dword(&d.change) || d.replica == 0) return false;
+        if (!r.qword(&d.replica) || !r.stamp(&d.change) || d.replica == 0 || !validChange(d.change)) return false;
         if (&d != &v->seen.front() && (&d)[-1].replica >= d.replica) return false;
     }
-    if (v->made.replica == 0 || seenChange(*v, v->made.replica) < v->made.change) return false;
+    if (v->made.replica == 0 || !validChange(v->made.change) || seenChange(*v, v->made.replica) < v->made.change)
+        return false;
     DWORD itemCount = 0;
     if (!r.dword(&itemCount) || itemCount > size) return false;
     v->items.resize(itemCount);
     for (ItemChange& c : v->items) {
         uint8_t length = 0, removed = 0;
         WORD at = 0;
-        if (!r.byte(&length) || !r.text(length, &c.name) || !r.word(&at) || !r.dword(&c.dot.change) ||
+        if (!r.byte(&length) || !r.text(length, &c.name) || !r.word(&at) || !r.stamp(&c.dot.change) ||
             !r.byte(&removed))
             return false;
         if (at != kFromBase) {
-            if (at >= v->seen.size()) return false;
+            if (at >= v->seen.size() || !validChange(c.dot.change)) return false;
             c.dot.replica = v->seen[at].replica;
         }
         c.removed = removed != 0;
@@ -134,7 +144,7 @@ void writeVersions(const NoteVersions& v, std::string* bytes) {
     putDword(*bytes, v.seq);
     putQword(*bytes, static_cast<uint64_t>(v.seqTime));
     putQword(*bytes, v.made.replica);
-    putDword(*bytes, v.made.change);
+    putQword(*bytes, static_cast<uint64_t>(v.made.change));
     putWord(*bytes, v.hasBase ? kHasBase : 0);
     if (v.hasBase) {
         putDword(*bytes, v.baseSeq);
@@ -143,7 +153,7 @@ void writeVersions(const NoteVersions& v, std::string* bytes) {
     putWord(*bytes, static_cast<WORD>(v.seen.size()));
     for (const VersionDot& d : v.seen) {
         putQword(*bytes, d.replica);
-        putDword(*bytes, d.change);
+        putQword(*bytes, static_cast<uint64_t>(d.change));
     }
     putDword(*bytes, static_cast<DWORD>(v.items.size()));
     for (const ItemChange& c : v.items) {
@@ -158,7 +168,7 @@ void writeVersions(const NoteVersions& v, std::string* bytes) {
                                                                                        : v.seen.size());
         }
         putWord(*bytes, at);
-        putDword(*bytes, c.dot.change);
+        putQword(*bytes, static_cast<uint64_t>(c.dot.change));
         bytes->push_back(c.removed ? 1 : 0);
     }
 }
@@ -180,7 +190,7 @@ NoteVersions changedVersions(const NoteVersions* before, uint64_t replica, DWORD
         v.baseSeq = before->seq;
         v.baseSeqTime = before->seqTime;
     }
-    v.made = {replica, seenChange(v, replica) + 1};
+    v.made = {replica, laterChange(v, replica, seqTime)};
     setSeenChange(&v, replica, v.made.change);
     if (deletion) return v;
     // The names the version holds (folded), each changed when any item of the name changed.
@@ -258,12 +268,17 @@ bool widenSeen(NoteVersions* kept, const NoteVersions& other) {
     return widened;
 }
 
-DWORD seenChange(const NoteVersions& versions, uint64_t replica) {
+int64_t seenChange(const NoteVersions& versions, uint64_t replica) {
     const auto it = seenAt(versions.seen, replica);
-    return it != versions.seen.end() && it->replica == replica ? it->change : 0;
+    return it != versions.seen.end() && it->replica == replica ? it->change : INT64_MIN;
 }
 
-void setSeenChange(NoteVersions* versions, uint64_t replica, DWORD change) {
+int64_t laterChange(const NoteVersions& versions, uint64_t replica, int64_t stamp) {
+    const int64_t seen = seenChange(versions, replica);
+    return seen < stamp ? stamp : seen + 1;
+}
+
+void setSeenChange(NoteVersions* versions, uint64_t replica, int64_t change) {
     const auto it = seenAt(versions->seen, replica);
     if (it != versions->seen.end() && it->replica == replica)
         it->change = change;

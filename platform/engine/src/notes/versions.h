@@ -13,11 +13,13 @@
 
 namespace eng {
 
-// The n-th change of a note made on one replica, the replica known by its database ID. Replica
-// 0 stands for the version's base (below): what an item held there.
+// A change of a note made on one replica: the replica known by its database ID, the change by
+// its stamp there (the stamps of a file only grow, so a later change of a replica always has a
+// higher one, whatever the replica's records). Replica 0 stands for the version's base (below):
+// what an item held there.
 struct VersionDot {
     uint64_t replica = 0;
-    DWORD change = 0;
+    int64_t change = 0;
 };
 
 // The last change of the items of one name (their name folded, as item names compare), or the
@@ -60,8 +62,8 @@ struct SavedItem {
     bool changed = false;
 };
 // The record of a version made by a change on `replica` over the stored version `before`
-// (none: a note new to the file), the new version's sequence and time given. A deletion
-// (items empty) keeps no item changes.
+// (none: a note new to the file), the new version's sequence and time (the change's stamp)
+// given. A deletion (items empty) keeps no item changes.
 NoteVersions changedVersions(const NoteVersions* before, uint64_t replica, DWORD seq, int64_t seqTime,
                              const std::vector<SavedItem>& items, bool deletion);
 
@@ -71,9 +73,12 @@ bool holdsContentOf(const NoteVersions& a, const NoteVersions& b);
 // Adds to what a kept version descends from what another one does (the other one's changes are
 // seen now); false when it adds nothing.
 bool widenSeen(NoteVersions* kept, const NoteVersions& other);
-// The last change of a replica's that a version descends from (0: none).
-DWORD seenChange(const NoteVersions& versions, uint64_t replica);
-void setSeenChange(NoteVersions* versions, uint64_t replica, DWORD change);
+// The last change of a replica's that a version descends from (INT64_MIN: none).
+int64_t seenChange(const NoteVersions& versions, uint64_t replica);
+void setSeenChange(NoteVersions* versions, uint64_t replica, int64_t change);
+// The change a replica makes now, of the stamp given: that stamp, or one past the replica's last
+// change the version descends from when that is not before it (a file put back from a copy).
+int64_t laterChange(const NoteVersions& versions, uint64_t replica, int64_t stamp);
 // The recorded change of an item name (folded) in a version; null when none is recorded.
 const ItemChange* itemChange(const NoteVersions& versions, std::string_view foldedName);
 // Whether `side` changed the items of a name (folded) since `other` saw them: its last change
@@ -98,8 +103,8 @@ STATUS planMerge(const std::vector<ItemRef>& winner, const NoteVersions& winnerV
 // replaced by the loser's (after them); items stored without stamps take the side's stamp.
 STATUS mergedItems(const std::string& winner, int64_t winnerStamp, const std::string& loser, int64_t loserStamp,
                    const std::vector<std::string>& fromLoser, std::string* merged);
-// The merged version's record: a change of `replica` made after seeing both versions, each
-// item name's last change as the side it was taken from holds it.
+// The merged version's record: a change of `replica` (of the stamp seqTime) made after seeing
+// both versions, each item name's last change as the side it was taken from holds it.
 NoteVersions mergedVersions(const NoteVersions& winner, const NoteVersions& loser,
                             const std::vector<std::string>& fromLoser, uint64_t replica, DWORD seq, int64_t seqTime);
 
