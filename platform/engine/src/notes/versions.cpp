@@ -3,11 +3,13 @@
 // without seeing the other (versions.h).
 //
 // Stored form (little-endian): BYTE form 1; DWORD seq, QWORD sequence time (the version
-// described); QWORD replica, QWORD change (what made it); WORD flags (1: a base follows);
-// [DWORD seq, QWORD sequence time of the base]; WORD count, then per replica QWORD replica,
-// QWORD change (ascending by replica); DWORD count, then per item name BYTE length, the name,
-// WORD replica (its place in the list before, 0xFFFF for the base), QWORD change, BYTE removed
-// (ascending by name).
+// described); BYTE flags (1: a base follows; 2: the change that made the version has the
+// sequence time for its stamp); WORD the place of that change's replica in the list below, and
+// [QWORD its stamp]; [DWORD seq, QWORD sequence time of the base]; WORD count, then per replica
+// QWORD replica, QWORD change (ascending by replica); DWORD count, then per item name (ascending)
+// BYTE length, the name, BYTE kind: 0 from the base, 1 the version's own change, 2 another one
+// (WORD its replica's place, QWORD its stamp follow), 0x80 added when the change took the items
+// of the name away.
 #include "versions.h"
 
 #include <algorithm>
@@ -16,9 +18,8 @@ namespace eng {
 namespace {
 
 constexpr uint8_t kForm = 1;
-constexpr WORD kHasBase = 1;
-constexpr WORD kFromBase = 0xFFFF;
-
+constexpr uint8_t kHasBase = 1, kMadeAtSeqTime = 2;
+constexpr uint8_t kFromBase = 0, kOwnChange = 1, kOtherChange = 2, kRemoved = 0x80;
 // Reads little-endian values from stored bytes, failing (and staying failed) past their end.
 class Reader {
 public:
@@ -57,39 +58,40 @@ bool validChange(int64_t change) { return change > 0 && change < INT64_MAX / 2; 
 
 bool decode(const uint8_t* bytes, size_t size, NoteVersions* v) {
     Reader r(bytes, size);
-    uint8_t form = 0;
-    uint64_t time = 0;
-    WORD flags = 0, seenCount = 0;
-    if (!r.byte(&form) || form != kForm || !r.dword(&v->seq) || !r.qword(&time)) return false;
-    v->seqTime = static_cast<int64_t>(time);
-    if (!r.qword(&v->made.replica) || !r.stamp(&v->made.change) || !r.word(&flags)) return false;
+    uint8_t form = 0, flags = 0;
+    WORD made = 0, seenCount = 0;
+    if (!r.byte(&form) || form != kForm || !r.dword(&v->seq) || !r.stamp(&v->seqTime) || !r.byte(&flags) ||
+        !r.word(&made))
+        return false;
+    v->made.change = v->seqTime;
+    if (!(flags & kMadeAtSeqTime) && !r.stamp(&v->made.change)) return false;
     v->hasBase = flags & kHasBase;
-    if (v->hasBase) {
-        if (!r.dword(&v->baseSeq) || !r.qword(&time)) return false;
-        v->baseSeqTime = static_cast<int64_t>(time);
-    }
-    if (!r.word(&seenCount)) return false;
+    if (v->hasBase && (!r.dword(&v->baseSeq) || !r.stamp(&v->baseSeqTime))) return false;
+    if (!r.word(&seenCount) || made >= seenCount) return false;
     v->seen.resize(seenCount);
     for (VersionDot& d : v->seen) {
         if (!r.qword(&d.replica) || !r.stamp(&d.change) || d.replica == 0 || !validChange(d.change)) return false;
         if (&d != &v->seen.front() && (&d)[-1].replica >= d.replica) return false;
     }
-    if (v->made.replica == 0 || !validChange(v->made.change) || seenChange(*v, v->made.replica) < v->made.change)
-        return false;
+    v->made.replica = v->seen[made].replica;
+    if (!validChange(v->made.change) || v->seen[made].change < v->made.change) return false;
     DWORD itemCount = 0;
     if (!r.dword(&itemCount) || itemCount > size) return false;
     v->items.resize(itemCount);
     for (ItemChange& c : v->items) {
-        uint8_t length = 0, removed = 0;
-        WORD at = 0;
-        if (!r.byte(&length) || !r.text(length, &c.name) || !r.word(&at) || !r.stamp(&c.dot.change) ||
-            !r.byte(&removed))
-            return false;
-        if (at != kFromBase) {
-            if (at >= v->seen.size() || !validChange(c.dot.change)) return false;
+        uint8_t length = 0, kind = 0;
+        if (!r.byte(&length) || !r.text(length, &c.name) || !r.byte(&kind)) return false;
+        c.removed = kind & kRemoved;
+        kind &= ~kRemoved;
+        if (kind == kOwnChange) {
+            c.dot = v->made;
+        } else if (kind == kOtherChange) {
+            WORD at = 0;
+            if (!r.word(&at) || !r.stamp(&c.dot.change) || at >= seenCount || !validChange(c.dot.change)) return false;
             c.dot.replica = v->seen[at].replica;
+        } else if (kind != kFromBase) {
+            return false;
         }
-        c.removed = removed != 0;
         if (&c != &v->items.front() && (&c)[-1].name >= c.name) return false;
     }
     return r.atEnd();
@@ -140,12 +142,19 @@ STATUS storedVersions(DbFile& file, const NoteRow& row, NoteVersions* versions) 
 void writeVersions(const NoteVersions& v, std::string* bytes) {
     bytes->clear();
     if (!v.recorded) return;
+    // A change is always of a replica seen (were it not, the place written past the list makes
+    // the record one that does not read: the version then counts as one without).
+    const auto placeOf = [&v](uint64_t replica) {
+        const auto it = seenAt(v.seen, replica);
+        return static_cast<WORD>(it != v.seen.end() && it->replica == replica ? it - v.seen.begin() : v.seen.size());
+    };
+    const bool madeAtSeqTime = v.made.change == v.seqTime;
     bytes->push_back(static_cast<char>(kForm));
     putDword(*bytes, v.seq);
     putQword(*bytes, static_cast<uint64_t>(v.seqTime));
-    putQword(*bytes, v.made.replica);
-    putQword(*bytes, static_cast<uint64_t>(v.made.change));
-    putWord(*bytes, v.hasBase ? kHasBase : 0);
+    bytes->push_back(static_cast<char>((v.hasBase ? kHasBase : 0) | (madeAtSeqTime ? kMadeAtSeqTime : 0)));
+    putWord(*bytes, placeOf(v.made.replica));
+    if (!madeAtSeqTime) putQword(*bytes, static_cast<uint64_t>(v.made.change));
     if (v.hasBase) {
         putDword(*bytes, v.baseSeq);
         putQword(*bytes, static_cast<uint64_t>(v.baseSeqTime));
@@ -159,17 +168,16 @@ void writeVersions(const NoteVersions& v, std::string* bytes) {
     for (const ItemChange& c : v.items) {
         bytes->push_back(static_cast<char>(c.name.size()));
         bytes->append(c.name);
-        // A change is always of a replica seen (were it not, the place written past the list
-        // makes the record one that does not read: the version then counts as one without).
-        WORD at = kFromBase;
-        if (c.dot.replica) {
-            const auto it = seenAt(v.seen, c.dot.replica);
-            at = static_cast<WORD>(it != v.seen.end() && it->replica == c.dot.replica ? it - v.seen.begin()
-                                                                                       : v.seen.size());
+        const uint8_t removed = c.removed ? kRemoved : 0;
+        if (c.dot.replica == 0) {
+            bytes->push_back(static_cast<char>(kFromBase | removed));
+        } else if (c.dot.replica == v.made.replica && c.dot.change == v.made.change) {
+            bytes->push_back(static_cast<char>(kOwnChange | removed));
+        } else {
+            bytes->push_back(static_cast<char>(kOtherChange | removed));
+            putWord(*bytes, placeOf(c.dot.replica));
+            putQword(*bytes, static_cast<uint64_t>(c.dot.change));
         }
-        putWord(*bytes, at);
-        putQword(*bytes, static_cast<uint64_t>(c.dot.change));
-        bytes->push_back(c.removed ? 1 : 0);
     }
 }
 
