@@ -22,17 +22,6 @@ protected:
     static DWORD conflicts(const REPLSTATS& s) { return s.Received.Conflicts + s.Sent.Conflicts; }
     static DWORD changedFiles(const REPLSTATS& s) { return s.Received.ChangedFiles + s.Sent.ChangedFiles; }
 
-    // Opens a note, applies a change and stores it.
-    void edit(const std::string& path, NOTEID id, const std::function<void(NOTEHANDLE)>& change) {
-        DBHANDLE db = NULLHANDLE;
-        ASSERT_EQ(EngDbOpen(path.c_str(), &db), 0);
-        NOTEHANDLE n = NULLHANDLE;
-        ASSERT_EQ(EngNoteOpen(db, id, 0, &n), 0);
-        change(n);
-        EXPECT_EQ(EngNoteUpdate(n, 0), 0);
-        EngNoteClose(n);
-        EngDbClose(db);
-    }
     // The note a note answers (0: none).
     NOTEID parentOf(const std::string& path, NOTEID id) {
         DBHANDLE db = NULLHANDLE;

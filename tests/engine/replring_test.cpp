@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kReplicas = 5;
-constexpr int kDocuments = 10;
+constexpr int kRingReplicas = 5;
+constexpr int kRingDocuments = 10;
 
 class ReplicaRing : public EngineStorage {
 protected:
@@ -23,10 +23,10 @@ protected:
     ReplicaRing() {
         const std::string ring = env_.file("ring");
         ::mkdir(ring.c_str(), 0755);
-        for (int j = 0; j < kReplicas; ++j) ::mkdir((ring + "/s" + std::to_string(j)).c_str(), 0755);
-        for (int j = 0; j < kReplicas; ++j) {
+        for (int j = 0; j < kRingReplicas; ++j) ::mkdir((ring + "/s" + std::to_string(j)).c_str(), 0755);
+        for (int j = 0; j < kRingReplicas; ++j) {
             const std::string servers = ring + "/s" + std::to_string(j);
-            const std::string data = ring + "/s" + std::to_string((j + kReplicas - 1) % kReplicas) + "/Next";
+            const std::string data = ring + "/s" + std::to_string((j + kRingReplicas - 1) % kRingReplicas) + "/Next";
             ::mkdir(data.c_str(), 0755);
             inis_[j] = ring + "/ring" + std::to_string(j) + ".ini";
             wytest::writeFile(inis_[j], "[Pendrel]\nDirectory=" + data + "\nServersDirectory=" + servers +
@@ -56,7 +56,7 @@ protected:
     }
     void goRound(int times, DWORD* conflicts = nullptr) {
         for (int t = 0; t < times; ++t)
-            for (int j = 0; j < kReplicas; ++j) {
+            for (int j = 0; j < kRingReplicas; ++j) {
                 const DWORD made = exchange(j);
                 if (conflicts) *conflicts += made;
             }
@@ -109,10 +109,10 @@ protected:
         use(0);
         ASSERT_EQ(EngDbCreate(name_.c_str(), 0, FALSE, 0, 0, 0), 0);
         DBHANDLE db = openDb(name_);
-        for (int d = 0; d < kDocuments; ++d)
+        for (int d = 0; d < kRingDocuments; ++d)
             ids_[d] = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "d" + std::to_string(d) + ":"}});
         closeDb(db);
-        for (int j = 0; j + 1 < kReplicas; ++j) {
+        for (int j = 0; j + 1 < kRingReplicas; ++j) {
             use(j);
             ASSERT_EQ(EngDbCopyContents(name_.c_str(), ("Next!!" + name_).c_str(), NOTE_CLASS_ALL, 0, DBCOPY_REPLICA,
                                         nullptr),
@@ -125,8 +125,8 @@ protected:
     // document's text or in a conflict document of it.
     void expectConverged() {
         const std::multiset<std::string> first = documents(0);
-        for (int j = 1; j < kReplicas; ++j) EXPECT_EQ(documents(j), first) << "replica " << j;
-        for (int d = 0; d < kDocuments; ++d) {
+        for (int j = 1; j < kRingReplicas; ++j) EXPECT_EQ(documents(j), first) << "replica " << j;
+        for (int d = 0; d < kRingDocuments; ++d) {
             const std::string prefix = "d" + std::to_string(d) + ":";
             std::string all;
             for (const std::string& text : first)
@@ -138,10 +138,10 @@ protected:
         }
     }
 
-    std::string inis_[kReplicas];
+    std::string inis_[kRingReplicas];
     std::string name_;  // the database of the ring
     int current_ = -1;
-    NOTEID ids_[kDocuments] = {};
+    NOTEID ids_[kRingDocuments] = {};
     std::map<int, std::vector<std::string>> saved_;
 };
 
@@ -155,12 +155,12 @@ TEST_F(ReplicaRing, NoAcknowledgedSaveIsLostAndOneSidedChangesAreUpdates) {
         for (int round = 0; round < 100; ++round) {
             // A replica's writers save a few times (the same document again, at times in the
             // same hundredth of a second), and two neighbours replicate, or not.
-            const int j = static_cast<int>(random() % kReplicas);
+            const int j = static_cast<int>(random() % kRingReplicas);
             for (int saves = static_cast<int>(random() % 4); saves > 0; --saves) {
                 EngTestAdvanceClock(random() % 3);
-                write(j, static_cast<int>(random() % kDocuments), "w" + std::to_string(++marks));
+                write(j, static_cast<int>(random() % kRingDocuments), "w" + std::to_string(++marks));
             }
-            if (random() % 2) exchange(static_cast<int>(random() % kReplicas));
+            if (random() % 2) exchange(static_cast<int>(random() % kRingReplicas));
         }
         goRound(3);
         expectConverged();
@@ -169,7 +169,7 @@ TEST_F(ReplicaRing, NoAcknowledgedSaveIsLostAndOneSidedChangesAreUpdates) {
         EXPECT_EQ(conflicts, 0u);
 
         // One replica alone changes documents: they travel round as updates, with no conflict.
-        for (int d = 0; d < kDocuments; d += 3) write(2, d, "w" + std::to_string(++marks));
+        for (int d = 0; d < kRingDocuments; d += 3) write(2, d, "w" + std::to_string(++marks));
         goRound(2, &conflicts);
         EXPECT_EQ(conflicts, 0u);
         expectConverged();
