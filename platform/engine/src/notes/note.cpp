@@ -414,7 +414,10 @@ STATUS writeRow(DbFile& file, const Note& note, const NoteImage& image, DWORD se
         q.bindStatic(11, image.summary.data(), image.summary.size());
     else
         q.bindNull(11);
-    q.bindStatic(12, image.versions.data(), image.versions.size());  // a save always records one
+    if (image.versions.empty())
+        q.bindNull(12);
+    else
+        q.bindStatic(12, image.versions.data(), image.versions.size());
     if (STATUS st = q.run()) return st;
     if (target->exists) return indexParent(file, target->id, image.isResponse ? &image.parent : nullptr);
     const int64_t rowid = sqlite3_last_insert_rowid(file.sql);
@@ -570,7 +573,10 @@ STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError, std
                " title, summary, items, versions) VALUES(?1, ?2, ?3, ?4, ?5, ?4, ?6, 1, ?7, ?8, NULL, NULL, NULL, ?9)");
         q.bind(1, id).bind(2, &row.unid, sizeof row.unid).bind(3, int64_t(row.seq) + 1).bind(4, stamp);
         q.bind(5, row.noteClass).bind(6, row.added).bind(7, row.privileges).bind(8, row.flags);
-        q.bindStatic(9, versions.data(), versions.size());
+        if (versions.empty())
+            q.bindNull(9);
+        else
+            q.bindStatic(9, versions.data(), versions.size());
         if ((st = q.run())) return st;
     }
     return indexParent(file, id, nullptr);

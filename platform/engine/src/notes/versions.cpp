@@ -141,7 +141,11 @@ STATUS storedVersions(DbFile& file, const NoteRow& row, NoteVersions* versions) 
 
 void writeVersions(const NoteVersions& v, std::string* bytes) {
     bytes->clear();
-    if (!v.recorded) return;
+    // A record the stored form cannot hold (a name of a damaged note longer than item names
+    // are) is not written: the version counts as one without.
+    if (!v.recorded || v.seen.size() > 0xFFFF ||
+        std::any_of(v.items.begin(), v.items.end(), [](const ItemChange& c) { return c.name.size() > 0xFF; }))
+        return;
     // A change is always of a replica seen (were it not, the place written past the list makes
     // the record one that does not read: the version then counts as one without).
     const auto placeOf = [&v](uint64_t replica) {
