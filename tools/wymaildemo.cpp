@@ -14,13 +14,15 @@
 //       unread list, each only where it is missing; it names the mail server's "mail.box"
 //       while the server has not made it
 //   wymaildemo show INI                  prints the mail database's folders with their counts
-//       and the messages in "mail.box"
+//       and the messages in "mail.box", which only the mail server reads (a user is told so; the
+//       server, which has no mail database, gets "mail.box" alone)
 //   wymaildemo check INI [--sent S] [--kept S] [--gone S] [--read S]
 //       checks, by subject, that a message reached "mail.box", that one is in the mail database
 //       once, that one is no longer there, and that one is there and read, and that both
 //       databases keep the access a server gives them (the mail database its owner's and the
 //       server's alone, "mail.box" open to deposits only); exits 1 when any check fails. What
-//       reached "mail.box" only its server reads: --sent is checked with the server's SERVER.INI
+//       reached "mail.box" only its server reads: --sent is checked with the server's SERVER.INI;
+//       a user's check and show say that they may not read it, and the check is not passed
 // The session starts from the configuration file INI; every library object is gone before its
 // Term.
 #include "demosupport.h"
@@ -211,7 +213,20 @@ void serve(WYPendrelSession& session) {
     box.Close();
 }
 
-void show(WYPendrelSession& session) {
+// Whether two names are one name (canonical forms compared without case).
+bool sameName(const WYString& a, const WYString& b) {
+    char ca[MAXUSERNAME + 1] = {}, cb[MAXUSERNAME + 1] = {};
+    WORD length = 0;
+    if (EngNameCanonicalize(0, nullptr, a.GetBuf(), ca, sizeof ca, &length) ||
+        EngNameCanonicalize(0, nullptr, b.GetBuf(), cb, sizeof cb, &length))
+        return false;
+    return strcasecmp(ca, cb) == 0;
+}
+
+bool mayReadMailBox(WYPendrelSession& session, WYDatabase& box);
+
+// The mail database's folders with their counts, and how many documents it holds.
+void showMailDatabase(WYPendrelSession& session) {
     WYDatabase mail;
     check("GetMailDatabase", session.GetMailDatabase(&mail));
     check("Open mail database", mail.Open());
@@ -235,6 +250,12 @@ void show(WYPendrelSession& session) {
     if (counted != WYWARN_NOT_FOUND) check("GetDocuments", counted);
     std::printf("  documents in the database, in folders or not: %lu\n", all.GetCount());
     mail.Close();
+}
+
+// The mail database's folders and the messages in "mail.box"; the mail server, which has no mail
+// database of its own, shows its "mail.box" alone.
+void show(WYPendrelSession& session) {
+    if (!sameName(session.GetUserName(), session.GetMailServer())) showMailDatabase(session);
 
     WYDatabase box;
     const unsigned long opened = demo::openMailBox(session, &box, false);
@@ -243,6 +264,13 @@ void show(WYPendrelSession& session) {
         return;
     }
     check("Open mail.box", opened);
+    if (!mayReadMailBox(session, box)) {
+        std::printf("messages in %s: only the mail server reads them (wymaildemo show SERVER.INI, with the server's "
+                    "configuration)\n",
+                    box.GetDatabaseBody()->GetNetworkPath());
+        box.Close();
+        return;
+    }
     std::printf("messages in %s:\n", box.GetDatabaseBody()->GetNetworkPath());
     WYDocumentArray boxed;
     const unsigned long found = box.GetDocuments(&boxed);
@@ -257,24 +285,36 @@ void show(WYPendrelSession& session) {
     box.Close();
 }
 
-// Whether two names are one name (canonical forms compared without case).
-bool sameName(const WYString& a, const WYString& b) {
-    char ca[MAXUSERNAME + 1] = {}, cb[MAXUSERNAME + 1] = {};
-    WORD length = 0;
-    if (EngNameCanonicalize(0, nullptr, a.GetBuf(), ca, sizeof ca, &length) ||
-        EngNameCanonicalize(0, nullptr, b.GetBuf(), cb, sizeof cb, &length))
-        return false;
-    return strcasecmp(ca, cb) == 0;
+// Whether the session's user may read the messages in "mail.box": a local one is the user's; a
+// server's, its server, and whoever its ACL makes a Reader or more (by the user's own entry, else
+// the default one; the demo's "mail.box" has no other). Everyone else may only deposit mail there.
+bool mayReadMailBox(WYPendrelSession& session, WYDatabase& box) {
+    const WYString server = box.GetServer();
+    if (server.GetBufLength() == 0 || sameName(session.GetUserName(), server)) return true;
+    WYACL acl;
+    check("GetACL mail.box", box.GetACL(&acl));
+    WYACLEntry entry;
+    const WYACLLEVEL level =
+        acl.GetEntry(session.GetUserName(), &entry) == 0 ? entry.GetAccessLevel() : acl.GetDefaultAccessLevel();
+    acl.Close();
+    return level >= WYACLLEVEL_READER;
 }
 
-// The checks, each given to `report` with whether it passed and what it checks.
+// The checks, each given to `report` with whether it passed and what it checks; a check the user
+// may not make goes to `unable` with what it would check and why not.
 void verifyAll(WYPendrelSession& session, const std::string& sent, const std::string& kept, const std::string& gone,
-               const std::string& read, const std::function<void(bool, const std::string&)>& report) {
+               const std::string& read, const std::function<void(bool, const std::string&)>& report,
+               const std::function<void(const std::string&, const std::string&)>& unable) {
     const WYString server = session.GetMailServer();
     {
         WYDatabase box;
         check("Open mail.box", demo::openMailBox(session, &box, false));
-        if (!sent.empty()) report(bySubject(box).count(sent) == 1, "\"" + sent + "\" reached mail.box");
+        const std::string reached = "\"" + sent + "\" reached mail.box";
+        if (!sent.empty() && !mayReadMailBox(session, box))
+            unable(reached, "only the mail server reads mail.box: check it with the server's configuration, "
+                            "wymaildemo check SERVER.INI --sent SUBJECT");
+        else if (!sent.empty())
+            report(bySubject(box).count(sent) == 1, reached);
         WYACL acl;
         check("GetACL mail.box", box.GetACL(&acl));
         report(acl.GetDefaultAccessLevel() == WYACLLEVEL_DEPOSITOR && acl.GetAccessLevel(server) == WYACLLEVEL_MANAGER,
@@ -316,15 +356,19 @@ void verifyAll(WYPendrelSession& session, const std::string& sent, const std::st
 // checks a failing library step kept from being made.
 bool verify(WYPendrelSession& session, const std::string& sent, const std::string& kept, const std::string& gone,
             const std::string& read) {
-    std::vector<std::string> failed;
+    std::vector<std::string> failed, notMade;
     std::size_t made = 0;
     auto report = [&](bool passed, const std::string& what) {
         std::printf("  %s %s\n", passed ? "ok    " : "FAILED", what.c_str());
         ++made;
         if (!passed) failed.push_back(what);
     };
+    auto unable = [&](const std::string& what, const std::string& why) {
+        std::printf("  cannot check %s: %s\n", what.c_str(), why.c_str());
+        notMade.push_back(what + " (" + why + ")");
+    };
     try {
-        verifyAll(session, sent, kept, gone, read, report);
+        verifyAll(session, sent, kept, gone, read, report, unable);
     } catch (unsigned long) {
         // The step that failed is on standard error already; this names the checks not made.
         std::fprintf(stderr, "wymaildemo check: stopped after %zu checks: the databases could not be read\n", made);
@@ -333,7 +377,9 @@ bool verify(WYPendrelSession& session, const std::string& sent, const std::strin
     for (const std::string& what : failed) std::fprintf(stderr, "wymaildemo check: failed: %s\n", what.c_str());
     if (!failed.empty())
         std::fprintf(stderr, "wymaildemo check: %zu of %zu checks failed\n", failed.size(), made);
-    return failed.empty();
+    // A check this user may not make is not passed either.
+    for (const std::string& what : notMade) std::fprintf(stderr, "wymaildemo check: not made: %s\n", what.c_str());
+    return failed.empty() && notMade.empty();
 }
 
 const char kUsage[] =

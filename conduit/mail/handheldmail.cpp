@@ -9,6 +9,7 @@
 #include "sync/resources.h"
 #include "sync/syncint.h"
 
+#include "npendrel.h"
 #include "win32ui.h"
 
 #include <algorithm>
@@ -555,6 +556,7 @@ void CPendrelMailConduit::SendFromRecord(WYDocument* message, CBriscaRecord* han
         CPendrelOBJKITException failure(1, context1, handheld->GetDescription(), method, 30, status,
                                         ResourceText(failureText));
         failure.m_File = "mail.box";
+        NameMailBoxRefusal(m_Session, status, true, &failure);
         // What the caller did for the send is taken back where it can be; what stays, the
         // pairing's deposit mark has the next HotSync finish.
         try {
@@ -589,17 +591,44 @@ bool CPendrelMailConduit::FoundInMailBox(const std::string& key, const char* ite
             return false;
         throw;
     }
-    WYDocumentArray all;
-    box.GetDocuments(&all);
-    bool found = false;
-    for (unsigned long i = 0; i < all.GetCount() && !found; ++i) {
-        WYDocument doc = all[i];
-        doc.Open(0);
-        found = doc.HasItem(WYString(item)) && FirstTextElement(&doc, item) == key;
-        doc.Close();
-    }
+    // A user may deposit mail into a server's "mail.box" and read none of it: the engine answers
+    // whether the user's own deposit with the key is there, and tells nothing of anyone else's.
+    BOOL found = FALSE;
+    const STATUS status = EngDbFindOwnDeposit(box.GetDatabaseHandle(), item, key.c_str(), &found);
     box.Close();
-    return found;
+    if (status)
+        throw static_cast<unsigned long>(status);
+    return found != FALSE;
+}
+
+void NameMailBoxRefusal(WYPendrelSession* session, unsigned long status, bool depositing,
+                        CPendrelOBJKITException* failure)
+{
+    if (status >= 0x10000 || ((status & 0x3FFF) != ERR_NO_ACCESS && (status & 0x3FFF) != ERR_NO_CREATE_ACCESS))
+        return;
+    try {
+        const std::string server = TextOf(session->GetMailServer());
+        if (server.empty())
+            return;  // a local "mail.box" is made where there is none, and is the user's
+        unsigned long opened = 0;
+        WYDatabase box;
+        try {
+            session->GetDatabase("mail.box", &box, WYString(server.c_str()));
+            opened = box.Open(0);
+            box.Close();
+        } catch (unsigned long thrown) {
+            opened = thrown;
+        }
+        const unsigned long code = opened < 0x10000 ? opened & 0x3FFF : 0;
+        if (code == ERR_NOEXIST) {
+            failure->m_Message = ResourceFormat(res::kNoMailBox, server);
+            failure->m_Advice = ResourceFormat(res::kAdviceNoMailBox, server);
+        } else if (code == ERR_NO_ACCESS || (opened == 0 && depositing)) {
+            failure->m_Advice = ResourceFormat(res::kAdviceMailBoxRefused, server);
+        }
+    } catch (unsigned long) {
+        // The failure is reported as its status tells it.
+    }
 }
 
 bool CPendrelMailConduit::ResumeDeposit(CBriscaRecord* handheld, WYDocument* mapDocument, const std::string& deposit)
@@ -638,8 +667,10 @@ bool CPendrelMailConduit::ResumeDeposit(CBriscaRecord* handheld, WYDocument* map
         DeletePairing(mapDocument);
         return false;
     } catch (unsigned long status) {
-        throw CPendrelOBJKITException(0, std::string(), handheld->GetDescription(),
-                                      "CPendrelMailConduit::ResumeDeposit", 1, status, ResourceText(4009));
+        CPendrelOBJKITException failure(0, std::string(), handheld->GetDescription(),
+                                        "CPendrelMailConduit::ResumeDeposit", 1, status, ResourceText(4009));
+        NameMailBoxRefusal(m_Session, status, false, &failure);
+        throw failure;
     }
 }
 

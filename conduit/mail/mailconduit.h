@@ -407,6 +407,12 @@ unsigned long MailFolderStatus(WYDatabase* database, const char* name);
 CPendrelOBJKITException MailFolderFailure(std::int32_t fatal, const char* method, int position, unsigned long status,
                                           const std::string& folder, const std::string& database,
                                           const std::string& text6);
+// A failure the mail server refused the user (`status`): its "mail.box" missing, which only the
+// server makes, or closed to the user (to deposits, when `depositing`) is named with the server,
+// whose administrator can mend it, where another HotSync alone cannot; any other failure is left
+// as it is.
+void NameMailBoxRefusal(WYPendrelSession* session, unsigned long status, bool depositing,
+                        CPendrelOBJKITException* failure);
 // Adds the document to the mail database's folder; a database without that folder is left as
 // it is.
 void PutInMailFolder(WYDatabase* database, const char* name, WYDocument* document);

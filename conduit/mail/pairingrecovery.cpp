@@ -603,7 +603,9 @@ bool CPendrelMailConduit::SentBeforePairingsLost(CBriscaRecord* handheld, WYDocu
         }
         return true;
     } catch (unsigned long status) {
-        throw CPendrelOBJKITException(1, std::string(), handheld->GetDescription(),
-                                      "CPendrelMailConduit::SentBeforePairingsLost", 1, status, ResourceText(4009));
+        CPendrelOBJKITException failure(1, std::string(), handheld->GetDescription(),
+                                        "CPendrelMailConduit::SentBeforePairingsLost", 1, status, ResourceText(4009));
+        NameMailBoxRefusal(m_Session, status, false, &failure);
+        throw failure;
     }
 }

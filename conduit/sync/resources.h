@@ -116,6 +116,9 @@ enum : UINT {
     kPendingFolderNotText = 4218,
     kDepositNotText = 4219,
     kConflictCopyNotText = 4220,
+    kNoMailBox = 4240,
+    kAdviceNoMailBox = 4241,
+    kAdviceMailBoxRefused = 4242,
 };
 }  // namespace res
 

@@ -252,7 +252,15 @@ TIMEDATE* WYDatabaseBody::GetDatabaseID() {
     return &DatabaseID;
 }
 
-WYDatetime WYDatabaseBody::GetCreated() { return WYDatetime(*GetDatabaseID()); }
+// The engine's database ID keeps the creation day with a random time of day (so that databases
+// made in one instant differ): the moment itself is read apart.
+WYDatetime WYDatabaseBody::GetCreated() {
+    if (!IsOpen()) wy::Throw(WYERR_DATABASE_NOT_OPEN);
+    TIMEDATE created = {};
+    const STATUS engine = EngDbGetCreated(DatabaseHandle, &created);
+    if (engine != NOERROR) wy::Throw(engine);
+    return WYDatetime(created);
+}
 
 unsigned long WYDatabaseBody::GetSize() {
     if (!IsOpen()) wy::Throw(WYERR_DATABASE_NOT_OPEN);

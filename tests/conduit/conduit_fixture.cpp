@@ -4,8 +4,10 @@
 #include "pdamap/pdamaptemplate.h"
 
 #include "addressbook.h"
+#include "demosupport.h"
 #include "handheldmail.h"
 #include "npendrel.h"
+#include "npendrel_test.h"
 #include "wyrecords.h"
 
 #include <cstring>
@@ -13,12 +15,31 @@
 
 namespace conduittest {
 
+void ConduitTest::UseMailServer()
+{
+    mailServer_ = kMailServerName;
+    env_.writeIni({{"MailFile", "mail.qsf"},
+                   {"UserName", "CN=Ann Walker/O=Acme"},
+                   {"ServersDirectory", "servers"},
+                   {"MailServer", mailServer_}});
+    std::filesystem::create_directories(env_.file("servers/Mail1"));
+    wytest::writeFile(env_.file("servers/Mail1/server.name"), mailServer_ + "\n");
+}
+
+void ConduitTest::AsMailServer(const std::function<void()>& work)
+{
+    if (!mailServer_.empty())
+        EngTestSetUser(mailServer_.c_str());
+    work();
+    EngTestSetUser(nullptr);
+}
+
 void ConduitTest::MakeDesktopDatabases()
 {
     WYPendrelSession session;
     ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
     WYDatabase mail;
-    ASSERT_EQ(session.CreateDatabase(WYString("mail.qsf"), WYString(""), &mail), 0UL);
+    ASSERT_EQ(session.CreateDatabase(WYString("mail.qsf"), WYString(mailServer_.c_str()), &mail), 0UL);
     mail.SetTitle(WYString("Ann's mail"));
     mail.Close();
     ASSERT_EQ(pdamap::MakeTemplate(session, "PdaMap.qtf"), 0UL);
@@ -31,13 +52,20 @@ void ConduitTest::MakeMailRouting(bool withForm)
     ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
     if (withForm) {
         DBHANDLE db = NULLHANDLE;
-        ASSERT_EQ(EngDbOpen("mail.qsf", &db), 0);
+        ASSERT_EQ(EngDbOpen(MailPath().c_str(), &db), 0);
         wytest::storeNote(db, NOTE_CLASS_FORM, {{"$TITLE", 0, word(TYPE_TEXT) + "Memo"}});
         EngDbClose(db);
     }
-    WYDatabase box;
-    ASSERT_EQ(session.CreateDatabase(WYString("mail.box"), WYString(""), &box), 0UL);
-    box.Close();
+    // The server makes its "mail.box", into which everyone deposits mail and which it alone reads.
+    AsMailServer([&] {
+        WYDatabase box;
+        if (mailServer_.empty())
+            ASSERT_EQ(session.CreateDatabase(WYString("mail.box"), WYString(""), &box), 0UL);
+        else
+            demo::createOnMailServer(session, WYString("mail.box"), WYString(mailServer_.c_str()),
+                                     WYACLLEVEL_DEPOSITOR, &box);
+        box.Close();
+    });
     ASSERT_EQ(addressbook::make(session, "names.qsf", {addressbook::group("Team", {"Bob Stone", "Cid Ray"})}), 0UL);
     session.Term(0);
 }
@@ -48,7 +76,7 @@ void ConduitTest::UseDatabase(const std::string& path, const std::function<void(
     ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
     {
         WYDatabase db;
-        session.GetDatabase(path.c_str(), &db, WYString(""));
+        GetDatabaseAt(session, path, &db);
         ASSERT_EQ(db.Open(0), 0UL) << path;
         work(db);
         db.Close();

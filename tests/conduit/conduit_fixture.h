@@ -55,6 +55,16 @@ inline void SetRegDword(const std::string& key, const char* name, DWORD value, D
     RegCloseKey(k);
 }
 
+// Binds the handle to the database at `path`: a file of the data directory, a full path, or
+// "server!!file" on a server.
+inline unsigned long GetDatabaseAt(WYPendrelSession& session, const std::string& path, WYDatabase* db)
+{
+    const std::size_t bang = path.find("!!");
+    if (bang == std::string::npos)
+        return session.GetDatabase(path.c_str(), db, WYString(""));
+    return session.GetDatabase(path.substr(bang + 2).c_str(), db, WYString(path.substr(0, bang).c_str()));
+}
+
 // A value's type and bytes, or type REG_NONE when the key or value is missing.
 struct RegValue {
     DWORD type = REG_NONE;
@@ -98,6 +108,8 @@ inline bool KeyExists(const std::string& key)
 const char* const kUsers = "Software\\Mivora\\Brisca for PalmPilot\\Users";
 const char* const kDefaultUser = "Software\\Mivora\\Brisca for PalmPilot\\DefaultUser";
 const char* const kCore = "Software\\U.S. Robotics\\Pilot Desktop\\Core";
+// The mail server of UseMailServer.
+const char* const kMailServerName = "CN=Mail1/O=Acme";
 
 // The installer's template: every mail option, and the other sections' values.
 inline void WriteDefaultUserTemplate()
@@ -266,6 +278,21 @@ protected:
         return db;
     }
 
+    // Puts the user's mail database and "mail.box" on the mail server kMailServerName, as a user's
+    // mail is there: the mail database the user's own, "mail.box" the server's, in which the user
+    // may deposit mail and read none. Call from a constructor, before SetUp.
+    void UseMailServer();
+    // The paths of the user's mail database and of "mail.box" (for GetDatabase without a server).
+    std::string MailPath() const { return OnMailServer("mail.qsf"); }
+    std::string MailBoxPath() const { return mailServer_.empty() ? env_.dir() + "/mail.box" : OnMailServer("mail.box"); }
+    std::string OnMailServer(const std::string& file) const
+    {
+        return mailServer_.empty() ? file : mailServer_ + "!!" + file;
+    }
+    // Calls `work` as the mail server (the engine's current user), which reads its "mail.box";
+    // without a mail server, as the user.
+    void AsMailServer(const std::function<void()>& work);
+
     // The mail database and the mapping template, made through the library.
     void MakeDesktopDatabases();
     // What sending mail needs: the router's "mail.box", a directory with the group "Team" (Bob
@@ -288,6 +315,7 @@ protected:
     }
 
     wytest::TestEnv env_;
+    std::string mailServer_;  // empty: the mail database and "mail.box" are local
     std::string userFolder_;
     std::string handheld_;
     std::string user_ = "Ann Walker";

@@ -122,7 +122,7 @@ std::string Body(WYDocument& doc)
 bool WithDatabase(WYPendrelSession& session, const std::string& path, const std::function<void(WYDatabase&)>& body)
 {
     WYDatabase db;
-    session.GetDatabase(path.c_str(), &db, WYString(""));
+    GetDatabaseAt(session, path, &db);
     if (db.Open(0) != 0)
         return false;
     body(db);
@@ -204,7 +204,7 @@ void ReliabilityTest::MakeDesktop(bool withForm)
     WYPendrelSession session;
     ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
     {
-        ASSERT_TRUE(WithDatabase(session, "mail.qsf", [](WYDatabase& db) {
+        ASSERT_TRUE(WithDatabase(session, MailPath(), [](WYDatabase& db) {
             for (const char* folder : kFolders)
                 ASSERT_EQ(db.CreateFolder(WYString(folder)), 0UL);
             for (const auto& m : kDesktopMail) {
@@ -251,7 +251,7 @@ void ReliabilityTest::ChangeBothSides()
     // The desktop: new mail, a changed subject, a document moved to the Trash, one deleted.
     WYPendrelSession session;
     ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
-    ASSERT_TRUE(WithDatabase(session, "mail.qsf", [](WYDatabase& db) {
+    ASSERT_TRUE(WithDatabase(session, MailPath(), [](WYDatabase& db) {
         std::map<std::string, unsigned long> ids;
         EachDocument(db, [&](WYDocument& doc) { ids[FirstValue(doc, "Subject")] = doc.GetNoteID(); });
         for (const auto& [from, to] : {std::make_pair("Inbox two", "Inbox two changed"),
@@ -530,7 +530,7 @@ std::vector<std::string> ReliabilityTest::State(bool withPairings)
     {
         // The mail documents: fields, folders and read marks; then the routed mail.
         WYDatabase mail;
-        session.GetDatabase("mail.qsf", &mail, WYString(""));
+        GetDatabaseAt(session, MailPath(), &mail);
         EXPECT_EQ(mail.Open(0), 0UL);
         const auto members = FolderMembers(mail);
         WYNoteArray unread;
@@ -544,9 +544,11 @@ std::vector<std::string> ReliabilityTest::State(bool withPairings)
             lines.push_back(Join({"document", Values(doc, "Subject"), Values(doc, "SendTo"), Body(doc),
                                   unread.Contains(doc.GetNoteID()) ? "unread" : "read", folders}));
         });
-        WithDatabase(session, env_.dir() + "/mail.box", [&](WYDatabase& box) {
-            EachDocument(box, [&](WYDocument& doc) {
-                lines.push_back(Join({"routed", Values(doc, "Subject"), Values(doc, "SendTo"), Body(doc)}));
+        AsMailServer([&] {
+            WithDatabase(session, MailBoxPath(), [&](WYDatabase& box) {
+                EachDocument(box, [&](WYDocument& doc) {
+                    lines.push_back(Join({"routed", Values(doc, "Subject"), Values(doc, "SendTo"), Body(doc)}));
+                });
             });
         });
 
@@ -585,9 +587,16 @@ std::vector<std::string> ReliabilityTest::Subjects(const std::string& path)
     std::vector<std::string> subjects;
     WYPendrelSession session;
     EXPECT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
-    WithDatabase(session, path, [&](WYDatabase& db) {
-        EachDocument(db, [&](WYDocument& doc) { subjects.push_back(Values(doc, "Subject")); });
-    });
+    // What reached "mail.box" only its server reads.
+    const auto read = [&] {
+        WithDatabase(session, path, [&](WYDatabase& db) {
+            EachDocument(db, [&](WYDocument& doc) { subjects.push_back(Values(doc, "Subject")); });
+        });
+    };
+    if (path == MailBoxPath())
+        AsMailServer(read);
+    else
+        read();
     session.Term(0);
     std::sort(subjects.begin(), subjects.end());
     return subjects;

@@ -90,7 +90,8 @@ protected:
     // `withPairings` is false) pairing.
     std::vector<std::string> State(bool withPairings = true);
 
-    // Subjects of the documents of a database ("mail.box" …), one per document.
+    // Subjects of the documents of a database (MailBoxPath(), read as the mail server …), one per
+    // document.
     std::vector<std::string> Subjects(const std::string& path);
     // Every value of a document's text item, joined by "," (empty without the item).
     static std::string ItemValues(WYDocument& doc, const char* name);
@@ -100,7 +101,7 @@ protected:
     // Calls `change` with the mail database and its document of that subject, open.
     void ChangeMailDocument(const std::string& subject, const std::function<void(WYDatabase&, WYDocument&)>& change)
     {
-        EachDocumentOf("mail.qsf", [&](WYDatabase& db, WYDocument& doc) {
+        EachDocumentOf(MailPath(), [&](WYDatabase& db, WYDocument& doc) {
             WYText text;
             doc.GetItem(WYString("Subject"), &text);
             if (std::string(static_cast<const char*>(WYString(text[0]))) == subject)

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace {
 
 // A body standing where a note body would: counts its closes and deaths; a close may reach the
@@ -391,6 +393,16 @@ TEST_F(DatabaseTest, GetDatabaseByReplicaId) {
     // The null handle pointer is refused only after the search.
     EXPECT_EQ(session_.GetDatabase(TIMEDATE{{1, 2}}, nullptr, "") & 0x3FFF, ERR_NOEXIST);
     EXPECT_EQ(session_.GetDatabase(localID, nullptr, ""), WYERR_NULL_POINTER);
+
+    // The server's file as a copy killed before it was put in place leaves it, under its
+    // temporary name, is no database; two files of the replica ID there give a status.
+    const std::string placed = servers_.file("Mail1/deep/three.qsf");
+    const std::string left = placed + ".new-" + std::to_string(::getpid()) + "-0-0000abcd";
+    ASSERT_EQ(std::rename(placed.c_str(), left.c_str()), 0);
+    EXPECT_EQ(session_.GetDatabase(serverID, &remote, kServer) & 0x3FFF, ERR_NOEXIST);
+    std::filesystem::copy_file(left, placed);
+    std::filesystem::copy_file(left, servers_.file("Mail1/deep/again.qsf"));
+    EXPECT_EQ(session_.GetDatabase(serverID, &remote, kServer) & 0x3FFF, ERR_REPLICA_EXISTS);
 }
 
 TEST_F(DatabaseTest, GetACLRefusals) {

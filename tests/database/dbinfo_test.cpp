@@ -64,7 +64,7 @@ TEST_F(DbInfoTest, ReadFailuresWriteNothing) {
         EXPECT_EQ(EngTestCallCount(c.write), 0U);
         EngTestClearFailures();
     }
-    for (const char* function : {"EngDbGetInfo", "EngDbGetReplicaInfo", "EngDbGetSpaceUsage", "EngDbGetId",
+    for (const char* function : {"EngDbGetInfo", "EngDbGetReplicaInfo", "EngDbGetSpaceUsage", "EngDbGetCreated",
                                  "EngDbGetModifiedTimes", "EngDbGetType"}) {
         SCOPED_TRACE(function);
         const std::string name = function;
@@ -73,7 +73,7 @@ TEST_F(DbInfoTest, ReadFailuresWriteNothing) {
                       if (name == "EngDbGetInfo") db_.GetTemplateName();
                       if (name == "EngDbGetReplicaInfo") db_.GetReplicaID();
                       if (name == "EngDbGetSpaceUsage") db_.GetPercentageUsed();
-                      if (name == "EngDbGetId") db_.GetCreated();
+                      if (name == "EngDbGetCreated") db_.GetCreated();
                       if (name == "EngDbGetModifiedTimes") db_.GetLastModified();
                       if (name == "EngDbGetType") db_.GetType();
                   }),
@@ -185,6 +185,9 @@ TEST_F(DbInfoTest, InformationAndReplicaSettingsRoundTrip) {
 
     // Identity, times and space.
     EXPECT_NE(db.GetReplicaID()->Innards[0] | db.GetReplicaID()->Innards[1], 0U);
+    // Made at the fixture's clock, 12:00 on 1 March 2024 (UTC), to the hundredth.
+    const TIMEDATE made{{4320000, 2460371}};
+    EXPECT_TRUE(db.GetCreated() == WYDatetime(made)) << std::string(WYString(db.GetCreated()).GetBuf());
     EXPECT_GT(db.GetSize(), 0UL);
     const double used = db.GetPercentageUsed();
     EXPECT_GT(used, 0.0);

@@ -197,6 +197,16 @@ protected:
         return wytest::readFile(env_.file(db)) + wytest::readFile(env_.file(db + "-wal")) +
                wytest::readFile(env_.file(db + "-objects"));
     }
+    // Writes size bytes of one value at the start of an object.
+    static STATUS fillObject(DBHANDLE db, DWORD id, char fill, DWORD size) {
+        MEMHANDLE bytes = NULLHANDLE;
+        if (STATUS st = EngMemAlloc(0, size, &bytes)) return st;
+        std::memset(EngMemLock(bytes), fill, size);
+        EngMemUnlock(bytes);
+        const STATUS st = EngObjectWrite(db, id, bytes, 0, size);
+        EngMemFree(bytes);
+        return st;
+    }
     bool objectExists(DBHANDLE db, DWORD id) {
         return EngObjectGetSize(db, id, OBJECT_ANY_CLASS, nullptr, nullptr, nullptr) == NOERROR;
     }
@@ -311,6 +321,74 @@ TEST_F(Attachments, ObjectsOfEarlierFilesMoveIntoTheSideFile) {
         ASSERT_EQ(EngNoteDelete(db, id, 0), 0);
         EXPECT_FALSE(objectExists(db, bigId));
         EXPECT_EQ(objectCount(name), 0);
+    }
+}
+
+// A file of version 12 or 13 whose rows lie: about an object nothing names (its extent put onto
+// another object's bytes, or a length of 2 GiB over the bytes after it), which the upgrade frees
+// giving back only bytes no other extent names; or about a note's object (a size of 2 GiB),
+// whose reads are refused while the rest of the file upgrades. The other attachments come back
+// whole. Freeing, shrinking or writing over an object whose length lies gives back none of it
+// in a file of any version.
+TEST_F(Attachments, AnUpgradeFreesOnlyBytesNoOtherObjectNames) {
+    const std::string kept[] = {pattern(70000, 1), pattern(5000, 2)};
+    enum Lie { Moved, LongExtent, BigSize };
+    enum Call { Free, Shrink, Rewrite };
+    const struct {
+        int version;  // 0: this version, the stray object then changed by a call
+        Lie lie;
+        Call call;
+    } cases[] = {{12, Moved, Free},      {13, Moved, Free},        {12, LongExtent, Free},   {13, LongExtent, Free},
+                 {0, LongExtent, Free},  {0, LongExtent, Shrink},  {0, LongExtent, Rewrite}, {12, BigSize, Free},
+                 {13, BigSize, Free}};
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + " " + std::to_string(c.lie) + " " + std::to_string(c.call));
+        const std::string name = "f" + std::to_string(++made) + ".qsf";
+        DBHANDLE db = makeDb(name);
+        // The stray object first, so that its place comes before the attachments'.
+        DWORD stray = 0;
+        ASSERT_EQ(EngObjectAlloc(db, 5000, 0, 0, &stray), 0);
+        ASSERT_EQ(fillObject(db, stray, 's', 5000), 0);
+        NOTEID ids[2];
+        DWORD objects[2];
+        for (int i = 0; i < 2; ++i) {
+            NOTEHANDLE n = newNote(db);
+            ASSERT_EQ(attach(n, "in", kept[i], "kept.bin"), 0);
+            objects[i] = fileItems(n)[0].objectId;
+            ids[i] = save(n);
+            close(n);
+        }
+        closeDb(db);
+        const std::string strayRow = std::to_string(int64_t(stray) << 16);
+        std::string damage =
+            c.lie == Moved ? "UPDATE object_extents SET pos = (SELECT pos FROM object_extents WHERE id = " +
+                                 std::to_string(int64_t(objects[1]) << 16) + ") WHERE id = " + strayRow + ";"
+            : c.lie == LongExtent ? "UPDATE object_extents SET length = 2147483648 WHERE id = " + strayRow + ";"
+                                  : "UPDATE objects SET size = 2147483648 WHERE id = " + std::to_string(objects[1]) + ";";
+        if (c.version == 12)
+            damage += "DROP INDEX objects_by_owner; DROP INDEX objects_held;"
+                      "ALTER TABLE objects DROP COLUMN owner; ALTER TABLE objects DROP COLUMN holder;";
+        if (c.version == 13)
+            damage += "UPDATE objects SET owner = NULL, holder = NULL WHERE id = " + std::to_string(stray) + ";";
+        if (c.version)
+            damage += "UPDATE meta SET value = " + std::to_string(c.version) + " WHERE key = 'schema_version'";
+        sqlExec(env_.file(name), damage);
+
+        db = openDb(name);
+        if (c.call == Free && !c.version) EXPECT_EQ(EngObjectFree(db, stray), 0);
+        if (c.call == Shrink) EXPECT_EQ(EngObjectRealloc(db, stray, 0), 0);
+        if (c.call == Rewrite) EXPECT_EQ(fillObject(db, stray, 'r', 5000), 0);
+        EXPECT_EQ(objectExists(db, stray), c.call != Free);
+        for (int i = 0; i < 2; ++i) {
+            NOTEHANDLE h = open(db, ids[i]);
+            const std::vector<FileItem> files = fileItems(h);
+            ASSERT_EQ(files.size(), 1u);
+            if (c.lie == BigSize && i == 1)
+                EXPECT_NE(EngNoteExtractFile(h, files[0].block, env_.file("out.bin").c_str(), nullptr), 0);
+            else
+                EXPECT_TRUE(extract(h, files[0].block, "out.bin") == kept[i]) << i;
+        }
     }
 }
 

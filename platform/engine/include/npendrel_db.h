@@ -228,6 +228,15 @@ NPAPI STATUS EngDbSearch(DBHANDLE db, MEMHANDLE formula, const char* viewTitle, 
 NPAPI BOOL EngItemGetSummaryValue(const void* summary, const char* name, const void** value, WORD* length,
                                   WORD* type);
 
+/* ---- A depositor's deposits -------------------------------------------------------------
+ * Whether the database holds a document whose summary text item itemName has key as its first
+ * text, looked for only among the documents the current user may read, or, for one who may not
+ * read them, those the user deposited: a document stored by one who may create documents but
+ * not read them (a Depositor) records that user in its summary item "$Depositor", whatever the
+ * note brought. So a depositor (every user of a server's "mail.box") learns whether its own
+ * deposit arrived, and nothing of anyone else's. *found is FALSE when there is none. */
+NPAPI STATUS EngDbFindOwnDeposit(DBHANDLE db, const char* itemName, const char* key, BOOL* found);
+
 /* ---- Unread tables ----------------------------------------------------------------------
  * Each database keeps one unread table per user (the note IDs of the documents the user has
  * not read), keyed by the user's canonical name (userName is nameLength bytes, canonical or

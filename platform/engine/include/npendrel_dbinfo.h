@@ -74,6 +74,9 @@ NPAPI STATUS EngDbGetModifiedTimes(DBHANDLE db, TIMEDATE* dataModified, TIMEDATE
 /* The database ID: drawn at random when the database file is made (a copy or replica gets its
  * own): the day it was made and a random time of that day. */
 NPAPI STATUS EngDbGetId(DBHANDLE db, TIMEDATE* id);
+/* The moment the database file was made (a copy or replica: when it was copied), which the
+ * database ID's random time of day does not tell. */
+NPAPI STATUS EngDbGetCreated(DBHANDLE db, TIMEDATE* created);
 /* Bytes in use and bytes free (freed pages the file still holds). Either may be null. */
 NPAPI STATUS EngDbGetSpaceUsage(DBHANDLE db, DWORD* used, DWORD* free);
 

@@ -248,6 +248,12 @@ const Entry kStrings[] = {
            "tool wrote it): the mark is dropped, and the message is taken as one not sent yet."},  // %s record ID
     {4220, "The pairing of the handheld's record %s holds its conflict copy mark as another value than text "
            "(another tool wrote it): the mark is dropped, and a copy is made again where one is needed."},  // %s
+    {4240, "The mail server %s has no \"mail.box\", into which mail sent from the handheld goes: only the mail "
+           "server makes it."},  // %s server
+    {4241, "Ask the administrator of the mail server %s to make its \"mail.box\", then HotSync again; the messages "
+           "wait on the handheld until then."},  // %s server
+    {4242, "Ask the administrator of the mail server %s to let you deposit mail in its \"mail.box\", then HotSync "
+           "again; the messages wait on the handheld until then."},  // %s server
 };
 
 }  // namespace

@@ -21,11 +21,15 @@ std::string infoField(const std::string& text, WORD selector);
 // The replica settings of a database file, and writing them (inside the caller's transaction).
 STATUS readReplicaInfo(DbFile& file, DBREPLICAINFO* info);
 STATUS writeReplicaInfo(DbFile& file, const DBREPLICAINFO& info);
-// Visits every engine database below a root (files below `skip` left out; a file that cannot
-// be read is passed over) with its replica settings (replicas.cpp).
-void walkReplicas(const std::string& root, const std::string& skip,
-                  const std::function<void(const std::string& relative, const std::string& path,
-                                           const std::shared_ptr<DbFile>& file, const DBREPLICAINFO& info)>& visit);
+bool sameReplicaId(const TIMEDATE& a, const TIMEDATE& b);
+// Visits every engine database below a root (files below `skip` left out, and the temporary
+// files of copies and creations) with its replica settings (replicas.cpp). A file that is no
+// engine database is passed over; one that is but cannot be read goes to `unreadable` with its
+// status, when given (else it is passed over too).
+using ReplicaVisit = std::function<void(const std::string& relative, const std::string& path,
+                                        const std::shared_ptr<DbFile>& file, const DBREPLICAINFO& info)>;
+void walkReplicas(const std::string& root, const std::string& skip, const ReplicaVisit& visit,
+                  const std::function<void(const std::string& relative, STATUS failure)>& unreadable = nullptr);
 // A server holds one database of a replica ID: ERR_REPLICA_EXISTS when a database of the
 // server the path reaches, other than the file `except`, has the ID (nothing for a local path).
 // Called under the root's lock (lockRoot) so that two makers cannot both pass.

@@ -262,6 +262,18 @@ STATUS EngDbGetId(DBHANDLE db, TIMEDATE* id) try {
     return eng::databaseIdOf(*d->file, id);
 } ENG_CATCH
 
+STATUS EngDbGetCreated(DBHANDLE db, TIMEDATE* created) try {
+    ENG_ENTRY("EngDbGetCreated");
+    if (!created) return ERR_BAD_PARAM;
+    STATUS st;
+    eng::Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    int64_t stamp = 0;
+    if ((st = eng::metaInteger(*d->file, "created", &stamp))) return st;
+    *created = eng::timedateFromHundredths(stamp);
+    return NOERROR;
+} ENG_CATCH
+
 STATUS EngDbGetSpaceUsage(DBHANDLE db, DWORD* used, DWORD* free) try {
     ENG_ENTRY("EngDbGetSpaceUsage");
     STATUS st;

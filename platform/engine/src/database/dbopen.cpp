@@ -72,18 +72,20 @@ STATUS checkCreate(const ResolvedPath& path, bool overwrite) {
 }
 
 // Looks for the database with a replica ID in a folder and the folders below it: its path
-// relative to the folder's root.
-bool findReplica(const Database& dir, int64_t replica, std::string* found) {
-    return walkFiles(dir.path.absolute, true, [&](const std::string& relative, const std::string& path) {
-        std::shared_ptr<DbFile> file;
-        if (checkDatabaseHeader(path) != NOERROR || openDatabaseFile(path, &file) != NOERROR) return false;
-        // A file that cannot be read is passed over, as one that is no database.
-        int64_t id = 0;
-        if (Stmt(*file, "SELECT value FROM meta WHERE key = 'replica_id'").integerRow(0, &id) != NOERROR || id != replica)
-            return false;
-        *found = dir.path.relative.empty() ? relative : dir.path.relative + "/" + relative;
-        return true;
-    });
+// relative to the folder's root. The temporary files of copies are no databases; a server holds
+// one database of a replica ID, so two files of one there (one put there by other means) are
+// ERR_REPLICA_EXISTS rather than a pick by name. Locally every replica is one: the first answers.
+STATUS findReplica(const Database& dir, const TIMEDATE& replicaId, std::string* found) {
+    std::vector<std::string> matches;
+    walkReplicas(dir.path.absolute, std::string(),
+                 [&](const std::string& relative, const std::string&, const std::shared_ptr<DbFile>&,
+                     const DBREPLICAINFO& info) {
+                     if (sameReplicaId(info.ReplicaID, replicaId)) matches.push_back(relative);
+                 });
+    if (matches.empty()) return ERR_NOEXIST;
+    if (matches.size() > 1 && !dir.path.server.empty()) return ERR_REPLICA_EXISTS;
+    *found = dir.path.relative.empty() ? matches.front() : dir.path.relative + "/" + matches.front();
+    return NOERROR;
 }
 
 }  // namespace
@@ -179,9 +181,8 @@ STATUS EngDbFindByReplicaId(DBHANDLE directory, const TIMEDATE* replicaId, char*
     if (!d) return st;
     if (!d->directory) return ERR_BAD_PARAM;
     if (!replicaId || !path || size == 0) return ERR_BAD_PARAM;
-    int64_t wanted = (int64_t(replicaId->Innards[1]) << 32) | replicaId->Innards[0];
     std::string found;
-    if (!eng::findReplica(*d, wanted, &found)) return ERR_NOEXIST;
+    if ((st = eng::findReplica(*d, *replicaId, &found))) return st;
     if (found.size() >= size) return ERR_PATH_TOO_LONG;
     eng::copyText(found, path, size);
     return NOERROR;

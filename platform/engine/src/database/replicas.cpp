@@ -6,25 +6,24 @@
 #include "names.h"
 
 namespace eng {
-namespace {
 
 bool sameReplicaId(const TIMEDATE& a, const TIMEDATE& b) {
     return a.Innards[0] == b.Innards[0] && a.Innards[1] == b.Innards[1];
 }
 
-}  // namespace
-
-void walkReplicas(const std::string& root, const std::string& skip,
-                  const std::function<void(const std::string&, const std::string&, const std::shared_ptr<DbFile>&,
-                                           const DBREPLICAINFO&)>& visit) {
+void walkReplicas(const std::string& root, const std::string& skip, const ReplicaVisit& visit,
+                  const std::function<void(const std::string&, STATUS)>& unreadable) {
     walkFiles(root, true, [&](const std::string& relative, const std::string& path) {
         if (!skip.empty() && path.compare(0, skip.size() + 1, skip + "/") == 0) return false;
         if (fs::isTempName(path)) return false;  // a copy being made, or what a killed one left
         std::shared_ptr<DbFile> file;
         DBREPLICAINFO info;
-        if (openDatabaseFile(path, &file) != NOERROR || readReplicaInfo(*file, &info) != NOERROR)
-            return false;  // a file that cannot be read is passed over, as one that is no database
-        visit(relative, path, file, info);
+        STATUS st = openDatabaseFile(path, &file);
+        if (!st) st = readReplicaInfo(*file, &info);
+        if (!st)
+            visit(relative, path, file, info);
+        else if (st != ERR_NOT_A_DATABASE && st != ERR_NOEXIST && unreadable)  // gone since the listing
+            unreadable(relative, st);
         return false;
     });
 }

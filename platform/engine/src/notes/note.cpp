@@ -1,6 +1,7 @@
 // Note records: creation in memory, open, update (one transaction each), deletion into
 // deletion stubs, header members, identity lookups, special notes and modified-note queries.
 #include "acl.h"
+#include "depositors.h"
 #include "notes.h"
 #include "objnames.h"
 #include "objowners.h"
@@ -457,6 +458,8 @@ STATUS storeNote(Note& note) {
             (st = recordPrivateOwner(*db, note, before.exists ? &before.existing : nullptr)))
             return st;
     }
+    // A document of one who may not read what it deposits records its depositor the same way.
+    if ((st = recordDepositor(*db, note))) return st;
     ImageLease lease;
     NoteImage& image = lease.image();
     if ((st = describeNote(note, &image))) return st;

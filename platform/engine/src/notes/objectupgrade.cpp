@@ -6,6 +6,7 @@
 #include "notes.h"
 #include "objnames.h"
 #include "objowners.h"
+#include "objrows.h"
 #include "objstream.h"
 
 #include <algorithm>
@@ -100,8 +101,12 @@ STATUS ownNamedObjects(DbFile& file, const std::vector<StoredNote>& notes) {
             ObjectInfo info;
             STATUS st = objectInfo(file, f.first, &info);
             if (st == ERR_OBJECT_NOT_FOUND) continue;
-            if (st) return st;
-            if ((info.size == f.second || info.size == sealedSize(f.second)) && (st = claim(file, n.id, f.first)))
+            // A row whose size lies cannot be told from the value's: it stays the note's, its
+            // bytes kept and its reads refused, and the rest of the file upgrades.
+            const bool damaged = st == ERR_CORRUPT;
+            if (st && !damaged) return st;
+            if ((damaged || info.size == f.second || info.size == sealedSize(f.second)) &&
+                (st = claim(file, n.id, f.first)))
                 return st;
         }
         for (DWORD object : n.others)
@@ -199,7 +204,8 @@ STATUS ownSealedObjects(DbFile& file, const std::vector<StoredNote>& notes) {
 }
 
 // What nothing names goes: objects no note owns and no process holds, and those whose note is
-// gone.
+// gone. The rows of files this old may lie (a block's place on another object's bytes): only
+// bytes that no other object's row names are given back.
 STATUS freeUnnamedObjects(DbFile& file) {
     std::vector<DWORD> ids;
     {
@@ -209,8 +215,11 @@ STATUS freeUnnamedObjects(DbFile& file) {
         while ((rc = q.step()) == SQLITE_ROW) ids.push_back(static_cast<DWORD>(q.integer(0)));
         if (rc != SQLITE_DONE) return sqlStatus(rc);
     }
+    if (ids.empty()) return NOERROR;
+    NamedPlaces kept;
+    if (STATUS st = namedPlacesBesides(file, ids, &kept)) return st;
     for (DWORD id : ids)
-        if (STATUS st = freeObject(file, id)) return st;
+        if (STATUS st = deleteObjectRows(file, id, nullptr, &kept); st || (st = unlistObject(file, id))) return st;
     return NOERROR;
 }
 

@@ -40,19 +40,21 @@ struct Replica {
 
 int64_t replicaKey(const TIMEDATE& id) { return static_cast<int64_t>((uint64_t(id.Innards[1]) << 32) | id.Innards[0]); }
 
-// The engine databases below a root, by replica ID (the first file of each ID), and the IDs
-// that more than one file holds. Files below `skip` (the servers' folders, when they lie in the
-// data directory) are left out.
-std::map<int64_t, Replica> replicasIn(const std::string& root, const std::string& server, const std::string& skip,
-                                      std::set<int64_t>* shared) {
-    std::map<int64_t, Replica> found;
-    walkReplicas(root, skip,
-                 [&](const std::string& relative, const std::string&, const std::shared_ptr<DbFile>& file,
-                     const DBREPLICAINFO& info) {
-                     Replica r{relative, server.empty() ? relative : server + "!!" + relative, info.Flags, file};
-                     if (!found.emplace(replicaKey(info.ReplicaID), r).second && shared)
-                         shared->insert(replicaKey(info.ReplicaID));
-                 });
+// The engine databases below a root with their replica IDs, in name order; files below `skip`
+// (the servers' folders, when they lie in the data directory) are left out. Files that are
+// databases but cannot be read go to `unreadable`.
+std::vector<std::pair<int64_t, Replica>> replicasIn(const std::string& root, const std::string& server,
+                                                    const std::string& skip,
+                                                    const std::function<void(const std::string&, STATUS)>& unreadable) {
+    std::vector<std::pair<int64_t, Replica>> found;
+    walkReplicas(
+        root, skip,
+        [&](const std::string& relative, const std::string&, const std::shared_ptr<DbFile>& file,
+            const DBREPLICAINFO& info) {
+            found.emplace_back(replicaKey(info.ReplicaID),
+                               Replica{relative, server.empty() ? relative : server + "!!" + relative, info.Flags, file});
+        },
+        unreadable);
     return found;
 }
 
@@ -748,36 +750,47 @@ STATUS EngReplReplicate(const char* port, const char* server, DWORD options, WOR
     if ((st = eng::resolveNetPath("local", &localRoot))) return st;
     const bool receive = !(options & REPL_SEND) || (options & REPL_RECEIVE);
     const bool send = !(options & REPL_RECEIVE) || (options & REPL_SEND);
+    STATUS first = NOERROR;
+    const auto fail = [&](STATUS failure, REPLFILESTATS& counts) {
+        ++counts.Failures;
+        ++counts.Errors;
+        ++s.NumberErrors;
+        s.LastError = failure;
+        if (!first) first = failure;
+    };
+    // Where a pair that fails before either direction begins is counted.
+    REPLFILESTATS& pairs = receive ? s.Received : s.Sent;
+    // A database file of either side that cannot be read may be one of a pair: a pair that
+    // failed.
+    const auto unreadable = [&](const std::string&, STATUS failure) { fail(failure, pairs); };
     // A server holds one database of a replica ID; one that holds more (files put there by other
     // means) is not replicated with: which of them is the replica cannot be told.
+    std::map<int64_t, eng::Replica> remote;
     std::set<int64_t> shared;
-    const auto remote = eng::replicasIn(serverRoot.base, server, std::string(), &shared);
+    for (auto& r : eng::replicasIn(serverRoot.base, server, std::string(), unreadable))
+        if (!remote.emplace(r.first, std::move(r.second)).second) shared.insert(r.first);
     const size_t slash = serverRoot.base.rfind('/');
     const std::string serversDir = slash == std::string::npos ? std::string() : serverRoot.base.substr(0, slash);
-    STATUS first = NOERROR;
-    for (const auto& local : eng::replicasIn(localRoot.base, std::string(), serversDir, nullptr)) {
+    // Every local replica of a server's database replicates with it, in name order.
+    for (const auto& local : eng::replicasIn(localRoot.base, std::string(), serversDir, unreadable)) {
         auto there = remote.find(local.first);
         if (there == remote.end() || !eng::wanted(local.second, options, fileCount, fileList)) continue;
-        const auto fail = [&](STATUS failure, REPLFILESTATS& counts) {
-            ++counts.Failures;
-            ++counts.Errors;
-            ++s.NumberErrors;
-            s.LastError = failure;
-            if (!first) first = failure;
-        };
         if (shared.count(local.first)) {
-            fail(ERR_REPLICA_EXISTS, receive ? s.Received : s.Sent);
+            fail(ERR_REPLICA_EXISTS, pairs);
             continue;
         }
         eng::HandleGuard a, b;
         if ((st = eng::openPath(local.second.netPath.c_str(), 0, a.out(), nullptr, nullptr)) ||
             (st = eng::openPath(there->second.netPath.c_str(), 0, b.out(), nullptr, nullptr))) {
-            fail(st, receive ? s.Received : s.Sent);
+            fail(st, pairs);
             continue;
         }
         eng::Database* mine = eng::findDatabase(a.get(), &st);
         eng::Database* theirs = eng::findDatabase(b.get(), &st);
-        if (!mine || !theirs) continue;
+        if (!mine || !theirs) {
+            fail(st, pairs);
+            continue;
+        }
         if (receive && (st = eng::replicateOneWay(*theirs, *mine, s.Received, s))) fail(st, s.Received);
         if (send && (st = eng::replicateOneWay(*mine, *theirs, s.Sent, s))) fail(st, s.Sent);
     }

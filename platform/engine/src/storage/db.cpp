@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace eng {
@@ -299,16 +301,14 @@ STATUS schemaVersion(DbFile& file, int64_t* version) {
     return Stmt(file, "SELECT value FROM meta WHERE key = 'schema_version'").integerRow(0, version);
 }
 
-// Brings a file of an earlier schema version up to this one, in one transaction. The version
-// is read again inside it: another process may have done the work meanwhile (*done stays
-// false then).
-STATUS upgrade(DbFile& file, bool* done) {
+// Brings a file of an earlier schema version up to this one, in the transaction given. The
+// version is read again inside it: another process may have done the work meanwhile (*done
+// stays false then).
+STATUS upgrade(DbFile& file, Transaction& tx, bool* done) {
     *done = false;
-    Transaction tx(file);
-    STATUS st = tx.status();
-    if (st) return st;
     int64_t version = 0;
-    if ((st = schemaVersion(file, &version))) return st;
+    STATUS st = schemaVersion(file, &version);
+    if (st) return st;
     if (version >= kSchemaVersion) return NOERROR;
     if (version <= 0) return ERR_CORRUPT;
     for (int64_t v = version; v < kSchemaVersion; ++v)
@@ -331,6 +331,47 @@ void enableReclaim(DbFile& file) {
     if (file.exec("PRAGMA auto_vacuum=INCREMENTAL") == NOERROR) file.exec("VACUUM");
 }
 
+// One attempt at upgrading a file with no other connection to it, of this process or another:
+// an engine of an earlier version holding it reads the schema version once, at its open, and
+// would go on writing the file its own way (agents without run information of their own, notes
+// without summaries). With SQLite's exclusive locking the upgrade's transaction takes the
+// file's exclusive lock, which no connection gets while another has the file open (in WAL mode
+// each keeps a shared lock on it from its first read on). *alone is false when another has it;
+// nothing is changed then. The connection's locks are shared again when it returns.
+STATUS upgradeAlone(DbFile& file, bool* alone, bool* done) {
+    *alone = *done = false;
+    STATUS st = file.exec("PRAGMA locking_mode=EXCLUSIVE");
+    if (!st) {
+        std::optional<Transaction> tx;
+        st = beginWithoutWaiting(file, &tx, alone);
+        if (!st && *alone) st = upgrade(file, *tx, done);
+        tx.reset();
+        if (!st && *done) enableReclaim(file);
+    }
+    // The exclusive lock goes with the next read after the mode is back.
+    const STATUS back = file.exec("PRAGMA locking_mode=NORMAL; SELECT 1 FROM meta LIMIT 1");
+    return st ? st : back;
+}
+
+// A pause before the next attempt at an upgrade that another connection kept from running (see
+// upgradeAlone): a few milliseconds, longer each time and drawn apart, so that processes
+// upgrading the file at the same moment pass one after the other. ERR_DB_IN_USE once the pauses
+// add up to the busy timeout: the older engine still holds the file. Each pause counts as a call
+// of "DbUpgrade:wait", where tests make it fail or let the holder go.
+STATUS pauseForUpgrade(int attempt, int* waitedMs) {
+    static CallSite site("DbUpgrade:wait");
+    {
+        CallScope scope(site);
+        if (STATUS st = scope.injected()) return st;
+    }
+    if (*waitedMs >= kBusyTimeoutMs) return ERR_DB_IN_USE;
+    const int base = 1 << std::min(attempt, 5);
+    const int pause = base + static_cast<int>(randomBits() % static_cast<uint64_t>(base));
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    *waitedMs += pause;
+    return NOERROR;
+}
+
 STATUS openFile(const std::string& path, std::shared_ptr<DbFile>* out) {
     if (auto f = liveFile(path)) {
         *out = f;
@@ -342,16 +383,20 @@ STATUS openFile(const std::string& path, std::shared_ptr<DbFile>* out) {
     file->path = path;
     // Taken before the connection can write to the file.
     KeptFileState kept = takeKeptFile(path);
-    if ((st = connect(*file, SQLITE_OPEN_READWRITE))) return st;
-    if ((st = checkSchema(*file, kBaseSchemaCheck))) return st;
-    int64_t version = 0;
-    if ((st = schemaVersion(*file, &version))) return st;
-    if (version <= 0) return ERR_CORRUPT;
-    if (version > kSchemaVersion) return ERR_DB_NEWER;
-    if (version < kSchemaVersion) {
-        bool upgraded = false;
-        if ((st = upgrade(*file, &upgraded))) return st;
-        if (upgraded) enableReclaim(*file);
+    for (int attempt = 0, waitedMs = 0;; ++attempt) {
+        if ((st = connect(*file, SQLITE_OPEN_READWRITE))) return st;
+        if ((st = checkSchema(*file, kBaseSchemaCheck))) return st;
+        int64_t version = 0;
+        if ((st = schemaVersion(*file, &version))) return st;
+        if (version <= 0) return ERR_CORRUPT;
+        if (version > kSchemaVersion) return ERR_DB_NEWER;
+        if (version == kSchemaVersion) break;
+        bool alone = false, upgraded = false;
+        if ((st = upgradeAlone(*file, &alone, &upgraded))) return st;
+        if (alone) break;
+        // Closed while it waits, so that it keeps no other process's upgrade waiting in turn.
+        file->close();
+        if ((st = pauseForUpgrade(attempt, &waitedMs))) return st;
     }
     if ((st = checkSchema(*file, kSchemaCheck))) return st;
     // The objects that ended processes made for notes they never stored go. Best effort: a file

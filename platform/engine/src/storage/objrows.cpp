@@ -21,6 +21,10 @@ size_t blockLength(DWORD size, DWORD index) {
     return start >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(kStoredBlock, size - start));
 }
 
+// Whether the bytes a block row names may be given back when it goes: a length past a block is
+// no block's (the row lies, and the bytes after the block are others'), so those never are.
+bool givenBackWhole(int64_t pos, int64_t length) { return pos >= 0 && length > 0 && length <= kStoredBlock; }
+
 // Where the bytes of block row `row` lie in the side file; false when it has no row.
 STATUS blockPlace(DbFile& file, int64_t row, bool* found, int64_t* pos, int64_t* length) {
     Stmt q(file, "SELECT pos, length FROM object_extents WHERE id = ?1");
@@ -74,7 +78,7 @@ STATUS putBlockWith(DbFile& file, DWORD id, DWORD index, size_t size, const std:
     q.bind(1, row).bind(2, pos).bind(3, int64_t(size));
     if (STATUS st = q.run()) return st;
     // The bytes the block held before are given back once the change is committed.
-    if (found) file.objects().release(uint64_t(oldPos), uint64_t(oldLength), true);
+    if (found && givenBackWhole(oldPos, oldLength)) file.objects().release(uint64_t(oldPos), uint64_t(oldLength), true);
     return NOERROR;
 }
 
@@ -126,7 +130,41 @@ STATUS putBlockRow(DbFile& file, DWORD id, DWORD index, const uint8_t* bytes, si
     return putBlockWith(file, id, index, size, [&](uint64_t at) { return file.objects().write(at, bytes, size); });
 }
 
-STATUS deleteObjectRows(DbFile& file, DWORD id, bool* found) {
+namespace {
+
+// Gives back the bytes of [from, to) that no place in `kept` covers.
+void releaseBeside(DbFile& file, uint64_t from, uint64_t to, const NamedPlaces& kept, bool inTransaction) {
+    auto k = std::upper_bound(kept.begin(), kept.end(), std::make_pair(from, UINT64_MAX));
+    if (k != kept.begin() && std::prev(k)->second > from) --k;
+    for (; from < to && k != kept.end() && k->first < to; ++k) {
+        if (k->first > from) file.objects().release(from, k->first - from, inTransaction);
+        from = std::max(from, k->second);
+    }
+    if (from < to) file.objects().release(from, to - from, inTransaction);
+}
+
+}  // namespace
+
+STATUS namedPlacesBesides(DbFile& file, const std::vector<DWORD>& freed, NamedPlaces* places) {
+    places->clear();
+    std::vector<int64_t> sorted;
+    for (DWORD id : freed) sorted.push_back(id);
+    std::sort(sorted.begin(), sorted.end());
+    Stmt q(file, "SELECT id >> 16, pos, length FROM object_extents ORDER BY pos", Stmt::own);
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) {
+        const int64_t pos = q.integer(1), length = q.integer(2);
+        if (pos < 0 || length <= 0 || std::binary_search(sorted.begin(), sorted.end(), q.integer(0))) continue;
+        const uint64_t start = uint64_t(pos), end = start + uint64_t(length);
+        if (!places->empty() && start <= places->back().second)
+            places->back().second = std::max(places->back().second, end);
+        else
+            places->emplace_back(start, end);
+    }
+    return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+}
+
+STATUS deleteObjectRows(DbFile& file, DWORD id, bool* found, const NamedPlaces* kept) {
     // The object's row goes first: should its blocks stay behind after a failure, nothing
     // reaches them (object IDs are never used again).
     {
@@ -143,7 +181,7 @@ STATUS deleteObjectRows(DbFile& file, DWORD id, bool* found) {
         q.bind(1, blockRowId(id, 0)).bind(2, blockRowId(id, kStoredBlock - 1));
         int rc;
         while ((rc = q.step()) == SQLITE_ROW)
-            if (q.integer(0) >= 0 && q.integer(1) > 0) places.emplace_back(q.integer(0), q.integer(1));
+            if (givenBackWhole(q.integer(0), q.integer(1))) places.emplace_back(q.integer(0), q.integer(1));
         if (rc != SQLITE_DONE) return sqlStatus(rc);
     }
     Stmt q(file, "DELETE FROM object_extents WHERE id BETWEEN ?1 AND ?2");
@@ -152,7 +190,12 @@ STATUS deleteObjectRows(DbFile& file, DWORD id, bool* found) {
     if (STATUS st = q.run()) return st;
     // The freed bytes leave the side file once no committed row names them.
     const bool inTransaction = !sqlite3_get_autocommit(file.sql);
-    for (const auto& p : places) file.objects().release(p.first, p.second, inTransaction);
+    for (const auto& p : places) {
+        if (kept)
+            releaseBeside(file, p.first, p.first + p.second, *kept, inTransaction);
+        else
+            file.objects().release(p.first, p.second, inTransaction);
+    }
     return NOERROR;
 }
 
@@ -190,7 +233,7 @@ STATUS resizeObjectRows(DbFile& file, DWORD id, DWORD oldSize, DWORD newSize) {
             q.bind(1, blockRowId(id, keep)).bind(2, blockRowId(id, kStoredBlock - 1));
             int rc;
             while ((rc = q.step()) == SQLITE_ROW)
-                if (q.integer(0) >= 0 && q.integer(1) > 0) places.emplace_back(q.integer(0), q.integer(1));
+                if (givenBackWhole(q.integer(0), q.integer(1))) places.emplace_back(q.integer(0), q.integer(1));
             if (rc != SQLITE_DONE) return sqlStatus(rc);
         }
         Stmt q(file, "DELETE FROM object_extents WHERE id BETWEEN ?1 AND ?2");

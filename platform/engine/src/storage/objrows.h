@@ -30,8 +30,15 @@ STATUS objectsEnd(DbFile& file, int64_t* end);
 STATUS appendObjectBytes(DbFile& file, const uint8_t* bytes, size_t size, int64_t* pos);
 // Writes block `index` of the object whole (its bytes, as many as the block holds).
 STATUS putBlockRow(DbFile& file, DWORD id, DWORD index, const uint8_t* bytes, size_t size);
-// Deletes the object's row and blocks; *found tells whether it had a row.
-STATUS deleteObjectRows(DbFile& file, DWORD id, bool* found);
+// The places in the side file that the block rows of objects name, joined where they touch or
+// overlap and in order: [start, end) pairs.
+using NamedPlaces = std::vector<std::pair<uint64_t, uint64_t>>;
+// The places every block row names but those of the objects given (which are to be freed).
+STATUS namedPlacesBesides(DbFile& file, const std::vector<DWORD>& freed, NamedPlaces* places);
+// Deletes the object's row and blocks; *found tells whether it had a row. The bytes its blocks
+// held are given back, but never those of a block row whose length lies (past a block), nor
+// those in `kept` (for a file whose rows may lie: another object's bytes its row names too).
+STATUS deleteObjectRows(DbFile& file, DWORD id, bool* found, const NamedPlaces* kept = nullptr);
 // Writes length bytes at offset of an object of size stored bytes, block by block: a block
 // written whole is put as it is, a block written in part is read, changed and put.
 STATUS writeStoredBytes(DbFile& file, DWORD id, DWORD size, DWORD offset, const uint8_t* bytes, DWORD length);
