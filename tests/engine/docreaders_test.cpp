@@ -385,7 +385,7 @@ TEST_F(EngineDocReaders, AnUpgradedFileKnowsItsRestrictedDocuments) {
         EXPECT_EQ(named(ids(table)), listed) << user;
         EngIdTableDestroy(table);
     }
-    EXPECT_EQ(sqlInt(file, "SELECT value FROM meta WHERE key = 'schema_version'"), 16);
+    EXPECT_EQ(sqlInt(file, "SELECT value FROM meta WHERE key = 'schema_version'"), 17);
 }
 
 }  // namespace

@@ -97,18 +97,6 @@ STATUS guardAllows(const ResolvedPath& path, const Rights& rights, Action action
     return NOERROR;
 }
 
-// The form a document's serialised items name ("Form", its first entry); none: empty.
-std::string formOfItems(const uint8_t* items, size_t size) {
-    std::vector<ItemRef> refs;
-    if (!items || parseItems(items, size, &refs) != NOERROR) return std::string();
-    for (const ItemRef& r : refs) {
-        if (!sameItemName(r.name, "Form")) continue;
-        std::vector<std::string> l = listOf(r);
-        return l.empty() ? std::string() : l.front();
-    }
-    return std::string();
-}
-
 STATUS storedItemsOf(DbFile& file, NOTEID id, std::string* items) {
     Stmt q(file, "SELECT items FROM notes WHERE id = ?1", Stmt::own);
     q.bind(1, id);
@@ -186,29 +174,19 @@ STATUS checkStoredLists(Database& db, Action action, NOTEID id, WORD noteClass) 
 
 STATUS allowedWithForm(const Database& db, const Rights& rights, const uint8_t* items, size_t size) {
     if (!rights.enforced || rights.level >= ACL_LEVEL_DESIGNER) return NOERROR;
-    const std::string form = formOfItems(items, size);
-    if (trimmedDesignName(form).empty()) return NOERROR;
-    // The shared form of that name (the first by note ID), as the form lookups find it.
-    Stmt q(*db.file, "SELECT title, items FROM notes INDEXED BY notes_design"
-                     " WHERE title IS NOT NULL AND deleted = 0 AND (class & ?1) != 0"
-                     " AND (class & ?2) = 0 ORDER BY id");
-    q.bind(1, NOTE_CLASS_FORM).bind(2, NOTE_CLASS_PRIVATE);
-    int rc;
-    while ((rc = q.step()) == SQLITE_ROW) {
-        if (!titleNames(q.text(0), trimmedDesignName(form))) continue;
-        size_t length = 0;
-        const uint8_t* formItems = q.blob(1, &length);
-        std::vector<ItemRef> formRefs;
-        if (!formItems || parseItems(formItems, length, &formRefs) != NOERROR) return NOERROR;
-        for (const ItemRef& r : formRefs) {
-            if (!sameItemName(r.name, "$FormUsers")) continue;
-            bool holds = false;
-            if (STATUS st = listHoldsUser(db.path, rights, listOf(r), &holds)) return st;
-            return holds ? NOERROR : ERR_NO_CREATE_ACCESS;
-        }
+    std::string formItems;
+    bool found = false;
+    if (STATUS st = sharedFormItems(*db.file, formOfItems(items, size), &formItems, &found)) return st;
+    std::vector<ItemRef> formRefs;
+    if (!found || parseItems(reinterpret_cast<const uint8_t*>(formItems.data()), formItems.size(), &formRefs) != NOERROR)
         return NOERROR;
+    for (const ItemRef& r : formRefs) {
+        if (!sameItemName(r.name, "$FormUsers")) continue;
+        bool holds = false;
+        if (STATUS st = listHoldsUser(db.path, rights, listOf(r), &holds)) return st;
+        return holds ? NOERROR : ERR_NO_CREATE_ACCESS;
     }
-    return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+    return NOERROR;
 }
 
 STATUS allowedFormChange(const Database& db, const Rights& rights, const uint8_t* storedItems, size_t storedSize,

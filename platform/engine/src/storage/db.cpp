@@ -30,10 +30,12 @@ constexpr int32_t kApplicationId = 0x504E4442;
 // note in a table of their own, version 11 made the index of live documents cover their query,
 // version 12 kept each note's summary items beside its items, version 13 gave objects their
 // owners and holders, version 14 gave every object named by a note an owner and freed the
-// rest, version 16 kept the restricted documents' readers beside their notes). An engine of an
-// earlier version refuses a file of this one: it would store items without their summary,
-// objects that nothing owns, and documents whose readers the table does not know.
-constexpr int64_t kSchemaVersion = 16;
+// rest, version 15 counted the entries of view index pages, version 16 kept the restricted
+// documents' readers beside their notes, version 17 kept with each note what its version descends
+// from). An engine of an earlier version refuses a file of this one: it would store items without
+// their summary, objects that nothing owns, documents whose readers the table does not know, and
+// versions without what they descend from.
+constexpr int64_t kSchemaVersion = 17;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
 
@@ -63,7 +65,8 @@ const char* const kSchema =
     " flags INTEGER NOT NULL DEFAULT 0,"
     " title TEXT,"                   // $TITLE of design notes, for lookups by name
     " summary BLOB,"                 // the summary items alone (summaryOfItems), or NULL: read the items
-    " items BLOB);"                  // the items, serialised (item.cpp)
+    " items BLOB,"                   // the items, serialised (item.cpp)
+    " versions BLOB);"               // what the version descends from (notes/versions.h), or NULL: not recorded
     // Covers the modified-since query (note ID, class, stub flag): it reads no note rows.
     "CREATE INDEX notes_by_change ON notes(modified, class, deleted);"
     // Special notes only (the default bit 0x8000): documents never write to it.
@@ -127,12 +130,20 @@ STATUS addSummaryColumn(DbFile& file) {
 // nothing names (ownEveryObject, notes/objectupgrade.cpp).
 // Version 15: view index pages keep their number of entries (view::addPageCounts).
 // Version 16: the restricted documents' readers (addReadersTable, notereaders.cpp).
+// Version 17: what each note's version descends from. Added at the end of the rows, NULL in
+// every stored note (a version made before records were kept), and written by each change.
+STATUS addVersionsColumn(DbFile& file) {
+    bool has = false;
+    if (STATUS st = columnExists(file, "notes", "versions", &has)) return st;
+    return has ? NOERROR : file.exec("ALTER TABLE notes ADD COLUMN versions BLOB");
+}
 
 // What each version adds to the one before (index 0: from 1 to 2), run inside one transaction.
 STATUS (*const kUpgrades[])(DbFile&) = {addRefs,      addUnread,     narrowClassIndex, packStubs,
                                         splitObjects, objectsToFile, coverModifiedIndex, addNoteIndexes,
                                         view::splitViewNotes, coverLiveDocumentsIndex, addSummaryColumn,
-                                        addObjectOwners, ownEveryObject, view::addPageCounts, addReadersTable};
+                                        addObjectOwners, ownEveryObject, view::addPageCounts, addReadersTable,
+                                        addVersionsColumn};
 static_assert(sizeof kUpgrades / sizeof kUpgrades[0] == kSchemaVersion - 1, "one upgrade per version");
 
 std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {
@@ -278,7 +289,7 @@ const char* const kSchemaCheck =
     "SELECT (WITH need(t, c) AS (VALUES ('refs', 'id'), ('refs', 'parent'), ('unread', 'user'), ('unread', 'ids'),"
     " ('unread', 'seen'), ('objects', 'size'), ('object_extents', 'id'), ('object_extents', 'pos'),"
     " ('object_extents', 'length'), ('notes', 'summary'), ('objects', 'owner'), ('objects', 'holder'),"
-    " ('note_readers', 'id'), ('note_readers', 'names'))"
+    " ('note_readers', 'id'), ('note_readers', 'names'), ('notes', 'versions'))"
     " SELECT count(*) FROM need WHERE NOT EXISTS (SELECT 1 FROM pragma_table_info(need.t) AS p WHERE p.name = need.c))"
     " + 8 - (SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN"
     " ('notes_by_change', 'notes_special', 'notes_design', 'refs_by_parent', 'notes_live_documents',"

@@ -182,6 +182,12 @@ std::string foldDesignName(const std::string& name);
 // Whether a "$TITLE" text (names separated by "|") holds a name: one of its parts, blanks around
 // it dropped, is the name as item names compare.
 bool titleNames(std::string_view title, std::string_view name);
+// The form a document's serialised items name ("Form", its first entry that is not empty);
+// none: empty.
+std::string formOfItems(const uint8_t* items, size_t size);
+// The serialised items of the shared form of that name (the first by note ID, as the form
+// lookups find it); *found false when there is none.
+STATUS sharedFormItems(DbFile& file, const std::string& form, std::string* items, bool* found);
 
 // ---- Notes and items (item.cpp, notemodel.cpp) ----------------------------------------------
 // Gives the file's connection the SQL function with which the note search tests each row
