@@ -280,6 +280,10 @@ public:
     // the log names it by its document (null for an unpaired record: by its category and what
     // its subject reads).
     void LogDamagedRecord(CBriscaRecord* image, WYDocument* document);
+    // The fields of a handheld version that its document keeps as it had them, because which
+    // "?" stands for which character (or name) cannot be told: a line for the subject, the body
+    // and the recipients each.
+    void LogUntoldFields(CBriscaRecord* image, std::uint32_t untold);
     void LogOutboxDuplicateA(CBriscaRecord* image);
     void LogOutboxDuplicateB(CBriscaRecord* image);
     void LogOutboxDuplicateC(CBriscaRecord* image);

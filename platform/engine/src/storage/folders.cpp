@@ -10,7 +10,8 @@ namespace eng {
 namespace {
 
 // Walks the entries of dir (path relative to the walk's root: relative).
-// A walk that starts outside the servers' folder (the data directory's) leaves it out.
+// A walk that starts outside the servers' folder (the data directory's) leaves it out, and the
+// files that have a name in it too (hard links to a server's files).
 bool walkFolder(const std::string& dir, const std::string& relative, bool subfolders, int depth, bool outsideServers,
                 const std::function<bool(const std::string&, const std::string&)>& visit) {
     if (depth > kMaxFolderDepth) return false;
@@ -25,7 +26,7 @@ bool walkFolder(const std::string& dir, const std::string& relative, bool subfol
             if (subfolders && !(outsideServers && reachesServers(path)) &&
                 walkFolder(path, rel, subfolders, depth + 1, outsideServers, visit))
                 return true;
-        } else if (S_ISREG(sb.st_mode) && visit(rel, path)) {
+        } else if (S_ISREG(sb.st_mode) && !(outsideServers && hasNameInServers(sb)) && visit(rel, path)) {
             return true;
         }
     }

@@ -130,6 +130,15 @@ bool reachesServers(const std::string& absolute) {
     return isInside(absolute, root) || isInside(realDeepest(absolute), realOrSame(root));
 }
 
+bool hasNameInServers(const struct stat& sb) {
+    std::string root;
+    if (!S_ISREG(sb.st_mode) || sb.st_nlink < 2 || serversRoot(&root) != NOERROR) return false;
+    return walkFiles(root, true, [&sb](const std::string&, const std::string& path) {
+        struct stat other;
+        return fs::lstat(path, &other) == 0 && other.st_dev == sb.st_dev && other.st_ino == sb.st_ino;
+    });
+}
+
 bool holdsControlCharacter(std::string_view name) {
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F) return true;
@@ -233,8 +242,19 @@ STATUS resolveNetPath(const char* netPath, ResolvedPath* out) {
     // A server's files are reached through the server alone, never by a local path into its
     // folder (whose ACL a local path would not honour).
     if (r.server.empty() && !r.relative.empty() && reachesServers(r.absolute)) return ERR_BAD_PATH;
+    // Nor by a second name of one of its files (a hard link) outside it.
+    struct stat sb;
+    if (r.server.empty() && !r.relative.empty() && fs::stat(r.absolute, &sb) == 0 && hasNameInServers(sb))
+        return ERR_BAD_PATH;
     *out = std::move(r);
     return NOERROR;
+}
+
+STATUS checkDatabaseName(const ResolvedPath& path) {
+    static_assert(kMaxDatabaseName + fs::kMaxTempSuffix + sizeof("-objects") - 1 == NAME_MAX);
+    const size_t slash = path.relative.rfind('/');
+    const size_t name = path.relative.size() - (slash == std::string::npos ? 0 : slash + 1);
+    return name > kMaxDatabaseName ? ERR_PATH_TOO_LONG : NOERROR;
 }
 
 std::string canonicalNetPath(const ResolvedPath& path) {
