@@ -45,6 +45,17 @@ void StartWalk(CPendrelMailConduit* conduit, WalkBuffer* buffer, UINT caption)
     conduit->CreateProgressDialog(count, ResourceText(caption));
 }
 
+// Whether the document was posted (sent) after `when`; false where either is not known.
+bool PostedAfter(WYDocument* document, const WYDatetime& when)
+{
+    if (!when.IsDateDefined() || !document->HasItem(WYString("PostedDate")) ||
+        document->GetItemType(WYString("PostedDate")) != WYITEMTYPE_DATETIMES)
+        return false;
+    WYDatetimes dates;
+    document->GetItem(WYString("PostedDate"), &dates);
+    return dates.GetCount() > 0 && static_cast<WYDatetime>(dates[0]) > when;
+}
+
 // Takes each record of the category to SyncPilotRec as one the handheld changed; with
 // `unchangedOnly`, only those not marked changed (a walk of the changed records took the others).
 void ReadCategory(CPendrelMailConduit* conduit, WalkBuffer* buffer, std::int16_t category, const char* method,
@@ -289,7 +300,8 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
             bool resumeSend = false;
             const std::string deposit = AlmDeposit(mapDocument);
             if (!deposit.empty() && (handheld->m_CategoryIndex == MAILCAT_OUTBOX || handheld->IsDeleted())) {
-                if (ResumeDeposit(handheld, mapDocument, deposit)) {
+                bool asSaved = false;
+                if (ResumeDeposit(handheld, mapDocument, deposit, &asSaved)) {
                     cleanUp();
                     return;
                 }
@@ -301,7 +313,7 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                     }
                     HHToDesktop_HHNew(&handheld, &mapDocument, &ownRaw, &rereadFlag);
                 }
-                resumeSend = !handheld->IsDeleted();
+                resumeSend = asSaved && !handheld->IsDeleted();
             }
             std::uint32_t flags = 0;
             AlmGetSyncFlags(mapDocument, &flags);
@@ -400,6 +412,14 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                         m_HandledHandheldIds->Add(handheld->m_RecordId);
                         AlmSetCurrent(mapDocument, document);
                         throw 0L;
+                    } else if (PostedAfter(document, m_LastSyncEnd)) {
+                        // Sent from the desktop, or from another handheld, since the last
+                        // HotSync: the message went and does not go again. The record waits in
+                        // the Draft category, from where the user sends it once more if wanted.
+                        HoldOutboxAsDraft(static_cast<CBriscaMailRecord*>(handheld), &ownRaw, mapDocument);
+                        LogOutboxSentMeanwhile(handheld);
+                        AlmSetCurrent(mapDocument, document);
+                        throw 0L;
                     }
                     // An Outbox message that both sides agree on (a broken HotSync saved it
                     // before it could go) is still to be sent: below.
@@ -463,6 +483,15 @@ void CPendrelMailConduit::HHToDesktop_HHNew(CBriscaRecord** handheld, WYDocument
     if ((image->m_Attributes & RECATTR_DIRTY) && reread && *reread)
         **reread = 1;
     throw 0L;
+}
+
+void CPendrelMailConduit::HoldOutboxAsDraft(CBriscaMailRecord* image, RawRecord* ownRaw, WYDocument* mapDocument)
+{
+    image->m_MailCategory = MAILCAT_DRAFT;
+    image->m_CategoryIndex = MAILCAT_DRAFT;
+    ownRaw->m_FileHandle = m_PalmDbHandle;
+    AllocateRawRecordMemory(ownRaw, m_RawRecordSize);
+    PilotUpdate(image, ownRaw, mapDocument, true);
 }
 
 void CPendrelMailConduit::SendDuplicateNow(WYDocument* copy)
@@ -545,16 +574,10 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
             throw 0L;
         }
         const bool outbox = hh->m_CategoryIndex == MAILCAT_OUTBOX;
-        if (outbox) {
-            // Outgoing mail that met a change is not sent: it waits in the Draft category, marked
-            // changed until the HotSync ends, so that one broken before the paired document took
-            // the handheld's version compares the draft again.
-            hh->m_MailCategory = MAILCAT_DRAFT;
-            hh->m_CategoryIndex = MAILCAT_DRAFT;
-            ownRaw->m_FileHandle = m_PalmDbHandle;
-            AllocateRawRecordMemory(ownRaw, m_RawRecordSize);
-            PilotUpdate(hh, ownRaw, *mapDocument, true);
-        }
+        // Outgoing mail that met a change is not sent: it waits in the Draft category until the
+        // paired document took the handheld's version.
+        if (outbox)
+            HoldOutboxAsDraft(hh, ownRaw, *mapDocument);
         const bool copyNeeded = !untold || (dt->m_DifferenceMask & ~(untold | FIELD_MAIL_CATEGORY)) != 0;
         bool truncated = false;
         // The notice that both versions are kept, given when the copy is made, before the paired

@@ -121,6 +121,7 @@ enum : UINT {
     kNoMailBox = 4240,
     kAdviceNoMailBox = 4241,
     kAdviceMailBoxRefused = 4242,
+    kOutboxSentMeanwhile = 4250,
 };
 }  // namespace res
 

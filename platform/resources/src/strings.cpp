@@ -260,6 +260,8 @@ const Entry kStrings[] = {
            "wait on the handheld until then."},  // %s server
     {4242, "Ask the administrator of the mail server %s to let you deposit mail in its \"mail.box\", then HotSync "
            "again; the messages wait on the handheld until then."},  // %s server
+    {4250, "The outgoing message \"%s\" was sent from the desktop or from another handheld since the last HotSync; "
+           "it was not sent again but moved to Draft: move it to the Outbox to send it once more."},  // %s subject
 };
 
 }  // namespace
