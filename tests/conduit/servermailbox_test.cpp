@@ -225,10 +225,14 @@ TEST_F(ServerMailBoxTest, AMailBoxMissingOrClosedIsNamedWithWhoMendsIt)
 
 // Killed while it sends a desktop draft the handheld moved to its Outbox, after which the desktop
 // changes the draft: the change is kept. A message that went is in "mail.box" once; one that had
-// not gone meets the change as an unbroken HotSync does: both versions are kept, neither sent.
+// not gone meets the change as an unbroken HotSync does: both versions are kept, neither sent nor
+// in "($Sent)".
 TEST_F(ServerMailBoxTest, ADraftTheDesktopChangesAfterAKilledSendKeepsTheChange)
 {
     SaveThreeOutgoing();
+    Restore();
+    UseDatabase(MailPath(), [](WYDatabase& db) { ASSERT_EQ(db.CreateFolder(WYString("($Sent)")), 0UL); });
+    Save();
     const std::string changed = "Changed on the desktop.";
     ForEachKill({KillPoint::Commit}, nullptr, [&] {
         ChangeMailDocument("Draft three", [&](WYDatabase&, WYDocument& doc) {
@@ -245,11 +249,20 @@ TEST_F(ServerMailBoxTest, ADraftTheDesktopChangesAfterAKilledSendKeepsTheChange)
         const auto went = static_cast<std::size_t>(std::count(box.begin(), box.end(), "Draft three"));
         EXPECT_LE(went, 1u);
         std::multiset<std::string> bodies;
-        EachDocumentOf(MailPath(), [&](WYDatabase&, WYDocument& doc) {
-            if (ItemValues(doc, "Subject") == "Draft three")
-                bodies.insert(BodyOf(doc));
+        std::size_t inSent = 0;
+        EachDocumentOf(MailPath(), [&](WYDatabase& db, WYDocument& doc) {
+            if (ItemValues(doc, "Subject") != "Draft three")
+                return;
+            bodies.insert(BodyOf(doc));
+            WYViewFolder sentFolder;
+            ASSERT_EQ(db.GetViewFolder("($Sent)", &sentFolder), 0UL);
+            ASSERT_EQ(sentFolder.Open(0), 0UL);
+            sentFolder.Refresh();
+            inSent += WYNoteArray(sentFolder).Contains(doc.GetNoteID()) ? 1 : 0;
+            sentFolder.Close();
         });
         EXPECT_EQ(bodies.count(changed), 1u);
+        EXPECT_EQ(inSent, went);
         if (went == 0)
             EXPECT_EQ(bodies.count("Ready to go."), 1u) << "the handheld's version";
     });
