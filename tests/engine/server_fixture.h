@@ -92,13 +92,14 @@ protected:
         EXPECT_EQ(openAs(user, kApp, &db), 0) << user;
         return db;
     }
-    // Stores a Group document into the server's address book as a user: the store's status.
-    STATUS groupAs(const char* user, const std::string& name, const std::vector<std::string>& members) {
+    // Stores a Group document into a server's address book as a user: the store's status.
+    STATUS groupAs(const char* user, const std::string& name, const std::vector<std::string>& members,
+                   const char* bookPath = "Srv!!names.qsf") {
         char was[MAXUSERNAME + 1] = {};
         EngNameGetUserName(was);
         EngTestSetUser(user);
         DBHANDLE book = NULLHANDLE;
-        STATUS st = EngDbOpen("Srv!!names.qsf", &book);
+        STATUS st = EngDbOpen(bookPath, &book);
         NOTEHANDLE n = NULLHANDLE;
         if (!st) st = EngNoteCreate(book, &n);
         if (!st) st = EngItemSetText(n, "Form", "Group", TEXT_NUL_TERMINATED);
