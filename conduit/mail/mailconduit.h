@@ -371,7 +371,7 @@ private:
     // it cannot be written).
     std::string UserName() const;
     bool SetUserValue(const char* name, std::uint32_t value);
-    void KeepHeldBack(const std::vector<std::uint32_t>& ids) override;
+    void KeepHeldBackValue(const std::string& text) override;
     void SendDuplicateNow(WYDocument* copy);
     // The conflict copy a broken HotSync left named on the pairing, opened into *copy; whether
     // it reached the handheld already. False when there is none (or it is gone).

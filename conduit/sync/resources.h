@@ -116,6 +116,9 @@ enum : UINT {
     kPendingFolderNotText = 4218,
     kDepositNotText = 4219,
     kConflictCopyNotText = 4220,
+    kNewHandheld = 4240,
+    kAdviceIdFileMissing = 4241,
+    kSameDeviceRefusedUsers = 4242,
 };
 }  // namespace res
 

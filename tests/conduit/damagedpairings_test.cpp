@@ -298,4 +298,70 @@ TEST_F(DamagedPairingsTest, ARecordIdCopiedAndStoredAsANumberLeavesNoMessageTwic
     RunLeavingEachOnce(3, handheld);
 }
 
+// One pairing given another's record ID while that one's is deleted or made a text that is no
+// number, or while that one's document reference is of another type, for pairings of every kind
+// (Inbox, Drafts, the custom folder), met first by a fast or a slow HotSync: the record is named
+// by the wrong document's pairing (alone, or with one that names no document). It holds the
+// other's message and not its own, so that pairing goes as well, and every message stays once on
+// the handheld (the other's message went there a second time, or the wrong document took the
+// record's draft).
+TEST_F(DamagedPairingsTest, ARecordIdCopiedWhileTheOthersIsGoneLeavesNoMessageTwice)
+{
+    const auto handheld = SyncedAndSaved();
+    std::vector<std::string> ids;
+    EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
+        if (doc.HasItem(WYString("PdaNoteRef")))
+            ids.push_back(ItemValues(doc, "PdaRecordId"));
+    });
+    ASSERT_GE(ids.size(), 10u);
+    const struct {
+        const char* what;
+        std::function<void(WYDocument&)> damage;
+    } damages[] = {
+        {"record ID deleted", [](WYDocument& doc) { DamageRecordId(doc, RecordIdDamage::Deleted); }},
+        {"record ID no number", [](WYDocument& doc) { DamageRecordId(doc, RecordIdDamage::NoNumber); }},
+        {"document reference a text", [](WYDocument& doc) {
+             WYText text;
+             text << WYString("");
+             ASSERT_EQ(doc.CreateItem(WYString("PdaNoteRef"), text, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+         }}};
+    // The first Inbox message's pairing, a draft's and the custom folder's, each given another's.
+    const std::pair<std::size_t, std::size_t> pairs[] = {{0, 1}, {1, 0}, {6, 0}, {9, 7}};
+    for (const bool slow : {false, true})
+        for (const auto& damage : damages)
+            for (const auto& [taker, giver] : pairs) {
+                SCOPED_TRACE(std::string(slow ? "slow, " : "fast, ") + damage.what + ", " + ids[taker] + " takes " +
+                             ids[giver]);
+                Restore();
+                EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
+                    if (!doc.HasItem(WYString("PdaNoteRef")))
+                        return;
+                    const std::string id = ItemValues(doc, "PdaRecordId");
+                    if (id == ids[taker]) {
+                        WYText text;
+                        text << WYString(ids[giver].c_str());
+                        ASSERT_EQ(
+                            doc.CreateItem(WYString("PdaRecordId"), text, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr),
+                            0UL);
+                    } else if (id == ids[giver]) {
+                        ASSERT_NO_FATAL_FAILURE(damage.damage(doc));
+                    } else {
+                        return;
+                    }
+                    ASSERT_EQ(doc.Save(0), 0UL);
+                });
+                if (slow) {
+                    driver_.SetHandheld(handheld_);
+                    driver_.Sync(Settings(wy::hotsync::kSlowSync));
+                    WYSetThrowAllErrors(0);
+                    for (const auto& [subject, count] : HandheldCounts())
+                        EXPECT_LE(count, handheld.count(subject) ? handheld.at(subject) : 0)
+                            << "after the slow one: " << subject;
+                }
+                RunLeavingEachOnce(3, handheld);
+                if (HasFailure())
+                    return;
+            }
+}
+
 }  // namespace

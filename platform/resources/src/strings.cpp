@@ -248,6 +248,13 @@ const Entry kStrings[] = {
            "tool wrote it): the mark is dropped, and the message is taken as one not sent yet."},  // %s record ID
     {4220, "The pairing of the handheld's record %s holds its conflict copy mark as another value than text "
            "(another tool wrote it): the mark is dropped, and a copy is made again where one is needed."},  // %s
+    {4240, "This handheld holds none of the mail of earlier HotSyncs (a new handheld, or one reset): it is "
+           "synchronised as at its first HotSync, and all mail is sent to it again."},
+    {4241, "Put the ID file named above back (from a backup), or name the user's ID file in the entry KeyFileName "
+           "of the mail engine's configuration file PENDREL.INI, then HotSync again."},
+    {4242, "Mail synchronisation was refused: this handheld was last synchronised as the HotSync user \"%s\", and "
+           "this HotSync is for \"%s\". If that name is mistyped, HotSync under the right one; if the handheld now "
+           "belongs to that user, answer Yes to \"Another handheld?\" and confirm the new handheld user."},  // %s, %s users
 };
 
 }  // namespace

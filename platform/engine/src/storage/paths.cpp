@@ -200,9 +200,9 @@ STATUS splitNetPath(const std::string& netPath, std::string* port, std::string* 
     return NOERROR;
 }
 
-STATUS resolveNetPath(const char* netPath, ResolvedPath* out) {
-    if (!started()) return ERR_NOT_STARTED;
-    if (!netPath || !out) return ERR_BAD_PARAM;
+namespace {
+
+STATUS resolveParts(const char* netPath, ResolvedPath* out) {
     ResolvedPath r;
     std::string file;
     STATUS st = splitNetPath(netPath, &r.port, &r.server, &file);
@@ -235,6 +235,17 @@ STATUS resolveNetPath(const char* netPath, ResolvedPath* out) {
     if (r.server.empty() && !r.relative.empty() && reachesServers(r.absolute)) return ERR_BAD_PATH;
     *out = std::move(r);
     return NOERROR;
+}
+
+}  // namespace
+
+STATUS resolveNetPath(const char* netPath, ResolvedPath* out) {
+    if (!started()) return ERR_NOT_STARTED;
+    if (!netPath || !out) return ERR_BAD_PARAM;
+    const STATUS st = resolveParts(netPath, out);
+    // The message names the path as the caller gave it.
+    if (st == ERR_BAD_PATH) recordFailure(st, netPath);
+    return st;
 }
 
 std::string canonicalNetPath(const ResolvedPath& path) {
