@@ -181,6 +181,7 @@ public:
     std::uint32_t m_RememberedStateNoteId = 0;
     // The state document, open, or null when there is none.
     WYDocument* FindInboxState();
+    bool KeptMapChangesPoint(WYDatetime* since) override;
     // The note IDs of a folder of the mail database as `read` gives them (FolderNoteIds or
     // FolderNoteIdSet); a folder that cannot be opened fails the pass (`method`, `position`, what
     // it was doing in `text6`), fatally unless the database lacks the folder: that leaves out the

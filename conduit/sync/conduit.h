@@ -324,9 +324,13 @@ public:
     // before the handheld's records are walked, which would otherwise take a record's change into
     // the wrong document: one whose record ID is gone or no number (the first is in neither view,
     // so that its document would look unpaired to every pass), and one given that record ID. A
-    // fast HotSync after one that ended looks at the pairings changed since; any other, at every
-    // pairing.
+    // slow HotSync, and one after a HotSync that did not end, looks at every pairing; a fast one,
+    // at the pairings changed since the point the last HotSync kept (without one, the passes meet
+    // such pairings as they go).
     void DropDamagedPairings();
+    // The point from which the mapping database's changes since the last HotSync are searched,
+    // where the last HotSync kept one (the mail conduit keeps it with what its Inbox pass saw).
+    virtual bool KeptMapChangesPoint(WYDatetime*) { return false; }
     // A pairing met otherwise than through the views (the mapping database's changes): one whose
     // "PdaRecordId" is no text is in neither view, so that its document would look unpaired; one
     // that cannot be read is dropped as above. True when it was dropped.

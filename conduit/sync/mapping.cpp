@@ -438,10 +438,13 @@ void CPendrelConduit::DropDamagedPairings()
 {
     try {
         std::vector<unsigned long> ids;
-        if (GetSyncType() == kSyncFast && !m_PreviousHotSyncBroken && m_LastSyncEnd.IsDateDefined()) {
-            // What changed since the last HotSync ended: only another tool changes pairings then.
+        if (GetSyncType() == kSyncFast && !m_PreviousHotSyncBroken) {
+            // What changed since the last HotSync: only another tool changes pairings then.
+            WYDatetime since;
+            if (!KeptMapChangesPoint(&since))
+                return;
             WYNoteArray changed(*m_MapDatabase);
-            m_MapDatabase->GetModifiedPendrel(m_LastSyncEnd, &changed, 0x0001);
+            m_MapDatabase->GetModifiedPendrel(since, &changed, 0x0001);
             for (unsigned long i = 0; i < changed.GetCount(); ++i)
                 ids.push_back(changed.GetNoteID(i));
         } else {
