@@ -96,12 +96,18 @@ bool IsMissingDocumentStatus(unsigned long status)
 
 UNIVERSALNOTEID PairedUniversalId(WYDocument* mapDocument)
 {
-    unsigned char reference[18] = {};
+    // The type word, the count and the first ID.
+    unsigned char reference[20] = {};
     WYItem item;
     mapDocument->GetItem(WYString("PdaNoteRef"), &item);
-    item.Read(2, sizeof reference, reference);
+    item.Read(0, sizeof reference, reference);
+    // A value of another type (another tool's text, say) names no document.
+    const unsigned type = reference[0] | static_cast<unsigned>(reference[1]) << 8;
+    const unsigned count = reference[2] | static_cast<unsigned>(reference[3]) << 8;
+    if (mapDocument->HasItem(WYString("PdaNoteRef")) && (type != TYPE_NOTE_REFS || count == 0))
+        throw static_cast<unsigned long>(WYERR_ITEM_TYPE);
     UNIVERSALNOTEID unid;
-    std::memcpy(&unid, reference + 2, sizeof unid);
+    std::memcpy(&unid, reference + 4, sizeof unid);
     return unid;
 }
 

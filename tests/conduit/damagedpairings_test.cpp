@@ -298,6 +298,35 @@ TEST_F(DamagedPairingsTest, ARecordIdCopiedAndStoredAsANumberLeavesNoMessageTwic
     RunLeavingEachOnce(3, handheld);
 }
 
+// A pairing whose document reference another tool made a text as long as a reference names no
+// document: it is dropped, in a fast HotSync and in a slow one, and its message is not sent to the
+// handheld a second time (read as a reference, the text named a document that is not there).
+TEST_F(DamagedPairingsTest, ADocumentReferenceOfAnotherTypeNamesNoDocument)
+{
+    const auto handheld = SyncedAndSaved();
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "slow" : "fast");
+        Restore();
+        bool damaged = false;
+        EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
+            if (damaged || !doc.HasItem(WYString("PdaNoteRef")))
+                return;
+            damaged = true;
+            WYText text;
+            text << WYString("a text of twenty bytes");
+            ASSERT_EQ(doc.CreateItem(WYString("PdaNoteRef"), text, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+            ASSERT_EQ(doc.Save(0), 0UL);
+        });
+        ASSERT_TRUE(damaged);
+        if (slow) {
+            driver_.SetHandheld(handheld_);
+            driver_.Sync(Settings(wy::hotsync::kSlowSync));
+            WYSetThrowAllErrors(0);
+        }
+        RunLeavingEachOnce(2, handheld);
+    }
+}
+
 // One pairing given another's record ID while that one's is deleted or made a text that is no
 // number, or while that one's document reference is of another type, for pairings of every kind
 // (Inbox, Drafts, the custom folder), met first by a fast or a slow HotSync: the record is named
@@ -329,7 +358,8 @@ TEST_F(DamagedPairingsTest, ARecordIdCopiedWhileTheOthersIsGoneLeavesNoMessageTw
     const std::pair<std::size_t, std::size_t> pairs[] = {{0, 1}, {1, 0}, {6, 0}, {9, 7}};
     for (const bool slow : {false, true})
         for (const auto& damage : damages)
-            for (const auto& [taker, giver] : pairs) {
+            for (const auto& pair : pairs) {
+                const std::size_t taker = pair.first, giver = pair.second;
                 SCOPED_TRACE(std::string(slow ? "slow, " : "fast, ") + damage.what + ", " + ids[taker] + " takes " +
                              ids[giver]);
                 Restore();
