@@ -375,6 +375,16 @@ public:
     // needed (ReadUnpairedRecords).
     std::multimap<std::string, std::uint32_t> m_UnpairedRecords;
     void ReadUnpairedRecords();
+    // The paired records, by the fingerprint of their content key (read with the unpaired ones).
+    std::multimap<std::uint64_t, std::uint32_t> m_PairedRecordPrints;
+    static std::uint64_t ContentPrint(const std::string& key);
+    // A document that looks new (its own pairing names nothing another tool left readable) whose
+    // message a paired record holds exactly, while that record does not hold its pairing's
+    // document: that pairing was given the record ID of this document's. It is dropped, and the
+    // document waits with it (true), so that the next HotSync pairs both again by content instead
+    // of sending the message to the handheld a second time. `raw` is a work buffer.
+    bool RecordTakenByAnotherPairing(CBriscaRecord* image, RawRecord* raw, WYDocument* document);
+    bool m_PairingNamingNothingDropped = false;
     // Calls `each` with every record of the handheld database that is not deleted, in turn (one
     // buffer for any record it holds).
     void ForEachLiveRecord(const std::function<void(const RawRecord&)>& each);

@@ -585,6 +585,8 @@ void CPendrelConduit::DropUnreadablePairing(WYDocument* mapDocument, const std::
     DeletePairing(mapDocument);
     if (!numberedRecord.empty() && !documentKey.empty())
         DropPairingsNotHeldBy(numberedRecord, unid);
+    if (numberedRecord.empty() && recordId.empty() && documentKey.empty())
+        m_PairingNamingNothingDropped = true;  // see RecordTakenByAnotherPairing
     // Its record ID not known (gone, or no number): another pairing may have been given it. The
     // record that holds this one's message tells which.
     if (numberedRecord.empty() && recordId.empty() && !documentKey.empty())

@@ -191,6 +191,7 @@ void CPendrelConduit::ReadUnpairedRecords()
         m_UnpairedRecordsRead = true;
         m_UnpairedRecordsStale = false;
         m_UnpairedRecords.clear();
+        m_PairedRecordPrints.clear();
         struct Reading {
             bool* flag;
             ~Reading() { *flag = false; }
@@ -200,10 +201,12 @@ void CPendrelConduit::ReadUnpairedRecords()
             char id[16];
             std::snprintf(id, sizeof id, "%ld", static_cast<long>(static_cast<std::int32_t>(r.m_RecId)));
             WYDocument* pairing = GetSyncRecFromPalmRecordID(id);
-            if (pairing)
+            if (pairing) {
                 AlmAPIRecordClose(&pairing);
-            else
+                m_PairedRecordPrints.emplace(ContentPrint(RecordContentKey(r)), r.m_RecId);
+            } else {
                 m_UnpairedRecords.emplace(RecordContentKey(r), r.m_RecId);
+            }
         });
     }
 }
@@ -221,6 +224,52 @@ void CPendrelConduit::ForEachLiveRecord(const std::function<void(const RawRecord
         if (!(r->m_Attribs & RECATTR_DELETED))
             each(*r);
     }
+}
+
+std::uint64_t CPendrelConduit::ContentPrint(const std::string& key)
+{
+    Fingerprint print;
+    print.Add(key.data(), key.size());
+    return print.Value();
+}
+
+bool CPendrelConduit::RecordTakenByAnotherPairing(CBriscaRecord* image, RawRecord* raw, WYDocument* document)
+{
+    // Asked where MatchUnpairedRecord matched by content and found no unpaired record, after a
+    // pairing that named nothing was dropped: a record may then hold its document's message
+    // under another's pairing. (Without such a pairing, a record that holds a document's earlier
+    // version, a conflict copy's say, is no sign of one.)
+    if (!m_PairingNamingNothingDropped || !m_UnpairedRecordsRead || m_PairedRecordPrints.empty() ||
+        image->IsDeleted())
+        return false;
+    Pack(m_Link, image, raw, m_CategoryNames, m_RawRecordSize);
+    const std::string own = NoteMapKey(*document->GetUniversalID());
+    const auto range = m_PairedRecordPrints.equal_range(ContentPrint(RecordContentKey(*raw)));
+    for (auto it = range.first; it != range.second; ++it) {
+        const std::string id = std::to_string(it->second);
+        if (PairingsOf(id, true) != 1)
+            continue;
+        WYDocument* pairing = FindMapDocument(RecordMapView(), id);
+        if (!pairing)
+            continue;
+        bool taken = false;
+        try {
+            const UNIVERSALNOTEID paired = PairedUniversalId(pairing);
+            taken = NoteMapKey(paired) != own && !RecordHoldsDocumentOf(it->second, paired);
+            if (taken)
+                DropUnreadablePairing(pairing, id, true);
+        } catch (unsigned long) {
+        } catch (...) {
+            DeleteHandle(pairing);
+            throw;
+        }
+        DeleteHandle(pairing);
+        if (taken) {
+            m_DocumentsToPair.insert(own);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CPendrelConduit::MatchUnpairedRecord(CBriscaRecord* image, RawRecord* raw)
@@ -390,9 +439,12 @@ void CPendrelConduit::SyncNewPendrelDocument(WYDocument* document)
     try {
         RawRecordBuffer raw(m_PalmDbHandle, m_RawRecordSize);
         std::unique_ptr<CBriscaRecord> image = Convert(m_Link, nullptr, document, m_CategoryNames);
-        if (!MatchUnpairedRecord(image.get(), raw.get()) &&
-            !Fits([&] { PilotAdd(image.get(), raw.get(), document, 1); }))
-            return;
+        if (!MatchUnpairedRecord(image.get(), raw.get())) {
+            if (RecordTakenByAnotherPairing(image.get(), raw.get(), document))
+                return;
+            if (!Fits([&] { PilotAdd(image.get(), raw.get(), document, 1); }))
+                return;
+        }
         image->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
         AlmAddSync(image.get(), document, nullptr);
         PilotStayAlive();
