@@ -219,9 +219,9 @@ STATUS splitNetPath(const std::string& netPath, std::string* port, std::string* 
     return NOERROR;
 }
 
-STATUS resolveNetPath(const char* netPath, ResolvedPath* out) {
-    if (!started()) return ERR_NOT_STARTED;
-    if (!netPath || !out) return ERR_BAD_PARAM;
+namespace {
+
+STATUS resolveParts(const char* netPath, ResolvedPath* out) {
     ResolvedPath r;
     std::string file;
     STATUS st = splitNetPath(netPath, &r.port, &r.server, &file);
@@ -260,6 +260,17 @@ STATUS resolveNetPath(const char* netPath, ResolvedPath* out) {
         return ERR_BAD_PATH;
     *out = std::move(r);
     return NOERROR;
+}
+
+}  // namespace
+
+STATUS resolveNetPath(const char* netPath, ResolvedPath* out) {
+    if (!started()) return ERR_NOT_STARTED;
+    if (!netPath || !out) return ERR_BAD_PARAM;
+    const STATUS st = resolveParts(netPath, out);
+    // The message names the path as the caller gave it.
+    if (st == ERR_BAD_PATH) recordFailure(st, netPath);
+    return st;
 }
 
 STATUS checkDatabaseName(const ResolvedPath& path) {
