@@ -11,12 +11,15 @@ namespace {
 
 // Walks the entries of dir (path relative to the walk's root: relative).
 // A walk that starts outside the servers' folder (the data directory's) leaves it out, and the
-// files that have a name in it too (hard links to a server's files).
+// files that have a name in it too (hard links to a server's files). Side files of databases are
+// no databases and are never visited: a visit that opened and closed one would drop the locks
+// this process's own connection holds on it (POSIX locks belong to the process), and another
+// process would take the database's shared index for unused and rebuild it under that connection.
 bool walkFolder(const std::string& dir, const std::string& relative, bool subfolders, int depth, bool outsideServers,
                 const std::function<bool(const std::string&, const std::string&)>& visit) {
     if (depth > kMaxFolderDepth) return false;
     for (const std::string& name : folderEntries(dir)) {
-        if (holdsControlCharacter(name)) continue;  // no path names it (paths.cpp)
+        if (holdsControlCharacter(name) || isSideFileName(name)) continue;  // no path names it (paths.cpp)
         const std::string path = dir + "/" + name;
         const std::string rel = relative.empty() ? name : relative + "/" + name;
         struct stat sb;

@@ -110,10 +110,7 @@ bool reservedName(const std::string& relative, bool server) {
     for (;;) {
         const size_t slash = relative.find('/', at);
         const std::string name = relative.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
-        for (const char* suffix : {"-wal", "-shm", "-journal", "-objects"}) {
-            const size_t n = std::strlen(suffix);
-            if (name.size() >= n && strcasecmp(name.c_str() + name.size() - n, suffix) == 0) return true;
-        }
+        if (isSideFileName(name)) return true;
         if (server && at == 0 &&
             (strcasecmp(name.c_str(), "server.down") == 0 || strcasecmp(name.c_str(), "server.name") == 0))
             return true;
@@ -123,6 +120,14 @@ bool reservedName(const std::string& relative, bool server) {
 }
 
 }  // namespace
+
+bool isSideFileName(std::string_view name) {
+    for (std::string_view suffix : {"-wal", "-shm", "-journal", "-objects"})
+        if (name.size() >= suffix.size() &&
+            strncasecmp(name.data() + name.size() - suffix.size(), suffix.data(), suffix.size()) == 0)
+            return true;
+    return false;
+}
 
 bool reachesServers(const std::string& absolute) {
     std::string root;
