@@ -102,15 +102,16 @@ std::string realDeepest(const std::string& absolute) {
 
 // Names no database may take, as any part of a path (a folder made for a database takes the
 // name as a file would): the side files SQLite and the engine keep beside a database (its log,
-// shared index, journal, object bytes), which another database would then share or block; and,
-// at the top of a server's folder, the files that mark the server (its name, and that it is
-// down).
+// shared index, journal, object bytes), which another database would then share or block; the
+// temporary names of files being made, which are no databases and are swept once their maker is
+// gone; and, at the top of a server's folder, the files that mark the server (its name, and that
+// it is down).
 bool reservedName(const std::string& relative, bool server) {
     size_t at = 0;
     for (;;) {
         const size_t slash = relative.find('/', at);
         const std::string name = relative.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
-        if (isSideFileName(name)) return true;
+        if (isSideFileName(name) || fs::isTempName(name)) return true;
         if (server && at == 0 &&
             (strcasecmp(name.c_str(), "server.down") == 0 || strcasecmp(name.c_str(), "server.name") == 0))
             return true;
