@@ -175,6 +175,40 @@ TEST_F(ReplicaConflicts, AFormAskingForMergesTakesChangesOfOtherItemsIntoOneVers
     }
 }
 
+// Two users change other items of a document whose form asks for merges, one on each replica:
+// the record of who saved it differs on each side, as every save writes it, and is no change of
+// theirs that keeps the versions apart. They merge into one version naming both of them after
+// its creator, on both replicas, with no conflict document.
+TEST_F(ReplicaConflicts, ChangesOfTwoUsersMergeNamingBoth) {
+    DBHANDLE db = makeDb("two.qsf");
+    saveNote(db, NOTE_CLASS_FORM, {{"$TITLE", "Memo"}, {"$ConflictAction", "1"}});
+    const NOTEID doc = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Form", "Memo"}, {"Subject", "s0"}, {"Body", "b0"}});
+    closeDb(db);
+    ASSERT_EQ(EngDbCopyContents("two.qsf", "Srv!!two.qsf", NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr), 0);
+    EngTestAdvanceClock(100);
+    EngTestSetUser(kEd);
+    change("two.qsf", doc, "by Ed");
+    EngTestAdvanceClock(100);
+    EngTestSetUser(kRita);
+    edit("Srv!!two.qsf", doc, [](NOTEHANDLE n) { EXPECT_EQ(EngItemSetText(n, "Body", "by Rita", TEXT_NUL_TERMINATED), 0); });
+    EngTestSetUser(nullptr);
+    EXPECT_EQ(conflicts(replicate("two.qsf")), 0u);
+    for (const std::string& path : {std::string("two.qsf"), std::string("Srv!!two.qsf")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(texts(path, doc, {"Subject", "Body"}), (std::vector<std::string>{"by Ed", "by Rita"}));
+        DBHANDLE d = openDb(path);
+        NOTEHANDLE n = open(d, doc);
+        std::vector<std::string> authors;
+        for (WORD i = 0, count = EngItemGetTextListCount(n, "$UpdatedBy"); i < count; ++i) {
+            char name[MAXUSERNAME + 1];
+            authors.emplace_back(name, EngItemGetTextListEntry(n, "$UpdatedBy", i, name, sizeof name));
+        }
+        EXPECT_EQ(authors, (std::vector<std::string>{kMia, kRita, kEd}));
+        closeDb(d);
+    }
+    EXPECT_EQ(changedFiles(replicate("two.qsf")), 0u);
+}
+
 // Replicas whose files were made before versions recorded what they descend from: a change made
 // on one side before the upgrade is taken as an update (the higher sequence, as before); changes
 // made on both sides after it are both kept, and a change on one side after it is an update.
