@@ -5,6 +5,7 @@
 #include "acl.h"
 #include "crypto.h"
 #include "dbadmin.h"
+#include "depositors.h"
 #include "notes.h"
 #include "objnames.h"
 #include "objowners.h"
@@ -558,6 +559,10 @@ private:
             if (STATUS st = receiveRunInfo(file_, &carried, r.noteClass, keepRunInfo, &runInfo)) return st;
         if (keepRunInfo && !runInfo)
             if (STATUS st = freeObject(file_, keepRunInfo)) return st;  // the new version has none
+        // A document new here from one who may deposit but not read here records its depositor,
+        // as the store of one does.
+        if (!have && !r.deleted)
+            if (STATUS st = recordDepositorOfItems(to_, r.noteClass, stamp, &carried)) return st;
         if (!n.objectsOf)
             if (STATUS st = listObjects(file_, r.unid, listed, true)) return st;
         Stmt q(file_, have ? "UPDATE notes SET seq = ?2, seq_time = ?3, class = ?4, modified = ?5, added = ?6,"
