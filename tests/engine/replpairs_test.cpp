@@ -140,4 +140,34 @@ TEST_F(ReplicaPairs, APairThatCannotBeOpenedIsCountedAsFailed) {
     EXPECT_EQ(subjects("Srv!!app.qsf"), std::vector<std::string>{"plain"});
 }
 
+// A direction that fails takes in nothing, and counts nothing taken in: its changes are counted
+// once, by the run that takes them in.
+TEST_F(ReplicaPairs, AFailedDirectionCountsNothingItTookIn) {
+    makePair("app.qsf");
+    add("app.qsf", "local");
+    add("Srv!!app.qsf", "server one");
+    add("Srv!!app.qsf", "server two");
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "a full disk" : "a failed commit");
+        // The received direction comes first: its commit is the second step.
+        if (full)
+            EngTestSetDiskRoom(0);
+        else
+            EngTestFailCall("EngReplReplicate:step", 2, ERR_IO);
+        REPLSTATS stats{};
+        EXPECT_NE(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), 0);
+        EngTestSetDiskRoom(-1);
+        EngTestClearFailures();
+        EXPECT_EQ(stats.Received.Failures, 1u);
+        EXPECT_EQ(stats.Received.NotesAdded + stats.Received.ChangedFiles, 0u);
+        EXPECT_EQ(stats.Sent.NotesAdded, full ? 0u : 1u);
+        EXPECT_EQ(subjects("app.qsf"), std::vector<std::string>{"local"});
+    }
+    REPLSTATS stats{};
+    ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), 0);
+    EXPECT_EQ(stats.Received.NotesAdded, 2u);
+    EXPECT_EQ(stats.Received.ChangedFiles, 1u);
+    EXPECT_EQ(subjects("app.qsf"), (std::vector<std::string>{"local", "server one", "server two"}));
+}
+
 }  // namespace

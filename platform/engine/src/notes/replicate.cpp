@@ -766,6 +766,18 @@ STATUS EngReplReplicate(const char* port, const char* server, DWORD options, WOR
         s.LastError = failure;
         if (!first) first = failure;
     };
+    // A direction that fails is rolled back whole: it counts nothing it took in.
+    const auto direction = [&](eng::Database& from, eng::Database& to, REPLFILESTATS& counts) {
+        const REPLFILESTATS before = counts;
+        const DWORD stubs = s.StubsInitialized;
+        if (STATUS failure = eng::replicateOneWay(from, to, counts, s)) {
+            const DWORD total = counts.TotalFiles;
+            counts = before;
+            counts.TotalFiles = total;
+            s.StubsInitialized = stubs;
+            fail(failure, counts);
+        }
+    };
     // Where a pair that fails before either direction begins is counted.
     REPLFILESTATS& pairs = receive ? s.Received : s.Sent;
     // A database file of either side that cannot be read may be one of a pair: a pair that
@@ -799,8 +811,8 @@ STATUS EngReplReplicate(const char* port, const char* server, DWORD options, WOR
             fail(st, pairs);
             continue;
         }
-        if (receive && (st = eng::replicateOneWay(*theirs, *mine, s.Received, s))) fail(st, s.Received);
-        if (send && (st = eng::replicateOneWay(*mine, *theirs, s.Sent, s))) fail(st, s.Sent);
+        if (receive) direction(*theirs, *mine, s.Received);
+        if (send) direction(*mine, *theirs, s.Sent);
     }
     if (!first && s.LastError) first = s.LastError;
     if (stats) *stats = s;
