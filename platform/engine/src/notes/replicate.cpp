@@ -304,6 +304,10 @@ private:
         bool merged = false;
         if (STATUS st = merge(n, have, incomingWins, stamp, &merged)) return st;
         if (merged) return NOERROR;
+        // A winner the user may not put in the place of the receiver's version (one the user may
+        // not read or change here) leaves it whole: no conflict document is made of it, which
+        // would take its objects from it. The sender keeps its own.
+        if (incomingWins && !allowed(Action::Update, have.row, have.items, &n)) return NOERROR;
         bool haveKept = false, passed = false;
         if (STATUS st = keepConflict(incomingWins ? have.row : n.row, incomingWins ? have.items : n.items,
                                      incomingWins ? have.versions : n.versions, have.row.unid, incomingWins, stamp,
