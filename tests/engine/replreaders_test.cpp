@@ -32,37 +32,23 @@ protected:
     // The server's view as a user reads it: "-<descendants>" for a category, then each document's
     // subject ("!" before a conflict document's).
     std::vector<std::string> viewAs(const char* user) {
-        DBHANDLE db = as(user);
-        HCOLLECTION col = 0;
-        EXPECT_EQ(EngCollectionOpen(db, db, view_, COLLECTION_OPEN_UPDATE, NULLHANDLE, &col, nullptr, nullptr, nullptr,
-                                    nullptr),
-                  0);
-        COLLECTIONPOSITION pos{};
-        MEMHANDLE buffer = NULLHANDLE;
-        WORD length = 0;
         DWORD returned = 0;
-        QIFReadEntries(col, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 0xFFFFFFFF,
-                       READ_MASK_NOTEID | READ_MASK_INDEXDESCENDANTS, &buffer, &length, nullptr, &returned, nullptr);
+        const std::string entries = readView(user, view_, READ_MASK_NOTEID | READ_MASK_INDEXDESCENDANTS, &returned);
+        DBHANDLE db = as(user);
         std::vector<std::string> out;
-        if (buffer) {
-            const char* p = static_cast<const char*>(EngMemLock(buffer));
-            for (DWORD i = 0; i < returned; ++i) {
-                DWORD id = 0, descendants = 0;
-                std::memcpy(&id, p + 8 * i, 4);
-                std::memcpy(&descendants, p + 8 * i + 4, 4);
-                if (id & NOTEID_CATEGORY) {
-                    out.push_back("-" + std::to_string(descendants));
-                    continue;
-                }
-                NOTEHANDLE n = NULLHANDLE;
-                out.push_back(EngNoteOpen(db, id, 0, &n) ? "refused"
-                                                         : (text(n, "$Conflict") == "1" ? "!" : "") + text(n, "Subject"));
-                if (n) EngNoteClose(n);
+        for (DWORD i = 0; i < returned; ++i) {
+            DWORD id = 0, descendants = 0;
+            std::memcpy(&id, entries.data() + 8 * i, 4);
+            std::memcpy(&descendants, entries.data() + 8 * i + 4, 4);
+            if (id & NOTEID_CATEGORY) {
+                out.push_back("-" + std::to_string(descendants));
+                continue;
             }
-            EngMemUnlock(buffer);
-            EngMemFree(buffer);
+            NOTEHANDLE n = NULLHANDLE;
+            out.push_back(EngNoteOpen(db, id, 0, &n) ? "refused"
+                                                     : (text(n, "$Conflict") == "1" ? "!" : "") + text(n, "Subject"));
+            if (n) EngNoteClose(n);
         }
-        EngCollectionClose(col);
         return out;
     }
     NOTEID view_ = 0;
