@@ -687,22 +687,7 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
             WYMailMessage message(*document);
             switch (mail->m_MailCategory) {
             case MAILCAT_INBOX: {
-                m_MailDatabase->UpdateUnreadList(m_UnreadDocuments);
-                WYNoteArray earlier;
-                m_UnreadDocuments->Copy(&earlier);
-                // Only a message read on the handheld since its record was written read makes the
-                // document read: a record that was written read (a slow HotSync reads it again)
-                // leaves a desktop "mark unread" made since as it is, for the Inbox pass to
-                // write to the handheld.
-                const bool readOnHandheld = (mail->m_Flags & MAILFLAG_READ) && !ReadMarkDiffers(mapDocument, false);
-                if (readOnHandheld && m_UnreadDocuments->Contains(document->GetNoteID())) {
-                    m_UnreadDocuments->Remove(document->GetNoteID());
-                    m_MailDatabase->SetUnreadList(m_UnreadDocuments, &earlier, 0);
-                    changed = true;
-                }
-                // Both sides read: saved on the pairing when it is set current below.
-                if (mail->m_Flags & MAILFLAG_READ)
-                    KeepReadMark(mapDocument, true);
+                changed = TakeHandheldReadMark(handheld, mapDocument, document);
                 // A document changed on the desktop as well keeps its pairing behind, so that the
                 // folder pass takes the desktop's text to the handheld with the read mark.
                 if (desktop->m_Attributes & RECATTR_DIRTY) {
@@ -782,6 +767,8 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 return;
             }
             case MAILCAT_DELETED:
+                // Read on the handheld before it was thrown away: read on the desktop too.
+                changed = TakeHandheldReadMark(handheld, mapDocument, document);
                 if (EnablePilotDeleteOption) {
                     if (const unsigned long status = MailFolderStatus(m_MailDatabase, "($Trash)")) {
                         // Without a Trash the message stays where it is on the desktop, and its

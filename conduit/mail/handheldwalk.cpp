@@ -340,6 +340,9 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
             ForgetConduitNotices(desktop, handheld);
             const std::uint8_t hh = handheld->m_Attributes;
             const std::uint8_t dt = desktop->m_Attributes;
+            // The desktop changed the message itself, not only its read mark: a change that a
+            // deletion on the handheld does not outweigh.
+            const bool edited = (dt & RECATTR_DIRTY) && document && MappedDocumentChanged(mapDocument, document);
             const std::int16_t index = handheld->m_CategoryIndex;
             auto update = [&] {
                 handheld->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
@@ -420,7 +423,7 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
             if (handheld->m_Attributes & RECATTR_ARCHIVED) {
                 AlmArchive(desktop, mapDocument, document);
             } else if (handheld->IsDeleted()) {
-                if (!(dt & RECATTR_DIRTY)) {
+                if (!edited) {
                     PendrelDelete(desktop, mapDocument, document, 0);
                 } else {
                     LogRecordWarning(desktop);

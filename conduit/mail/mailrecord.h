@@ -75,6 +75,10 @@ public:
     // Of an image unpacked from a record whose eight texts do not all end inside it (another
     // tool cut it, or wrote over its terminators): what it holds is no message of the user's.
     bool m_Damaged = false;
+    // Of an image a folder pass writes in the category the handheld moved its record to (a move
+    // the desktop did not make): the category of the desktop's folder, which the pairing keeps.
+    // -1 for any other image.
+    std::int32_t m_DesktopCategory = -1;
     // Of an image of the handheld's version: the fields whose "?" for the desktop's characters
     // RestoreLostCharacters has looked at, and of them those where which "?" stands for which
     // character (or name) cannot be told.

@@ -94,6 +94,9 @@ public:
     virtual void FastPalmToPendrel();
     virtual void PendrelToPalm() = 0;
     virtual std::int32_t ExtendSyncRecord(WYDocument* mapDocument, CBriscaRecord* image);
+    // Before a folder pass writes a paired document's image over its record: a conduit may keep
+    // what the handheld changed of the record that the desktop did not (nothing here).
+    virtual void KeepHandheldMove(CBriscaRecord*, WYDocument*) {}
     // Whether the paired document changed since the pairing was last set current (its
     // sequence; a conduit may add state of its own).
     virtual bool DocumentChangedSinceSync(WYDocument* mapDocument, WYDocument* document);

@@ -92,8 +92,9 @@ protected:
         EXPECT_EQ(openAs(user, kApp, &db), 0) << user;
         return db;
     }
-    // A view of the application database as a user reads it: the bytes QIFReadEntries gives for the read mask,
-    // every entry from the first on, and their number; with idTable, the collection's ID table.
+    // A view of the application database as a user reads it: the bytes QIFReadEntries gives for
+    // the read mask, every entry from the first on, and their number; with idTable, the
+    // collection's ID table.
     std::string readView(const char* user, NOTEID view, DWORD mask, DWORD* returned,
                          std::vector<DWORD>* idTable = nullptr) {
         DBHANDLE db = as(user);
@@ -123,13 +124,14 @@ protected:
         EngCollectionClose(col);
         return bytes;
     }
-    // Stores a Group document into the server's address book as a user: the store's status.
-    STATUS groupAs(const char* user, const std::string& name, const std::vector<std::string>& members) {
+    // Stores a Group document into a server's address book as a user: the store's status.
+    STATUS groupAs(const char* user, const std::string& name, const std::vector<std::string>& members,
+                   const char* bookPath = "Srv!!names.qsf") {
         char was[MAXUSERNAME + 1] = {};
         EngNameGetUserName(was);
         EngTestSetUser(user);
         DBHANDLE book = NULLHANDLE;
-        STATUS st = EngDbOpen("Srv!!names.qsf", &book);
+        STATUS st = EngDbOpen(bookPath, &book);
         NOTEHANDLE n = NULLHANDLE;
         if (!st) st = EngNoteCreate(book, &n);
         if (!st) st = EngItemSetText(n, "Form", "Group", TEXT_NUL_TERMINATED);
