@@ -99,37 +99,6 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-    // A view's entries as a user reads them: the bytes QIFReadEntries gives for the read mask,
-    // every entry from the first on, and their number; with idTable, the collection's ID table.
-    std::string readView(const char* user, NOTEID view, DWORD mask, DWORD* returned,
-                         std::vector<DWORD>* idTable = nullptr) {
-        DBHANDLE db = as(user);
-        HCOLLECTION col = 0;
-        EXPECT_EQ(EngCollectionOpen(db, db, view, COLLECTION_OPEN_UPDATE, NULLHANDLE, &col, nullptr, nullptr, nullptr,
-                                    nullptr),
-                  0);
-        COLLECTIONPOSITION pos{};
-        MEMHANDLE buffer = NULLHANDLE;
-        WORD length = 0;
-        *returned = 0;
-        EXPECT_EQ(QIFReadEntries(col, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 0xFFFFFFFF, mask, &buffer, &length, nullptr,
-                                 returned, nullptr),
-                  0);
-        std::string bytes;
-        if (buffer) {
-            bytes.assign(static_cast<const char*>(EngMemLock(buffer)), length);
-            EngMemUnlock(buffer);
-            EngMemFree(buffer);
-        }
-        if (idTable) {
-            DHANDLE table = NULLHANDLE;
-            EXPECT_EQ(EngCollectionGetIdTable(col, &table), 0);
-            *idTable = ids(table);
-            EngIdTableDestroy(table);
-        }
-        EngCollectionClose(col);
-        return bytes;
-    }
     // The subjects of every document of a database the caller may read (a local one: all).
     std::vector<std::string> subjectsIn(DBHANDLE db) {
         std::vector<std::string> out;

@@ -16,12 +16,17 @@ enum class Walk {
     InsideServers,   // the files that have another name there
 };
 
-// Walks the entries of dir (path relative to the walk's root: relative).
+// Walks the entries of dir (path relative to the walk's root: relative). The walks over
+// databases never visit their side files, which are no databases: a visit that opened and closed
+// one would drop the locks this process's own connection holds on it (POSIX locks belong to the
+// process), and another process would take the database's shared index for unused and rebuild
+// it under that connection.
 bool walkFolder(const std::string& dir, const std::string& relative, bool subfolders, int depth, Walk walk,
                 const std::function<bool(const std::string&, const std::string&)>& visit) {
     if (depth > kMaxFolderDepth) return false;
     for (const std::string& name : folderEntries(dir)) {
         if (holdsControlCharacter(name)) continue;  // no path names it (paths.cpp)
+        if (walk != Walk::Every && isSideFileName(name)) continue;
         const std::string path = dir + "/" + name;
         const std::string rel = relative.empty() ? name : relative + "/" + name;
         struct stat sb;

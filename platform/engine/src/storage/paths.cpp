@@ -102,18 +102,16 @@ std::string realDeepest(const std::string& absolute) {
 
 // Names no database may take, as any part of a path (a folder made for a database takes the
 // name as a file would): the side files SQLite and the engine keep beside a database (its log,
-// shared index, journal, object bytes), which another database would then share or block; and,
-// at the top of a server's folder, the files that mark the server (its name, and that it is
-// down).
+// shared index, journal, object bytes), which another database would then share or block; the
+// temporary names of files being made, which are no databases and are swept once their maker is
+// gone; and, at the top of a server's folder, the files that mark the server (its name, and that
+// it is down).
 bool reservedName(const std::string& relative, bool server) {
     size_t at = 0;
     for (;;) {
         const size_t slash = relative.find('/', at);
         const std::string name = relative.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
-        for (const char* suffix : {"-wal", "-shm", "-journal", "-objects"}) {
-            const size_t n = std::strlen(suffix);
-            if (name.size() >= n && strcasecmp(name.c_str() + name.size() - n, suffix) == 0) return true;
-        }
+        if (isSideFileName(name) || fs::isTempName(name)) return true;
         if (server && at == 0 &&
             (strcasecmp(name.c_str(), "server.down") == 0 || strcasecmp(name.c_str(), "server.name") == 0))
             return true;
@@ -132,6 +130,14 @@ bool madeUnder(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+bool isSideFileName(std::string_view name) {
+    for (std::string_view suffix : {"-wal", "-shm", "-journal", "-objects"})
+        if (name.size() >= suffix.size() &&
+            strncasecmp(name.data() + name.size() - suffix.size(), suffix.data(), suffix.size()) == 0)
+            return true;
+    return false;
+}
 
 bool reachesServers(const std::string& absolute) {
     std::string root;

@@ -23,6 +23,10 @@ namespace eng {
 // Whether a name holds a control character (below 0x20, or 0x7F): such a name names no server,
 // database or folder of the engine's.
 bool holdsControlCharacter(std::string_view name);
+// Whether a file name is that of a side file SQLite or the engine keeps beside a database (its
+// log, shared index, journal, object bytes; compared without regard to ASCII case): no database
+// takes such a name.
+bool isSideFileName(std::string_view name);
 // The folder name of a server: its common name ("Mail1" for "CN=Mail1/O=Acme" or
 // "Mail1/Acme"). Empty when the name cannot name a folder.
 std::string serverFolder(const std::string& server);
