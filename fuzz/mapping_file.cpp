@@ -70,6 +70,8 @@ long hotsync(std::uint32_t type) {
     settings.userFolder = g_work + "/user/";
     g_driver->SetHandheld(g_work + "/handheld");
     const long status = g_driver->Sync(settings);
+    // The conduit leaves the library throwing its errors; this program reads statuses.
+    WYSetThrowAllErrors(0);
     g_logs += "HotSync " + std::to_string(type) + ": " + std::to_string(status) + "\n" +
               wy::hotsync::Driver::FormatLog(g_driver->Log());
     return status;

@@ -136,6 +136,7 @@ void CPendrelMailConduit::FastPalmToPendrel()
     WalkBuffer buffer;
     try {
         m_MailDatabase->GetUnreadList(m_UnreadDocuments, 0);
+        DropDamagedPairings();
         if (EnableSlowSyncOption) {
             SlowPalmToPendrel();
             // The pairings the slow pass removed must not be found again by the walk below.
@@ -178,6 +179,7 @@ void CPendrelMailConduit::SlowPalmToPendrel()
     WalkBuffer buffer;
     try {
         m_MailDatabase->GetUnreadList(m_UnreadDocuments, 0);
+        DropDamagedPairings();
         RecoverPairings();
         StartWalk(this, &buffer, 3511);
         const char* const method = "CPendrelMailConduit::SlowPalmToPendrel";

@@ -295,6 +295,17 @@ WYDocument* CPendrelMailConduit::FindInboxState()
     return GetSyncRecFromPalmRecordID(kInboxStateKey);
 }
 
+bool CPendrelMailConduit::KeptMapChangesPoint(WYDatetime* since)
+{
+    try {
+        WYDocument* state = FindInboxState();
+        MapDocumentCloser closeState(&state);
+        return state && FirstTextElement(state, kValidItem) == "1" && GetDate(state, kMapSinceItem, since);
+    } catch (unsigned long) {
+        return false;  // a state that cannot be read keeps no point
+    }
+}
+
 bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>& inbox,
                                                std::vector<unsigned long>* visit)
 {

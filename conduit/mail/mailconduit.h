@@ -191,6 +191,7 @@ public:
     std::uint32_t m_RememberedStateNoteId = 0;
     // The state document, open, or null when there is none.
     WYDocument* FindInboxState();
+    bool KeptMapChangesPoint(WYDatetime* since) override;
     // The note IDs of a folder of the mail database as `read` gives them (FolderNoteIds or
     // FolderNoteIdSet); a folder that cannot be opened fails the pass (`method`, `position`, what
     // it was doing in `text6`), fatally unless the database lacks the folder: that leaves out the
@@ -394,7 +395,7 @@ private:
     // it cannot be written).
     std::string UserName() const;
     bool SetUserValue(const char* name, std::uint32_t value);
-    void KeepHeldBack(const std::vector<std::uint32_t>& ids) override;
+    void KeepHeldBackValue(const std::string& text) override;
     void SendDuplicateNow(WYDocument* copy);
     // The conflict copy a broken HotSync left named on the pairing, opened into *copy; whether
     // it reached the handheld already. False when there is none (or it is gone).

@@ -64,7 +64,15 @@ void CPendrelMailConduit::LogOutboxWithoutRecipients(CBriscaRecord* image)
 void CPendrelMailConduit::LogDamagedRecord(CBriscaRecord* image, WYDocument* document)
 {
     if (document) {
-        LogLine(ResourceFormat(res::kDamagedRecordPaired, LogQuote(FirstTextElement(document, "Subject"))), 22);
+        // A document damaged as well (a subject the library cannot read as text) is named by what
+        // the record's subject reads; the desktop pass names what keeps it from the handheld.
+        std::string subject;
+        try {
+            subject = LogQuote(FirstTextElement(document, "Subject"));
+        } catch (unsigned long) {
+            subject = SubjectOf(image);
+        }
+        LogLine(ResourceFormat(res::kDamagedRecordPaired, subject), 22);
         return;
     }
     const std::int16_t index = image->m_CategoryIndex;

@@ -89,7 +89,8 @@ void CPendrelMailConduit::ReadMailOptions()
         user.QueryValue(&lost, kPairingsLostValue);
         m_PairingsLost = lost != 0;
     }
-    // The records a broken HotSync held back stay held until a walk takes them again.
+    // The records a broken HotSync held back stay held until a walk takes them again (taken
+    // over once the handheld database is open: TakeOverHeldBack).
     if (user.ValueExists(kHeldBackValue)) {
         std::vector<char> text(1u << 20);
         try {
@@ -98,17 +99,7 @@ void CPendrelMailConduit::ReadMailOptions()
             text[0] = '\0';  // unreadable: those records are taken as the handheld marks them
         }
         text.back() = '\0';
-        std::vector<std::uint32_t> ids;
-        for (const char* p = text.data(); *p;) {
-            char* end = nullptr;
-            const unsigned long id = std::strtoul(p, &end, 10);
-            if (end == p)
-                break;
-            if (id > 0 && id <= 0xFFFFFF)
-                ids.push_back(static_cast<std::uint32_t>(id));
-            p = *end == ',' ? end + 1 : end;
-        }
-        TakeOverHeldBack(ids);
+        m_HeldBackLeft = text.data();
     }
     if (user.ValueExists(kInboxStateNoteValue)) {
         DWORD note = 0;
@@ -128,11 +119,8 @@ bool CPendrelMailConduit::SetUserValue(const char* name, std::uint32_t value)
     }
 }
 
-void CPendrelMailConduit::KeepHeldBack(const std::vector<std::uint32_t>& ids)
+void CPendrelMailConduit::KeepHeldBackValue(const std::string& text)
 {
-    std::string text;
-    for (const std::uint32_t id : ids)
-        text += (text.empty() ? "" : ",") + std::to_string(id);
     try {
         CUserKey user(UserName().c_str(), nullptr);
         user.SetValue(text.c_str(), kHeldBackValue);

@@ -552,7 +552,9 @@ void CPendrelMailConduit::SyncTrash()
     std::string description;
     RawRecord raw{};
     raw.m_FileHandle = m_PalmDbHandle;
-    AllocateRawRecordMemory(&raw, m_RawRecordSize);
+    // Room for any record the handheld holds (one the user wrote may be larger than those the
+    // conduit writes): it is written back whole.
+    AllocateRawRecordMemory(&raw, SYNC_MAX_RECORD_SIZE);
     try {
         CreateProgressDialog(static_cast<std::int32_t>(ids.size()), ResourceText(3517));
         for (unsigned long id : ids) {
@@ -567,7 +569,7 @@ void CPendrelMailConduit::SyncTrash()
             MapDocumentCloser closeMapDocument(&mapDocument);
             if (mapDocument) {
                 raw.m_RecId = MappedRecordId(mapDocument);
-                raw.m_TotalBytes = m_RawRecordSize;
+                raw.m_TotalBytes = SYNC_MAX_RECORD_SIZE;
                 raw.m_RecSize = 0;
                 const SYNC_STATUS status = SyncReadRecordById(&raw);
                 if (status == SYNCERR_FILE_NOT_FOUND) {
@@ -638,7 +640,8 @@ void CPendrelMailConduit::SyncDeletedMail()
         const unsigned long count = modified.GetCount();
         RawRecord raw{};
         raw.m_FileHandle = m_PalmDbHandle;
-        AllocateRawRecordMemory(&raw, m_RawRecordSize);
+        // Room for any record the handheld holds, not only for those the conduit writes.
+        AllocateRawRecordMemory(&raw, SYNC_MAX_RECORD_SIZE);
         try {
             CreateProgressDialog(static_cast<std::int32_t>(count), ResourceText(3512));
             for (unsigned long i = 0; i < count; ++i) {
@@ -659,7 +662,7 @@ void CPendrelMailConduit::SyncDeletedMail()
                         continue;
                     description = GetDocumentDescription(mapDocument);
                     raw.m_RecId = MappedRecordId(mapDocument);
-                    raw.m_TotalBytes = m_RawRecordSize;
+                    raw.m_TotalBytes = SYNC_MAX_RECORD_SIZE;
                     raw.m_RecSize = 0;
                     const SYNC_STATUS status = SyncReadRecordById(&raw);
                     if (status != 0 && status != SYNCERR_FILE_NOT_FOUND) {
@@ -735,14 +738,14 @@ void CPendrelMailConduit::ClearPalmCategory(std::int32_t folderCode, std::int16_
     RawRecord raw{};
     raw.m_FileHandle = m_PalmDbHandle;
     raw.m_CatId = category;
-    AllocateRawRecordMemory(&raw, m_RawRecordSize);
+    AllocateRawRecordMemory(&raw, SYNC_MAX_RECORD_SIZE);  // any record the handheld holds
     try {
         std::uint16_t count = 0;
         if (SyncGetDBRecordCount(m_PalmDbHandle, &count) != 0)
             count = 0;
         CreateProgressDialog(count, ResourceText(caption));
         while (count > 0) {
-            raw.m_TotalBytes = m_RawRecordSize;
+            raw.m_TotalBytes = SYNC_MAX_RECORD_SIZE;
             raw.m_CatId = category;
             EnterCriticalSection(&m_SyncManagerLock);
             const SYNC_STATUS status = SyncReadNextRecInCategory(&raw);
@@ -766,7 +769,7 @@ void CPendrelMailConduit::ClearPalmCategory(std::int32_t folderCode, std::int16_
             if (deleted != 0)
                 throw CSyncManagerAPIException(1, std::string(), method, deleteTrace, deleted, "SyncDeleteRec");
             ++m_HandheldDeletedCount;
-            std::memset(raw.m_pBytes, 0, m_RawRecordSize);
+            std::memset(raw.m_pBytes, 0, SYNC_MAX_RECORD_SIZE);
             StepProgressDialog();
         }
         PurgeDeletedRecs();

@@ -524,14 +524,9 @@ unsigned long CPendrelMailConduit::ChooseDraftOfMovedRecord(const std::string& r
 std::string SentRecordKey(CBriscaRecord* handheld)
 {
     auto* mail = static_cast<CBriscaMailRecord*>(handheld);
-    // FNV-1a over the user, the record's ID, date, flags (the read mark aside) and texts.
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    auto add = [&](const void* bytes, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i) {
-            hash ^= static_cast<const unsigned char*>(bytes)[i];
-            hash *= 0x100000001b3ULL;
-        }
-    };
+    // Over the user, the record's ID, date, flags (the read mark aside) and texts.
+    Fingerprint hash;
+    auto add = [&](const void* bytes, std::size_t size) { hash.Add(bytes, size); };
     auto addText = [&](const char* text) { add(text ? text : "", (text ? std::strlen(text) : 0) + 1); };
     addText(HotSyncUserName);
     const std::uint32_t id = mail->m_RecordId;
@@ -543,7 +538,7 @@ std::string SentRecordKey(CBriscaRecord* handheld)
     for (int i = 0; i < 8; ++i)
         addText(*mail->Text(i));
     char key[40];
-    std::snprintf(key, sizeof key, "%lu-%016llx", static_cast<unsigned long>(id), static_cast<unsigned long long>(hash));
+    std::snprintf(key, sizeof key, "%lu-%016llx", static_cast<unsigned long>(id), static_cast<unsigned long long>(hash.Value()));
     return key;
 }
 

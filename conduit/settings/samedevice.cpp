@@ -185,7 +185,7 @@ int LoadNotificationLibrary()
     return g_NotificationLibrary ? 1 : 0;
 }
 
-int DoSameDeviceCheck(const char* userName)
+int DoSameDeviceCheck(const char* userName, std::string* lastUser)
 {
     const std::string registryFailure = ResourceText(res::kSameDeviceRegistryFailure);
     // The library's "not the same device" is the refusal of an earlier check, made for that
@@ -217,6 +217,8 @@ int DoSameDeviceCheck(const char* userName)
             users.SetValue(userName, "PalmDevice");
             return Accept(refusedEarlier);
         }
+        if (lastUser)
+            *lastUser = previous;
     } catch (CRegistryError&) {
         LogLine(registryFailure, 22);
     }

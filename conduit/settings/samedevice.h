@@ -13,8 +13,9 @@ extern HMODULE g_NotificationLibrary;
 
 // Loads the notification library from the handheld desktop's folder: 1 when it was loaded.
 int LoadNotificationLibrary();
-// 1: the HotSync may go on; 0: it stops.
-int DoSameDeviceCheck(const char* userName);
+// 1: the HotSync may go on; 0: it stops. A refusal because the HotSync user is not the one last
+// seen on this desktop gives that one's name in *lastUser (when given).
+int DoSameDeviceCheck(const char* userName, std::string* lastUser = nullptr);
 
 // Dialog templates and controls of the check.
 enum {

@@ -170,6 +170,7 @@ void CPendrelConduit::EngageStandard()
             try {
                 ObtainLocalTables();
                 ObtainRemoteTables();
+                TakeOverHeldBack();
                 ReadAppPreferenceText();
                 GetRemoteCategories();
                 m_HandheldChangedMapDocs = WYNoteArray(*m_MapDatabase);
@@ -188,9 +189,9 @@ void CPendrelConduit::EngageStandard()
                     throw;
                 e.ReportToLog();
             }
-            const bool heldBackKept = !m_HeldBack.empty() || !m_HeldBackTakenOver.empty();
+            const bool heldBackKept = !m_HeldBack.empty() || !m_HeldBackLeft.empty();
             if (!m_HeldBack.empty())
-                KeepHeldBack(m_HeldBack);
+                KeepHeldBack();
             const SYNC_STATUS reset =
                 CallLocked(&m_SyncManagerLock, [&] { return SyncResetSyncFlags(m_PalmDbHandle); });
             if (reset != 0)
@@ -198,7 +199,7 @@ void CPendrelConduit::EngageStandard()
                                                "SyncResetSyncFlags");
             MarkHeldBackChanged();
             if (heldBackKept)
-                KeepHeldBack({});
+                KeepHeldBackValue(std::string());
             ClosePalmDatabase(m_PalmDbHandle, GetPalmDBName());
             UpdateSyncDB();
             m_HotSyncFinished = 1;
@@ -243,62 +244,6 @@ void CPendrelConduit::EngageStandard()
         e.AddTrace("CPendrelConduit::EngageStandard", 20);
         throw;
     }
-}
-
-void CPendrelConduit::HoldBack(std::uint32_t recordId)
-{
-    if (recordId != 0 && !IsHeldBack(recordId))
-        m_HeldBack.push_back(recordId);
-}
-
-bool CPendrelConduit::IsHeldBack(std::uint32_t recordId) const
-{
-    return std::find(m_HeldBack.begin(), m_HeldBack.end(), recordId) != m_HeldBack.end();
-}
-
-void CPendrelConduit::TakeOverHeldBack(const std::vector<std::uint32_t>& ids)
-{
-    for (const std::uint32_t id : ids) {
-        HoldBack(id);
-        m_HeldBackTakenOver.push_back(id);
-    }
-}
-
-void CPendrelConduit::ReleaseHeldBack(std::uint32_t recordId)
-{
-    const auto taken = std::find(m_HeldBackTakenOver.begin(), m_HeldBackTakenOver.end(), recordId);
-    if (taken == m_HeldBackTakenOver.end())
-        return;
-    m_HeldBackTakenOver.erase(taken);
-    m_HeldBack.erase(std::remove(m_HeldBack.begin(), m_HeldBack.end(), recordId), m_HeldBack.end());
-}
-
-void CPendrelConduit::MarkHeldBackChanged()
-{
-    if (m_HeldBack.empty())
-        return;
-    RawRecord raw{};
-    raw.m_FileHandle = m_PalmDbHandle;
-    AllocateRawRecordMemory(&raw, SYNC_MAX_RECORD_SIZE);
-    try {
-        for (const std::uint32_t id : m_HeldBack) {
-            raw.m_RecId = id;
-            raw.m_RecSize = 0;
-            raw.m_TotalBytes = SYNC_MAX_RECORD_SIZE;
-            const SYNC_STATUS read = CallLocked(&m_SyncManagerLock, [&] { return SyncReadRecordById(&raw); });
-            if (read == SYNCERR_FILE_NOT_FOUND || (read == 0 && (raw.m_Attribs & RECATTR_DELETED)))
-                continue;
-            if (read != 0)
-                throw CSyncManagerAPIException(1, std::string(), "CPendrelConduit::MarkHeldBackChanged", 1, read,
-                                               "SyncReadRecordById");
-            raw.m_Attribs = static_cast<std::uint8_t>((raw.m_Attribs & RECATTR_PRIVATE) | RECATTR_DIRTY);
-            WritePalmRecord(&raw);
-        }
-    } catch (...) {
-        FreeRawRecordMemory(&raw);
-        throw;
-    }
-    FreeRawRecordMemory(&raw);
 }
 
 void CPendrelConduit::FastSyncRecords()

@@ -175,6 +175,9 @@ public:
     // handheld with a copy kept on the desktop stay (nothing else tells that they are not to go
     // to the handheld again).
     void CleanUpPdaMapFile(bool keepArchived = false);
+    // Whether the mapping database holds a pairing (the document of what the Inbox pass saw is
+    // none).
+    bool MapHoldsPairings();
     void RefreshPdamapViews();
     WYDocument* GetSyncRecFromPalmRecordID(const char* recordId);
     WYDocument* GetSyncRecFromPendrelDocumentID(WYDocument* document);
@@ -329,6 +332,17 @@ public:
     // pairs them again by content, as after lost pairings. True when the pairing can be used.
     bool PairingReadable(WYDocument* mapDocument);
     void DropUnreadablePairing(WYDocument* mapDocument, const std::string& lookedUpKey, bool byRecord);
+    // Pairings another tool damaged are dropped (as unreadable ones, with what they bring down)
+    // before the handheld's records are walked, which would otherwise take a record's change into
+    // the wrong document: one whose record ID is gone or no number (the first is in neither view,
+    // so that its document would look unpaired to every pass), and one given that record ID. A
+    // slow HotSync, and one after a HotSync that did not end, looks at every pairing; a fast one,
+    // at the pairings changed since the point the last HotSync kept (without one, the passes meet
+    // such pairings as they go).
+    void DropDamagedPairings();
+    // The point from which the mapping database's changes since the last HotSync are searched,
+    // where the last HotSync kept one (the mail conduit keeps it with what its Inbox pass saw).
+    virtual bool KeptMapChangesPoint(WYDatetime*) { return false; }
     // A pairing met otherwise than through the views (the mapping database's changes): one whose
     // "PdaRecordId" is no text is in neither view, so that its document would look unpaired; one
     // that cannot be read is dropped as above. True when it was dropped.
@@ -341,6 +355,12 @@ public:
     void DropPairingsNotHeldBy(const std::string& recordId, UNIVERSALNOTEID droppedDocument);
     // RecordHoldsDocument for the document of that ID; false when it is gone.
     bool RecordHoldsDocumentOf(std::uint32_t recordId, UNIVERSALNOTEID unid);
+    // The live record that holds the message of the document of that ID, as pairing again tells
+    // it (ChooseMovedRecord among every record, the document packed as each category holds
+    // it); 0 when none or more than one does, or the document is gone. A dropped pairing whose
+    // record ID is not known asks it, so that a pairing given that ID (DropPairingsNotHeldBy)
+    // goes as well.
+    std::uint32_t RecordHoldingDocumentOf(UNIVERSALNOTEID unid);
     // How many pairings name the record (`byRecord`: its ID) or the document (its note map key);
     // dropping each of the (at most `count`) pairings that name it, as unreadable ones are.
     unsigned long PairingsOf(const std::string& key, bool byRecord);
@@ -367,6 +387,19 @@ public:
     // needed (ReadUnpairedRecords).
     std::multimap<std::string, std::uint32_t> m_UnpairedRecords;
     void ReadUnpairedRecords();
+    // The paired records, by the fingerprint of their content key (read with the unpaired ones).
+    std::multimap<std::uint64_t, std::uint32_t> m_PairedRecordPrints;
+    static std::uint64_t ContentPrint(const std::string& key);
+    // A document that looks new (its own pairing names nothing another tool left readable) whose
+    // message a paired record holds exactly, while that record does not hold its pairing's
+    // document: that pairing was given the record ID of this document's. It is dropped, and the
+    // document waits with it (true), so that the next HotSync pairs both again by content instead
+    // of sending the message to the handheld a second time. `raw` is a work buffer.
+    bool RecordTakenByAnotherPairing(CBriscaRecord* image, RawRecord* raw, WYDocument* document);
+    bool m_PairingNamingNothingDropped = false;
+    // Calls `each` with every record of the handheld database that is not deleted, in turn (one
+    // buffer for any record it holds).
+    void ForEachLiveRecord(const std::function<void(const RawRecord&)>& each);
     // The paired record of the image is gone from the handheld: another tool (one that installs
     // or restores records) may have given it a new unique ID. The unpaired record that holds the
     // image's message (ChooseMovedRecord) becomes the pairing's and the image's record: true when
@@ -378,6 +411,8 @@ public:
     // compares them (ChooseMovedRecord with that record the only unpaired one); true as well
     // when the handheld holds no such record (nothing to tell).
     bool RecordHoldsDocument(std::uint32_t recordId, WYDocument* document);
+    // The content key of the document's image as a new record (as the link is set up to pack).
+    std::string PackedDocumentKey(WYDocument* document);
     // Sets the link up to pack a document as a record of the category holds it; the returned
     // call (empty when nothing changed) sets it back. The generic conduit packs alike in any.
     virtual std::function<void()> PackAsCategory(std::int16_t) { return {}; }
@@ -416,7 +451,7 @@ public:
     std::int32_t m_LeftOutCount = 0;
     std::unique_ptr<CSyncManagerAPIException> m_FullFailure;
 
-    // ---- Handheld changes held back (conduit.cpp) ----
+    // ---- Handheld changes held back (heldback.cpp) ----
     // A handheld record whose change this HotSync could not take (a folder the mail database
     // lacks, a message that cannot be converted) is marked changed again once the HotSync has
     // cleared the handheld's marks, so that the next HotSync takes it again. A record that is no
@@ -428,9 +463,17 @@ public:
     // The set is kept (KeepHeldBack) from before the handheld's marks are cleared until they are
     // set again, so that a HotSync broken in between leaves it to the next one, which starts with
     // it (TakeOverHeldBack): those records are not written over until a walk takes them again
-    // (ReleaseHeldBack), and are marked changed again at its end. An empty set takes it back.
-    virtual void KeepHeldBack(const std::vector<std::uint32_t>&) {}
-    void TakeOverHeldBack(const std::vector<std::uint32_t>& ids);
+    // (ReleaseHeldBack), and are marked changed again at its end. Each record is kept with the
+    // fingerprint of what it held ("ID:fingerprint", joined with ","): the next HotSync takes over
+    // only a record the handheld still holds as it was, so that a value left for another handheld
+    // (one replaced since), or naming records that were not held back, changes nothing. An empty
+    // text takes it back.
+    void KeepHeldBack();
+    virtual void KeepHeldBackValue(const std::string&) {}
+    // The value a broken HotSync left (read with the settings); taken over once the handheld
+    // database is open.
+    std::string m_HeldBackLeft;
+    void TakeOverHeldBack();
     void ReleaseHeldBack(std::uint32_t recordId);
     std::vector<std::uint32_t> m_HeldBackTakenOver;
 

@@ -30,8 +30,10 @@ void OpenConduitOfType(std::uint8_t* properties, int /*conduitType*/)
     try {
         try {
             const std::string userName = ReadPropertyText(properties, kPropUserName, kPropCreator - kPropUserName);
-            if (!DoSameDeviceCheck(userName.c_str()) && ReadProperty32(properties, kPropSyncType) != kSyncDoNothing)
-                throw CBriscaInternalException(1, std::string(), "DoSameDeviceCheck", 1, 10);
+            std::string lastUser;
+            if (!DoSameDeviceCheck(userName.c_str(), &lastUser) &&
+                ReadProperty32(properties, kPropSyncType) != kSyncDoNothing)
+                throw CBriscaInternalException(1, userName, std::string(), lastUser, "DoSameDeviceCheck", 1, 10);
             std::unique_ptr<CUserKey> key(new CUserKey(userName.c_str(), nullptr));
             conduit = CreateMailConduit(properties);
             conduit->Engage();

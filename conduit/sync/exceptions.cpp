@@ -313,7 +313,12 @@ void CBriscaInternalException::ReportToLog()
         text += ResourceFormat(res::kRemoteTablesFormat, m_Detail);
         m_ShowTrace = 0;
     } else if (m_Code == 10) {
-        text += ResourceText(res::kSameDeviceRefused);
+        // Refused for the user last seen on this desktop (the detail): both users are named (the
+        // HotSync's, context 1, in the text alone).
+        text += m_Detail.empty()
+                    ? ResourceText(res::kSameDeviceRefused)
+                    : ResourceFormat(res::kSameDeviceRefusedUsers, std::vector<std::string>{m_Detail, m_Context1});
+        m_ShowContext = 0;
         m_Fatal = 0;
         m_ShowTrace = 0;
     } else {

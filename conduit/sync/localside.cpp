@@ -51,6 +51,10 @@ void CPendrelConduit::ObtainLocalTables()
                     failure.m_Advice = ResourceText(res::kAdviceNoConfiguration);
                 else if (status < 0x10000 && (code == ERR_INI_EMPTY || code == ERR_INI_READ || code == ERR_INI_FORMAT))
                     failure.m_Advice = ResourceText(res::kAdviceConfigurationFile);
+                // The engine never makes a configured ID file anew: another HotSync finds it
+                // missing again.
+                else if (status < 0x10000 && code == ERR_SEC_ID_FILE_MISSING)
+                    failure.m_Advice = ResourceText(res::kAdviceIdFileMissing);
                 throw failure;
             }
             PilotStayAlive();

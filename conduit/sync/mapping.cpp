@@ -94,20 +94,24 @@ bool IsMissingDocumentStatus(unsigned long status)
     return code == 0x227 || code == 0x404;
 }
 
-// The universal ID of the document a pairing names ("PdaNoteRef": two bytes, then the ID);
-// zeros when the item is missing. Throws the library's status.
+}  // namespace
+
 UNIVERSALNOTEID PairedUniversalId(WYDocument* mapDocument)
 {
-    unsigned char reference[18] = {};
+    // The type word, the count and the first ID.
+    unsigned char reference[20] = {};
     WYItem item;
     mapDocument->GetItem(WYString("PdaNoteRef"), &item);
-    item.Read(2, sizeof reference, reference);
+    item.Read(0, sizeof reference, reference);
+    // A value of another type (another tool's text, say) names no document.
+    const unsigned type = reference[0] | static_cast<unsigned>(reference[1]) << 8;
+    const unsigned count = reference[2] | static_cast<unsigned>(reference[3]) << 8;
+    if (mapDocument->HasItem(WYString("PdaNoteRef")) && (type != TYPE_NOTE_REFS || count == 0))
+        throw static_cast<unsigned long>(WYERR_ITEM_TYPE);
     UNIVERSALNOTEID unid;
-    std::memcpy(&unid, reference + 2, sizeof unid);
+    std::memcpy(&unid, reference + 4, sizeof unid);
     return unid;
 }
-
-}  // namespace
 
 void SetSequenceItems(WYDocument* mapDocument, WYDocument* document)
 {
@@ -427,6 +431,62 @@ std::string NumberedRecordId(WYDocument* mapDocument)
 
 }  // namespace
 
+bool CPendrelConduit::MapHoldsPairings()
+{
+    try {
+        WYDocumentArray documents;
+        m_MapDatabase->GetDocuments(&documents);
+        for (unsigned long i = 0; i < documents.GetCount(); ++i) {
+            WYDocument document = documents[i];
+            document.Open(0);
+            const bool state = IsInboxStateDocument(&document);
+            document.Close();
+            if (!state)
+                return true;
+        }
+        return false;
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelConduit::MapHoldsPairings", 1, status, std::string(),
+                                      std::string(), std::string(), DescribeDatabase(m_MapDatabase), std::string(),
+                                      std::string());
+    }
+}
+
+void CPendrelConduit::DropDamagedPairings()
+{
+    try {
+        std::vector<unsigned long> ids;
+        if (GetSyncType() == kSyncFast && !m_PreviousHotSyncBroken) {
+            // What changed since the last HotSync: only another tool changes pairings then.
+            WYDatetime since;
+            if (!KeptMapChangesPoint(&since))
+                return;
+            WYNoteArray changed(*m_MapDatabase);
+            m_MapDatabase->GetModifiedPendrel(since, &changed, 0x0001);
+            for (unsigned long i = 0; i < changed.GetCount(); ++i)
+                ids.push_back(changed.GetNoteID(i));
+        } else {
+            WYDocumentArray all;
+            m_MapDatabase->GetDocuments(&all);
+            for (unsigned long i = 0; i < all.GetCount(); ++i)
+                ids.push_back(WYDocument(all[i]).GetNoteID());
+        }
+        for (unsigned long id : ids) {
+            WYDocument pairing;
+            m_MapDatabase->GetDocument(id, &pairing);
+            if (pairing.IsDeleted())
+                continue;  // dropped with an earlier one
+            pairing.Open(0);
+            DropIfUnreadable(&pairing);
+            pairing.Close();
+        }
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelConduit::DropDamagedPairings", 1, status, std::string(),
+                                      std::string(), std::string(), DescribeDatabase(m_MapDatabase), std::string(),
+                                      std::string());
+    }
+}
+
 bool CPendrelConduit::DropIfUnreadable(WYDocument* mapDocument)
 {
     if (PairingReadable(mapDocument))
@@ -511,8 +571,9 @@ void CPendrelConduit::DropUnreadablePairing(WYDocument* mapDocument, const std::
         m_DocumentsToPair.insert(lookedUpKey);
     // What the pairing still names waits as well.
     std::string numberedRecord;
+    std::string recordId;  // empty unless the pairing names its record
     try {
-        const std::string recordId = RecordIdText(mapDocument);
+        recordId = RecordIdText(mapDocument);
         if (!recordId.empty())
             m_RecordsToPair.insert(static_cast<std::uint32_t>(std::strtoul(recordId.c_str(), nullptr, 10)));
         else
@@ -536,6 +597,13 @@ void CPendrelConduit::DropUnreadablePairing(WYDocument* mapDocument, const std::
     DeletePairing(mapDocument);
     if (!numberedRecord.empty() && !documentKey.empty())
         DropPairingsNotHeldBy(numberedRecord, unid);
+    if (numberedRecord.empty() && recordId.empty() && documentKey.empty())
+        m_PairingNamingNothingDropped = true;  // see RecordTakenByAnotherPairing
+    // Its record ID not known (gone, or no number): another pairing may have been given it. The
+    // record that holds this one's message tells which.
+    if (numberedRecord.empty() && recordId.empty() && !documentKey.empty())
+        if (const std::uint32_t holding = RecordHoldingDocumentOf(unid))
+            DropPairingsNotHeldBy(std::to_string(holding), unid);
     // Another pairing that names its document cannot be told apart from it (one given this
     // one's "PdaNoteRef"): it goes as well, else its record would take this one's message. Not
     // asked again where all pairings of that document are being dropped.
@@ -544,6 +612,14 @@ void CPendrelConduit::DropUnreadablePairing(WYDocument* mapDocument, const std::
         const unsigned long others = PairingsOf(documentKey, false);
         if (others != 0)
             DropPairingsOf(documentKey, others, false);
+    }
+    // So too another pairing that names its record (one given this one's "PdaRecordId"), else
+    // its document would take this one's record.
+    if (!recordId.empty() && !(byRecord && lookedUpKey == recordId)) {
+        RefreshPdamapViews();
+        const unsigned long others = PairingsOf(recordId, true);
+        if (others != 0)
+            DropPairingsOf(recordId, others, true);
     }
 }
 

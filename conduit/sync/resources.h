@@ -121,6 +121,9 @@ enum : UINT {
     kNoMailBox = 4240,
     kAdviceNoMailBox = 4241,
     kAdviceMailBoxRefused = 4242,
+    kNewHandheld = 4243,
+    kAdviceIdFileMissing = 4244,
+    kSameDeviceRefusedUsers = 4245,
     kOutboxSentMeanwhile = 4250,
 };
 }  // namespace res

@@ -27,6 +27,9 @@ bool MappedDocumentChanged(WYDocument* mapDocument, WYDocument* document);
 void SetSequenceItems(WYDocument* mapDocument, WYDocument* document);
 // Element 0 of a document's text item; empty when the list is.
 std::string FirstText(WYDocument* document, const char* name);
+// The universal ID of the document a pairing names ("PdaNoteRef": two bytes, then the ID);
+// zeros when the item is missing. Throws the library's status.
+UNIVERSALNOTEID PairedUniversalId(WYDocument* mapDocument);
 
 // The value of a hex digit (either case), or -1.
 inline int HexDigit(char c)
@@ -36,6 +39,23 @@ inline int HexDigit(char c)
     const char lower = static_cast<char>(c | 0x20);
     return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
+
+// FNV-1a over bytes added in turn: the short fingerprint by which the conduit knows a record's
+// content again in a later HotSync.
+class Fingerprint {
+public:
+    void Add(const void* bytes, std::size_t size)
+    {
+        for (std::size_t i = 0; i < size; ++i) {
+            m_Hash ^= static_cast<const unsigned char*>(bytes)[i];
+            m_Hash *= 0x100000001b3ULL;
+        }
+    }
+    std::uint64_t Value() const { return m_Hash; }
+
+private:
+    std::uint64_t m_Hash = 0xcbf29ce484222325ULL;
+};
 
 // The note map key of a universal ID: its four words as upper-case hex, each half upper word
 // first.

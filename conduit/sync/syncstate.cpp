@@ -165,12 +165,17 @@ void CPendrelConduit::ObtainRemoteTables()
             m_PalmDbHandle = record.m_FileHandle;
             // A handheld database made anew holds nothing that the pairings name, whatever the
             // sync-state records say: the HotSync is a first one, so that every message goes
-            // to the handheld again.
+            // to the handheld again. So too for a handheld without them (a new one, or one
+            // reset) where pairings of earlier HotSyncs are kept: they name another handheld's
+            // records.
             if (ReadProperty32(m_SyncProperties, kPropFirstSync) != 2) {
                 SetSyncType(kSyncSlow);
                 WriteProperty32(m_SyncProperties, kPropFirstSync, 2);
                 CleanUpPdaMapFile();
                 LogLine(ResourceText(res::kHandheldDbMadeAgain) + palmName, 22);
+            } else if (MapHoldsPairings()) {
+                CleanUpPdaMapFile();
+                LogLine(ResourceText(res::kNewHandheld), 22);
             }
         }
         m_PalmDbOpen = 1;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -63,9 +64,9 @@ std::unique_ptr<CBriscaRecord> Convert(CAlmLink* link, WYDocument* mapDocument, 
 
 // Whether the handheld holds the record as the packed one would write it already (its bytes,
 // category and private mark): rewritten, it would change nothing.
-bool SameOnHandheld(CRITICAL_SECTION* lock, std::uint8_t handle, std::uint16_t size, const RawRecord& packed)
+bool SameOnHandheld(CRITICAL_SECTION* lock, std::uint8_t handle, const RawRecord& packed)
 {
-    RawRecordBuffer current(handle, size);
+    RawRecordBuffer current(handle, SYNC_MAX_RECORD_SIZE);  // any record the handheld holds
     RawRecord* record = current.get();
     record->m_RecId = packed.m_RecId;
     if (CallLocked(lock, [&] { return SyncReadRecordById(record); }) != 0 || (record->m_Attribs & RECATTR_DELETED))
@@ -131,7 +132,7 @@ void CPendrelConduit::PilotUpdate(CBriscaRecord* image, RawRecord* raw, WYDocume
             raw->m_Attribs |= RECATTR_DIRTY;
         // A record the handheld holds as it would be written is left alone (and not counted):
         // a HotSync that pairs a handheld in step again writes nothing.
-        if (!SameOnHandheld(&m_SyncManagerLock, m_PalmDbHandle, m_RawRecordSize, *raw)) {
+        if (!SameOnHandheld(&m_SyncManagerLock, m_PalmDbHandle, *raw)) {
             try {
                 WritePalmRecord(raw);
             } catch (CSyncManagerAPIException& failure) {
@@ -190,30 +191,85 @@ void CPendrelConduit::ReadUnpairedRecords()
         m_UnpairedRecordsRead = true;
         m_UnpairedRecordsStale = false;
         m_UnpairedRecords.clear();
+        m_PairedRecordPrints.clear();
         struct Reading {
             bool* flag;
             ~Reading() { *flag = false; }
         } reading{&m_ReadingUnpairedRecords};
         m_ReadingUnpairedRecords = true;
-        RawRecordBuffer record(m_PalmDbHandle, SYNC_MAX_RECORD_SIZE);
-        for (std::uint32_t index = 0; index <= 0xFFFF; ++index) {
-            RawRecord* r = record.get();
-            r->m_RecIndex = static_cast<std::uint16_t>(index);
-            r->m_RecSize = 0;
-            r->m_TotalBytes = SYNC_MAX_RECORD_SIZE;
-            if (!ReadRecordByIndex(r))
-                break;
-            if (r->m_Attribs & RECATTR_DELETED)
-                continue;
+        ForEachLiveRecord([&](const RawRecord& r) {
             char id[16];
-            std::snprintf(id, sizeof id, "%ld", static_cast<long>(static_cast<std::int32_t>(r->m_RecId)));
+            std::snprintf(id, sizeof id, "%ld", static_cast<long>(static_cast<std::int32_t>(r.m_RecId)));
             WYDocument* pairing = GetSyncRecFromPalmRecordID(id);
-            if (pairing)
+            if (pairing) {
                 AlmAPIRecordClose(&pairing);
-            else
-                m_UnpairedRecords.emplace(RecordContentKey(*r), r->m_RecId);
+                m_PairedRecordPrints.emplace(ContentPrint(RecordContentKey(r)), r.m_RecId);
+            } else {
+                m_UnpairedRecords.emplace(RecordContentKey(r), r.m_RecId);
+            }
+        });
+    }
+}
+
+void CPendrelConduit::ForEachLiveRecord(const std::function<void(const RawRecord&)>& each)
+{
+    RawRecordBuffer record(m_PalmDbHandle, SYNC_MAX_RECORD_SIZE);
+    for (std::uint32_t index = 0; index <= 0xFFFF; ++index) {
+        RawRecord* r = record.get();
+        r->m_RecIndex = static_cast<std::uint16_t>(index);
+        r->m_RecSize = 0;
+        r->m_TotalBytes = SYNC_MAX_RECORD_SIZE;
+        if (!ReadRecordByIndex(r))
+            break;
+        if (!(r->m_Attribs & RECATTR_DELETED))
+            each(*r);
+    }
+}
+
+std::uint64_t CPendrelConduit::ContentPrint(const std::string& key)
+{
+    Fingerprint print;
+    print.Add(key.data(), key.size());
+    return print.Value();
+}
+
+bool CPendrelConduit::RecordTakenByAnotherPairing(CBriscaRecord* image, RawRecord* raw, WYDocument* document)
+{
+    // Asked where MatchUnpairedRecord matched by content and found no unpaired record, after a
+    // pairing that named nothing was dropped: a record may then hold its document's message
+    // under another's pairing. (Without such a pairing, a record that holds a document's earlier
+    // version, a conflict copy's say, is no sign of one.)
+    if (!m_PairingNamingNothingDropped || !m_UnpairedRecordsRead || m_PairedRecordPrints.empty() ||
+        image->IsDeleted())
+        return false;
+    Pack(m_Link, image, raw, m_CategoryNames, m_RawRecordSize);
+    const std::string own = NoteMapKey(*document->GetUniversalID());
+    const auto range = m_PairedRecordPrints.equal_range(ContentPrint(RecordContentKey(*raw)));
+    for (auto it = range.first; it != range.second; ++it) {
+        const std::string id = std::to_string(it->second);
+        if (PairingsOf(id, true) != 1)
+            continue;
+        WYDocument* pairing = FindMapDocument(RecordMapView(), id);
+        if (!pairing)
+            continue;
+        bool taken = false;
+        try {
+            const UNIVERSALNOTEID paired = PairedUniversalId(pairing);
+            taken = NoteMapKey(paired) != own && !RecordHoldsDocumentOf(it->second, paired);
+            if (taken)
+                DropUnreadablePairing(pairing, id, true);
+        } catch (unsigned long) {
+        } catch (...) {
+            DeleteHandle(pairing);
+            throw;
+        }
+        DeleteHandle(pairing);
+        if (taken) {
+            m_DocumentsToPair.insert(own);
+            return true;
         }
     }
+    return false;
 }
 
 bool CPendrelConduit::MatchUnpairedRecord(CBriscaRecord* image, RawRecord* raw)
@@ -243,6 +299,40 @@ bool CPendrelConduit::HandheldLacksRecord(std::uint32_t id)
     return CallLocked(&m_SyncManagerLock, [&] { return SyncReadRecordById(current.get()); }) == SYNCERR_FILE_NOT_FOUND;
 }
 
+namespace {
+
+// Calls the set-back of PackAsCategory on every way out.
+struct PackedAs {
+    std::function<void()> back;
+    ~PackedAs()
+    {
+        if (back)
+            back();
+    }
+};
+
+// Lets the records stand in for the unpaired ones meanwhile, whatever happens.
+struct RecordsAside {
+    RecordsAside(std::multimap<std::string, std::uint32_t>* kept, std::multimap<std::string, std::uint32_t>* only)
+        : kept(kept), only(only)
+    {
+        kept->swap(*only);
+    }
+    ~RecordsAside() { kept->swap(*only); }
+    std::multimap<std::string, std::uint32_t>* kept;
+    std::multimap<std::string, std::uint32_t>* only;
+};
+
+}  // namespace
+
+std::string CPendrelConduit::PackedDocumentKey(WYDocument* document)
+{
+    RawRecordBuffer packed(m_PalmDbHandle, m_RawRecordSize);
+    std::unique_ptr<CBriscaRecord> image = Convert(m_Link, nullptr, document, m_CategoryNames);
+    Pack(m_Link, image.get(), packed.get(), m_CategoryNames, m_RawRecordSize);
+    return RecordContentKey(*packed.get());
+}
+
 bool CPendrelConduit::RecordHoldsDocument(std::uint32_t recordId, WYDocument* document)
 {
     RawRecordBuffer current(m_PalmDbHandle, SYNC_MAX_RECORD_SIZE);
@@ -252,28 +342,43 @@ bool CPendrelConduit::RecordHoldsDocument(std::uint32_t recordId, WYDocument* do
     if (CallLocked(&m_SyncManagerLock, [&] { return SyncReadRecordById(record); }) != 0 ||
         (record->m_Attribs & RECATTR_DELETED))
         return true;
-    RawRecordBuffer packed(m_PalmDbHandle, m_RawRecordSize);
+    std::string key;
     {
-        struct Restore {
-            std::function<void()> back;
-            ~Restore()
-            {
-                if (back)
-                    back();
-            }
-        } restore{PackAsCategory(static_cast<std::int16_t>(record->m_CatId))};
-        std::unique_ptr<CBriscaRecord> image = Convert(m_Link, nullptr, document, m_CategoryNames);
-        Pack(m_Link, image.get(), packed.get(), m_CategoryNames, m_RawRecordSize);
+        PackedAs restore{PackAsCategory(static_cast<std::int16_t>(record->m_CatId))};
+        key = PackedDocumentKey(document);
     }
-    // The unpaired records stand aside meanwhile, whatever happens.
     std::multimap<std::string, std::uint32_t> only{{RecordContentKey(*record), recordId}};
-    struct Aside {
-        std::multimap<std::string, std::uint32_t>* kept;
-        std::multimap<std::string, std::uint32_t>* only;
-        ~Aside() { kept->swap(*only); }
-    } aside{&m_UnpairedRecords, &only};
-    m_UnpairedRecords.swap(only);
-    return ChooseMovedRecord(RecordContentKey(*packed.get())) == recordId;
+    RecordsAside aside(&m_UnpairedRecords, &only);
+    return ChooseMovedRecord(key) == recordId;
+}
+
+std::uint32_t CPendrelConduit::RecordHoldingDocumentOf(UNIVERSALNOTEID unid)
+{
+    try {
+        WYDocument document;
+        if (WYIsError(m_MailDatabase->GetDocument(&unid, &document)) || document.IsDeleted())
+            return 0;
+        document.Open(0);
+        std::multimap<std::string, std::uint32_t> records;
+        std::set<std::int16_t> categories;
+        ForEachLiveRecord([&](const RawRecord& r) {
+            records.emplace(RecordContentKey(r), r.m_RecId);
+            categories.insert(r.m_CatId);
+        });
+        RecordsAside aside(&m_UnpairedRecords, &records);
+        std::uint32_t found = 0;
+        for (const std::int16_t category : categories) {
+            PackedAs restore{PackAsCategory(category)};
+            const std::uint32_t id = ChooseMovedRecord(PackedDocumentKey(&document));
+            if (id != 0 && found != 0 && id != found)
+                return 0;
+            if (id != 0)
+                found = id;
+        }
+        return found;
+    } catch (unsigned long) {
+        return 0;  // a document that cannot be converted tells nothing
+    }
 }
 
 std::uint32_t CPendrelConduit::ChooseMovedRecord(const std::string& desktopKey)
@@ -334,9 +439,12 @@ void CPendrelConduit::SyncNewPendrelDocument(WYDocument* document)
     try {
         RawRecordBuffer raw(m_PalmDbHandle, m_RawRecordSize);
         std::unique_ptr<CBriscaRecord> image = Convert(m_Link, nullptr, document, m_CategoryNames);
-        if (!MatchUnpairedRecord(image.get(), raw.get()) &&
-            !Fits([&] { PilotAdd(image.get(), raw.get(), document, 1); }))
-            return;
+        if (!MatchUnpairedRecord(image.get(), raw.get())) {
+            if (RecordTakenByAnotherPairing(image.get(), raw.get(), document))
+                return;
+            if (!Fits([&] { PilotAdd(image.get(), raw.get(), document, 1); }))
+                return;
+        }
         image->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
         AlmAddSync(image.get(), document, nullptr);
         PilotStayAlive();
@@ -445,6 +553,10 @@ void CPendrelConduit::SyncPendrelDocument(WYDocument* mapDocument, WYDocument* d
                 const bool handled = image->m_RecordId && m_HandledHandheldIds->Contains(image->m_RecordId);
                 if (handled || WriteToHandheld(image.get(), raw.get(), mapDocument, document))
                     AlmSetCurrent(mapDocument, document);
+            } else if (deleted && IsHeldBack(image->m_RecordId)) {
+                // The handheld changed the message and this HotSync could not take the change:
+                // the record stays as the user left it, with its pairing, for the HotSync that
+                // takes it (a message deleted on the desktop is made again from it then).
             } else if (deleted) {
                 PilotDelete(image.get(), raw.get());
                 if (!document) {

@@ -298,4 +298,117 @@ TEST_F(DamagedPairingsTest, ARecordIdCopiedAndStoredAsANumberLeavesNoMessageTwic
     RunLeavingEachOnce(3, handheld);
 }
 
+// A pairing whose document reference another tool made a text as long as a reference names no
+// document: it is dropped, in a fast HotSync and in a slow one, and its message is not sent to the
+// handheld a second time (read as a reference, the text named a document that is not there).
+TEST_F(DamagedPairingsTest, ADocumentReferenceOfAnotherTypeNamesNoDocument)
+{
+    const auto handheld = SyncedAndSaved();
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "slow" : "fast");
+        Restore();
+        bool damaged = false;
+        EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
+            if (damaged || !doc.HasItem(WYString("PdaNoteRef")))
+                return;
+            damaged = true;
+            WYText text;
+            text << WYString("a text of twenty bytes");
+            ASSERT_EQ(doc.CreateItem(WYString("PdaNoteRef"), text, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+            ASSERT_EQ(doc.Save(0), 0UL);
+        });
+        ASSERT_TRUE(damaged);
+        if (slow) {
+            driver_.SetHandheld(handheld_);
+            driver_.Sync(Settings(wy::hotsync::kSlowSync));
+            WYSetThrowAllErrors(0);
+        }
+        RunLeavingEachOnce(2, handheld);
+    }
+}
+
+// One pairing given another's record ID while that one's is deleted or made a text that is no
+// number, or while that one's document reference is of another type (or both, so that it names
+// nothing: the document that looks new is found in the record), for pairings of every kind
+// (Inbox, Drafts, the custom folder), met first by a fast or a slow HotSync: the record is named
+// by the wrong document's pairing (alone, or with one that names no document). It holds the
+// other's message and not its own, so that pairing goes as well, and every message stays once on
+// the handheld (the other's message went there a second time, or the wrong document took the
+// record's draft).
+TEST_F(DamagedPairingsTest, ARecordIdCopiedWhileTheOthersIsGoneLeavesNoMessageTwice)
+{
+    const auto handheld = SyncedAndSaved();
+    std::vector<std::string> ids;
+    EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
+        if (doc.HasItem(WYString("PdaNoteRef")))
+            ids.push_back(ItemValues(doc, "PdaRecordId"));
+    });
+    ASSERT_GE(ids.size(), 10u);
+    // (A pairing that names nothing is found through its message alone, where a document looks
+    // new: a pairing of another kind given its record ID is taken for a change of that record.)
+    const struct {
+        const char* what;
+        std::function<void(WYDocument&)> damage;
+        bool anyKind;
+    } damages[] = {
+        {"record ID deleted", [](WYDocument& doc) { DamageRecordId(doc, RecordIdDamage::Deleted); }, true},
+        {"record ID no number", [](WYDocument& doc) { DamageRecordId(doc, RecordIdDamage::NoNumber); }, true},
+        {"document reference a text",
+         [](WYDocument& doc) {
+             WYText text;
+             text << WYString("");
+             ASSERT_EQ(doc.CreateItem(WYString("PdaNoteRef"), text, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+         },
+         true},
+        {"record ID deleted and document reference a number",
+         [](WYDocument& doc) {
+             DamageRecordId(doc, RecordIdDamage::Deleted);
+             WYNumbers number;
+             number << WYNumber(1.0);
+             ASSERT_EQ(doc.CreateItem(WYString("PdaNoteRef"), number, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+         },
+         false}};
+    // The first Inbox message's pairing, a draft's and the custom folder's, each given another's.
+    const std::pair<std::size_t, std::size_t> pairs[] = {{0, 1}, {1, 0}, {6, 0}, {9, 7}};
+    auto kind = [](std::size_t pairing) { return pairing < 6 ? 0 : pairing < 9 ? 1 : 2; };  // Inbox, Drafts, custom
+    for (const bool slow : {false, true})
+        for (const auto& damage : damages)
+            for (const auto& pair : pairs) {
+                const std::size_t taker = pair.first, giver = pair.second;
+                if (!damage.anyKind && kind(taker) != kind(giver))
+                    continue;
+                SCOPED_TRACE(std::string(slow ? "slow, " : "fast, ") + damage.what + ", " + ids[taker] + " takes " +
+                             ids[giver]);
+                Restore();
+                EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
+                    if (!doc.HasItem(WYString("PdaNoteRef")))
+                        return;
+                    const std::string id = ItemValues(doc, "PdaRecordId");
+                    if (id == ids[taker]) {
+                        WYText text;
+                        text << WYString(ids[giver].c_str());
+                        ASSERT_EQ(
+                            doc.CreateItem(WYString("PdaRecordId"), text, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr),
+                            0UL);
+                    } else if (id == ids[giver]) {
+                        ASSERT_NO_FATAL_FAILURE(damage.damage(doc));
+                    } else {
+                        return;
+                    }
+                    ASSERT_EQ(doc.Save(0), 0UL);
+                });
+                if (slow) {
+                    driver_.SetHandheld(handheld_);
+                    driver_.Sync(Settings(wy::hotsync::kSlowSync));
+                    WYSetThrowAllErrors(0);
+                    for (const auto& [subject, count] : HandheldCounts())
+                        EXPECT_LE(count, handheld.count(subject) ? handheld.at(subject) : 0)
+                            << "after the slow one: " << subject;
+                }
+                RunLeavingEachOnce(3, handheld);
+                if (HasFailure())
+                    return;
+            }
+}
+
 }  // namespace

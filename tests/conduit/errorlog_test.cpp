@@ -79,6 +79,14 @@ TEST_F(ErrorLogTest, EachFailureIsOneLineInTheUsersWords)
          {"Unable to find the configuration file PENDREL.INI", "Could not start the mail engine.",
           "Name the mail engine's configuration file PENDREL.INI in the variable PENDREL_INI"},
          true},
+        {"a missing ID file",
+         [this](ErrorLogTest*) {
+             env_.writeIni({{"MailFile", "mail.qsf"}, {"UserName", "CN=Ann Walker/O=Acme"}, {"KeyFileName", "ann.id"}});
+         },
+         nullptr, 0,
+         {"The configured ID file does not exist", "ann.id", "Could not start the mail engine.",
+          "Put the ID file named above back (from a backup), or name the user's ID file in the entry KeyFileName"},
+         true},
         {"no conduit settings on this desktop", [](ErrorLogTest* t) {
              std::remove(t->DataPath("registry").c_str());
              WyRegistryReset();

@@ -337,7 +337,14 @@ TEST_F(HotSyncTest, SameDeviceCheckAsksWhenTheUserChanges)
     SetRegDword(std::string(kUsers) + "\\" + user_ + "\\Mail", "InboxOption", 3);
     auto bob = Settings(kFastSync);
     bob.userName = "Bob Stone";
-    const std::string refused = Entry(22, R(4080) + R(3477));
+    // The refusal names the user last seen here and the one of this HotSync.
+    auto refusedFor = [&](const std::string& user) {
+        std::string text = R(4245);
+        for (const std::string& name : {user_, user})
+            text.replace(text.find("%s"), 2, name);
+        return Entry(22, R(4080) + text);
+    };
+    const std::string refused = refusedFor("Bob Stone");
 
     // Nobody answers: the question says No by itself after 30 seconds.
     EXPECT_EQ(Lines(HotSync(bob)), (std::vector<std::string>{refused, failed_}));
@@ -360,7 +367,7 @@ TEST_F(HotSyncTest, SameDeviceCheckAsksWhenTheUserChanges)
     EXPECT_TRUE(HotSync(Settings(wy::hotsync::kDoNothing)).empty());
     auto ann = Settings(kFastSync);
     ann.userName = "ann walker";  // another case is another name
-    EXPECT_EQ(Lines(HotSync(ann)), (std::vector<std::string>{refused, failed_}));
+    EXPECT_EQ(Lines(HotSync(ann)), (std::vector<std::string>{refusedFor("ann walker"), failed_}));
     WyUiReset();
     EXPECT_EQ(Lines(HotSync(Settings(kFastSync))), (std::vector<std::string>{Entry(19, ""), closing_}));
     EXPECT_TRUE(wy::ui::ShownSoFar().empty());

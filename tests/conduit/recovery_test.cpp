@@ -59,19 +59,36 @@ TEST_F(RecoveryTest, LostMappingDatabaseIsRebuiltFromTheContent)
     EXPECT_EQ(State(), before);
 }
 
-// A handheld whose mail database is gone (while its sync-state records stay) gets every message
-// again, once, and the log says so.
+// A handheld whose mail database is gone (while its sync-state records stay), and a new, empty
+// handheld in place of the old one, are synchronised as at a first HotSync: every message goes to
+// it again, once (added, not updated), and the log says so.
 TEST_F(RecoveryTest, LostHandheldMailDatabaseIsFilledAgain)
 {
     MakeDesktop();
     Run();
+    Save();
     const auto before = State();
-    ASSERT_EQ(std::remove((handheld_ + "/MailDB.pdb").c_str()), 0);
-    const auto log = Run();
-    EXPECT_TRUE(Logged(log, "The handheld had lost its mail")) << Difference({}, State());
-    EXPECT_EQ(State(), before) << Difference(before, State());
-    Run();
-    EXPECT_EQ(State(), before);
+    const struct {
+        const char* what;
+        std::vector<const char*> removed;
+        const char* logged;
+    } cases[] = {{"mail database gone", {"MailDB.pdb"}, "The handheld had lost its mail"},
+                 {"a new, empty handheld", {"MailDB.pdb", "MailDBSync.pdb"},
+                  "This handheld holds none of the mail of earlier HotSyncs"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore();
+        for (const char* file : c.removed)
+            ASSERT_EQ(std::remove((handheld_ + "/" + file).c_str()), 0) << file;
+        driver_.SetCommandLine("hotsync -v");
+        const auto log = Run();
+        driver_.SetCommandLine("hotsync");
+        EXPECT_TRUE(Logged(log, c.logged)) << Difference({}, State());
+        EXPECT_TRUE(Logged(log, "To the handheld: " + std::to_string(Count(before, "record|")) + " added, 0 updated"));
+        EXPECT_EQ(State(), before) << Difference(before, State());
+        Run();
+        EXPECT_EQ(State(), before);
+    }
 }
 
 // A desktop edit of an Inbox message that the handheld read meanwhile reaches the handheld with

@@ -4,6 +4,8 @@
 
 #include "mail/mailrecord.h"
 
+#include "handheldmail.h"
+
 #include "npendrel_test.h"
 #include "build_paths.h"
 
@@ -326,6 +328,20 @@ wy::pdb::Record& ReliabilityTest::AddHandheldMail(wy::pdb::Database* db, std::in
     SetHandheldMail(&record, category, subject, to, body);
     db->records.push_back(record);
     return db->records.back();
+}
+
+void ReliabilityTest::ShortenLongSubjects(const std::string& subject)
+{
+    wy::pdb::Database db = Handheld("MailDB");
+    for (auto& r : db.records) {
+        const auto image = UnpackRecord(r);
+        if (image->m_Subject && std::strlen(image->m_Subject) > 1000) {
+            image->SetText(&image->m_Subject, subject.c_str());
+            r.data = demo::PackMailImage(image.get(), 24000);
+            r.flags |= wy::pdb::kRecDirty;
+        }
+    }
+    ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", db));
 }
 
 void ReliabilityTest::Save()

@@ -49,6 +49,10 @@ protected:
     static wy::pdb::Record& AddHandheldMail(wy::pdb::Database* db, std::int32_t category, const char* subject,
                                             const char* to, const char* body);
 
+    // The handheld user gives every record whose subject is longer than 1,000 bytes the subject
+    // `subject` (marked changed).
+    void ShortenLongSubjects(const std::string& subject);
+
     // Saves the whole data folder (databases, handheld, registry) and puts it back.
     void Save();
     void Restore();

@@ -551,16 +551,7 @@ TEST_F(UnholdableTextTest, DraftEditedBeyondWhatTheDesktopTakesStaysOnTheHandhel
 
     // Shortened on the handheld.
     Restore();
-    wy::pdb::Database db = Handheld("MailDB");
-    for (auto& r : db.records) {
-        const auto image = UnpackRecord(r);
-        if (image->m_Subject && std::strlen(image->m_Subject) > 1000) {
-            image->SetText(&image->m_Subject, "Short again");
-            r.data = demo::PackMailImage(image.get(), 24000);
-            r.flags |= wy::pdb::kRecDirty;
-        }
-    }
-    ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), db));
+    ASSERT_NO_FATAL_FAILURE(ShortenLongSubjects("Short again"));
     EXPECT_EQ(Said(Run()), std::vector<std::string>{"20|Pendrel Mail"});
     const auto taken = Messages("mail.qsf");
     EXPECT_EQ(std::count(taken.begin(), taken.end(), original), 1) << Difference({}, taken);

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kSqliteReadOnly = 8;  // SQLITE_READONLY
+constexpr int kSqliteBusy = 5;      // SQLITE_BUSY
 
 std::string message(unsigned long status) {
     char buffer[1024];
@@ -151,6 +152,19 @@ TEST(FileMessages, EachProblemHasItsStatusAndItsMessageNamesTheFile) {
              return openDatabase(started.session, "sub/none.qsf");
          },
          ERR_NOEXIST, "File does not exist", "sub/none.qsf", false},
+        {"database another writer holds",
+         [](wytest::TestEnv& env) {
+             Started started(env);
+             EngTestFailSql("BEGIN IMMEDIATE", 1, kSqliteBusy, FALSE);
+             return saveMemo(started.session);
+         },
+         ERR_DB_IN_USE, "Database is in use", "mail.qsf", false},
+        {"path that leaves the data directory",
+         [](wytest::TestEnv& env) {
+             Started started(env);
+             return openDatabase(started.session, "../outside.qsf");
+         },
+         ERR_BAD_PATH, "Invalid path name", "../outside.qsf", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -91,3 +91,33 @@ TEST_F(DepositsTest, OnlyADepositorsDocumentsRecordTheirDepositorAndTheQuestionN
     EXPECT_EQ(EngDbFindOwnDeposit(local, "Key", "k", nullptr), ERR_BAD_PARAM);
     EXPECT_EQ(EngDbFindOwnDeposit(NULLHANDLE, "Key", "k", &found), ERR_BAD_HANDLE);
 }
+
+// A depositor's documents reach the box through the depositor's replica of it as well: the
+// replication that takes them in records who deposited them, as the store does, whatever they
+// claim; so the depositor finds them, and the one they claim does not.
+TEST_F(DepositsTest, ADepositThroughAReplicaRecordsItsDepositor) {
+    EngTestSetUser(kDee);
+    ASSERT_EQ(EngDbCopyContents(kBox, "box.qsf", NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr), 0);
+    DBHANDLE local = NULLHANDLE;
+    ASSERT_EQ(openAs(kDee, "box.qsf", &local), 0);
+    saveNote(local, NOTE_CLASS_DOCUMENT, {{"Key", "k-dee"}});
+    saveNote(local, NOTE_CLASS_DOCUMENT, {{"Key", "k-claim"}, {"$Depositor", kEve}});
+    EngTestSetUser(kDee);
+    REPLSTATS stats{};
+    char list[REPL_FILE_LIST_SIZE] = "box.qsf";
+    ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 1, list, nullptr, &stats), 0);
+    EXPECT_EQ(stats.Sent.NotesAdded, 2u);
+    EXPECT_EQ(asks(kDee, "Key", "k-dee"), "found");
+    EXPECT_EQ(asks(kDee, "Key", "k-claim"), "found");
+    EXPECT_EQ(asks(kEve, "Key", "k-claim"), "none");
+    // Replicated by one who may read the box, a document keeps what it holds.
+    EngTestSetUser(kMia);
+    ASSERT_EQ(EngDbCopyContents(kBox, "read.qsf", NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr), 0);
+    DBHANDLE mine = NULLHANDLE;
+    ASSERT_EQ(openAs(kMia, "read.qsf", &mine), 0);
+    saveNote(mine, NOTE_CLASS_DOCUMENT, {{"Key", "k-mia"}, {"$Depositor", kEve}});
+    std::memcpy(list, "read.qsf", sizeof "read.qsf");
+    EngTestSetUser(kMia);
+    ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 1, list, nullptr, &stats), 0);
+    EXPECT_EQ(asks(kEve, "Key", "k-mia"), "found");
+}

@@ -99,37 +99,6 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-    // A view's entries as a user reads them: the bytes QIFReadEntries gives for the read mask,
-    // every entry from the first on, and their number; with idTable, the collection's ID table.
-    std::string readView(const char* user, NOTEID view, DWORD mask, DWORD* returned,
-                         std::vector<DWORD>* idTable = nullptr) {
-        DBHANDLE db = as(user);
-        HCOLLECTION col = 0;
-        EXPECT_EQ(EngCollectionOpen(db, db, view, COLLECTION_OPEN_UPDATE, NULLHANDLE, &col, nullptr, nullptr, nullptr,
-                                    nullptr),
-                  0);
-        COLLECTIONPOSITION pos{};
-        MEMHANDLE buffer = NULLHANDLE;
-        WORD length = 0;
-        *returned = 0;
-        EXPECT_EQ(QIFReadEntries(col, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 0xFFFFFFFF, mask, &buffer, &length, nullptr,
-                                 returned, nullptr),
-                  0);
-        std::string bytes;
-        if (buffer) {
-            bytes.assign(static_cast<const char*>(EngMemLock(buffer)), length);
-            EngMemUnlock(buffer);
-            EngMemFree(buffer);
-        }
-        if (idTable) {
-            DHANDLE table = NULLHANDLE;
-            EXPECT_EQ(EngCollectionGetIdTable(col, &table), 0);
-            *idTable = ids(table);
-            EngIdTableDestroy(table);
-        }
-        EngCollectionClose(col);
-        return bytes;
-    }
     // The subjects of every document of a database the caller may read (a local one: all).
     std::vector<std::string> subjectsIn(DBHANDLE db) {
         std::vector<std::string> out;
@@ -367,6 +336,45 @@ TEST_F(EngineDocReaders, AViewShowsOnlyWhatItsReaderMayRead) {
               (std::vector<std::string>{"- 2", "staff 1", "reply 0", "- 1", "open 0", "hush shown", "find 0"}));
     EXPECT_EQ(seen(kMia), (std::vector<std::string>{"- 2", "staff 1", "reply 0", "- 4", "audit 0", "boss 0",
                                                     "garbled 0", "open 0", "hush shown", "find 0"}));
+}
+
+// A document's responses (the count and table its open gives) are those the user may read, so
+// that one left out of a response neither counts it nor finds it there to open.
+TEST_F(EngineDocReaders, ADocumentsResponsesAreThoseItsReaderMayRead) {
+    DBHANDLE db = makeApp();
+    const NOTEID thread = saveDoc(db, "thread", "plain", {});
+    ORIGINATORID parent{};
+    ASSERT_EQ(EngNoteGetInfoById(db, thread, &parent, nullptr, nullptr), 0);
+    std::string ref;
+    viewdesign::put16(&ref, 1);
+    ref.append(reinterpret_cast<const char*>(&parent), 16);
+    for (const auto& [subject, readers] : std::vector<std::pair<const char*, const char*>>{
+             {"reply", ""}, {"hushed", "Staff"}, {"bossy", kMia}}) {
+        NOTEHANDLE n = NULLHANDLE;
+        ASSERT_EQ(EngNoteCreate(db, &n), 0);
+        EXPECT_EQ(EngItemSetText(n, "Subject", subject, TEXT_NUL_TERMINATED), 0);
+        if (*readers) appendList(n, "$Readers", ITEM_SUMMARY | ITEM_READERS, {readers});
+        EXPECT_EQ(EngItemAppend(n, ITEM_SUMMARY, "$REF", 4, TYPE_NOTE_REFS, ref.data(), static_cast<DWORD>(ref.size())),
+                  0);
+        ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+        NOTEID id = 0;
+        EngNoteReadHeader(n, NOTE_MEMBER_ID, &id);
+        subjects_[id] = subject;
+        EngNoteClose(n);
+    }
+    for (const auto& [user, responses] : std::vector<std::pair<const char*, std::vector<std::string>>>{
+             {kEd, {"reply"}}, {kRita, {"hushed", "reply"}}, {kMia, {"bossy", "hushed", "reply"}}}) {
+        SCOPED_TRACE(user);
+        NOTEHANDLE n = NULLHANDLE;
+        ASSERT_EQ(EngNoteOpen(as(user), thread, OPEN_RESPONSE_INFO, &n), 0);
+        DWORD count = 0;
+        DHANDLE table = NULLHANDLE;
+        EXPECT_EQ(EngNoteReadHeader(n, NOTE_MEMBER_RESPONSE_COUNT, &count), 0);
+        EXPECT_EQ(EngNoteReadHeader(n, NOTE_MEMBER_RESPONSES, &table), 0);
+        EXPECT_EQ(count, responses.size());
+        EXPECT_EQ(named(ids(table)), responses);
+        EngNoteClose(n);
+    }
 }
 
 // A file of the previous version learns its restricted documents when it is first opened.

@@ -158,6 +158,39 @@ TEST_F(EngineOnePath, AHardLinkToAServersFileIsRefused) {
     EXPECT_EQ(openAs(kMia, "Srv!!payroll.qsf", &db), 0);
 }
 
+// A file of two names in the servers' folder (a hard link into another server's folder, where
+// that server's groups would judge it) is refused by both names, and the servers' walks pass over
+// it, until one name goes; the temporary name a file has while the engine makes it is no second
+// name.
+TEST_F(EngineOnePath, AFileOfTwoNamesInTheServersFolderIsRefused) {
+    EngTestSetUser(kMia);
+    ASSERT_EQ(EngDbCreate("Srv!!payroll.qsf", 0, FALSE, 0, 0, 0), 0);
+    DBHANDLE db = NULLHANDLE;
+    ASSERT_EQ(openAs(kMia, "Srv!!payroll.qsf", &db), 0);
+    storeAcl(db, makeAcl(ACL_LEVEL_NOACCESS, {{kMia, ACL_LEVEL_MANAGER, 0},
+                                              {"LocalDomainServers", ACL_LEVEL_MANAGER, ACL_ENTRY_GROUP}}));
+    DBREPLICAINFO replica{};
+    ASSERT_EQ(EngDbGetReplicaInfo(db, &replica), 0);
+    // The stranger runs a server of her own, whose book makes her one of its LocalDomainServers.
+    ASSERT_EQ(::mkdir(env_.file("servers/Other").c_str(), 0755), 0);
+    EngTestSetUser("Other");
+    ASSERT_EQ(EngDbCreate("Other!!names.qsf", 0, FALSE, 0, 0, 0), 0);
+    ASSERT_EQ(groupAs("Other", "LocalDomainServers", {kEve}, "Other!!names.qsf"), 0);
+    const std::string file = env_.file("servers/Srv/payroll.qsf");
+    ASSERT_EQ(::link(file.c_str(), env_.file("servers/Other/payroll.qsf").c_str()), 0);
+    EXPECT_EQ(openAs(kEve, "Other!!payroll.qsf", &db), ERR_BAD_PATH);
+    EXPECT_EQ(openAs(kMia, "Srv!!payroll.qsf", &db), ERR_BAD_PATH);
+    DBHANDLE dir = NULLHANDLE;
+    ASSERT_EQ(openAs(kEve, "Other!!", &dir), 0);
+    char found[256];
+    EXPECT_EQ(EngDbFindByReplicaId(dir, &replica.ReplicaID, found, sizeof found), ERR_NOEXIST);
+    ASSERT_EQ(::unlink(env_.file("servers/Other/payroll.qsf").c_str()), 0);
+    EXPECT_EQ(openAs(kEve, "Other!!payroll.qsf", &db), ERR_NOEXIST);
+    ASSERT_EQ(::link(file.c_str(), (file + ".new-999999999-1-0000abcd").c_str()), 0);
+    EXPECT_EQ(openAs(kMia, "Srv!!payroll.qsf", &db), 0);
+    EXPECT_EQ(openAs(kEve, "Srv!!payroll.qsf", &db), ERR_NO_ACCESS);
+}
+
 // A database's file name holds at most 212 bytes, leaving room for the temporary name it is
 // made under and that name's side files: a longer one is refused up front, locally and on a
 // server, before anything is made.

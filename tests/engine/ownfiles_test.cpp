@@ -120,9 +120,10 @@ TEST_F(EngineOwnFiles, EveryRoadGivesTheServersOwnFilesTheirAcl) {
     }
 }
 
-// A book an earlier version made has no ACL: anyone writes its groups, so they give no rights
-// until the server opens it, which gives it its ACL (and says so); anyone else who opens it is
-// told that it is open to everyone.
+// A book an earlier version made has no ACL: its groups, which anyone could write then, give no
+// rights until the server opens it, which gives it its ACL (and says so). Meanwhile it is judged by
+// the ACL it is made with now: the stranger writes no group, stores no ACL that names her (which
+// would make its writers look known) and deletes nothing, and is told so.
 TEST_F(EngineOwnFiles, ABookWithoutAnAclGivesNoGroupRightsUntilTheServerOpensIt) {
     EngTestSetUser("Srv");
     ASSERT_EQ(EngDbCreate(kServerBook, 0, FALSE, 0, 0, 0), 0);
@@ -131,15 +132,30 @@ TEST_F(EngineOwnFiles, ABookWithoutAnAclGivesNoGroupRightsUntilTheServerOpensIt)
     ASSERT_EQ(openAs("Srv", kApp, &app), 0);
     storeAcl(app, makeAcl(ACL_LEVEL_NOACCESS, {{"Srv", ACL_LEVEL_MANAGER, ACL_ENTRY_SERVER},
                                                {"LocalDomainServers", ACL_LEVEL_MANAGER, ACL_ENTRY_GROUP}}));
+    ASSERT_EQ(groupAs("Srv", "LocalDomainServers", {kEve}), 0);  // as anyone could write it then
     closeDatabases();
     sqlExec(env_.file("servers/Srv/names.qsf"), "DELETE FROM notes WHERE (class & 32767) = " +
                                                      std::to_string(NOTE_CLASS_ACL));
     ::testing::internal::CaptureStderr();
-    ASSERT_EQ(groupAs(kEve, "LocalDomainServers", {kEve}), 0);  // the earlier version's hole
+    EXPECT_EQ(groupAs(kEve, "Staff", {kEve}), ERR_NO_CREATE_ACCESS);
     const std::string toStranger = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(toStranger.find("Srv!!names.qsf has no access control list"), std::string::npos) << toStranger;
-    EXPECT_NE(toStranger.find("until the server opens it"), std::string::npos) << toStranger;
-    EXPECT_EQ(noticeOfOpen(kEve, kServerBook), "");  // said once
+    EXPECT_NE(toStranger.find("Srv!!names.qsf, made by an earlier version, has no access control list: until the "
+                              "server opens it"),
+              std::string::npos)
+        << toStranger;
+    EXPECT_NE(toStranger.find("a Reader of it, and its Group documents give no rights"), std::string::npos)
+        << toStranger;
+    DBHANDLE book = NULLHANDLE;
+    ASSERT_EQ(openAs(kEve, kServerBook, &book), 0);
+    const DHANDLE hers = makeAcl(ACL_LEVEL_READER, {{kEve, ACL_LEVEL_MANAGER, 0}});
+    EXPECT_EQ(EngAclStore(book, hers, 0, 0), ERR_NO_MANAGER_ACCESS);
+    EngMemFree(hers);
+    DHANDLE seen = NULLHANDLE;
+    ASSERT_EQ(EngAclRead(book, &seen), 0);
+    EXPECT_EQ(entries(seen), (std::vector<std::string>{"-Default-=2/0", "Srv=6/2"}));
+    EngMemFree(seen);
+    closeDatabases();
+    EXPECT_EQ(EngDbDelete(kServerBook), ERR_NO_MANAGER_ACCESS);
     DBHANDLE db = NULLHANDLE;
     EXPECT_EQ(openAs(kEve, kApp, &db), ERR_NO_ACCESS);
 
@@ -147,14 +163,15 @@ TEST_F(EngineOwnFiles, ABookWithoutAnAclGivesNoGroupRightsUntilTheServerOpensIt)
     EXPECT_NE(toServer.find("Srv!!names.qsf, made by an earlier version"), std::string::npos) << toServer;
     EXPECT_NE(toServer.find("Group documents"), std::string::npos) << toServer;
     EXPECT_EQ(aclAsServer(kServerBook), (std::vector<std::string>{"-Default-=2/0", "Srv=6/2"}));
+    EXPECT_EQ(openAs(kEve, kApp, &db), 0);  // the group the server is told to check counts again
     EXPECT_EQ(groupAs(kEve, "Staff", {kEve}), ERR_NO_CREATE_ACCESS);
     EXPECT_EQ(groupAs("Srv", "Staff", {kHub}), 0);
 }
 
 // A user's mail database or "mail.box" an earlier version made without an ACL: every open of it
-// by anyone but the server, which gives "mail.box" its own, says once that it is open to
-// everyone; one with an ACL says nothing, nor does a database made a moment ago, which holds
-// nothing yet.
+// by anyone but the server, which gives "mail.box" its own, says once what it is open to (the
+// mail database to everyone, "mail.box" to deposits until the server opens it); one with an ACL
+// says nothing, nor does a database made a moment ago, which holds nothing yet.
 TEST_F(EngineOwnFiles, OpeningAServersDatabaseWithoutAnAclSaysItIsOpenToEveryone) {
     EngTestSetUser("Srv");
     ASSERT_EQ(EngDbCreate("Srv!!mail.box", 0, FALSE, 0, 0, 0), 0);
@@ -178,7 +195,9 @@ TEST_F(EngineOwnFiles, OpeningAServersDatabaseWithoutAnAclSaysItIsOpenToEveryone
               std::string::npos)
         << mail;
     EXPECT_EQ(noticeOfOpen(kMia, kAnnMail), "");
-    EXPECT_NE(noticeOfOpen(kEve, "Srv!!mail.box").find("until the server opens it"), std::string::npos);
+    EXPECT_NE(noticeOfOpen(kEve, "Srv!!mail.box").find("until the server opens it, which gives it its access control "
+                                                         "list, everyone but the server is a Depositor of it"),
+              std::string::npos);
     EXPECT_EQ(noticeOfOpen(kEve, kApp), "");
     // The server's open gives "mail.box" its ACL; where that cannot be written, the open goes on
     // and says what to do.

@@ -3,6 +3,7 @@
 // made against a deletion stays, a form that asks for it merges changes of other items into one
 // version, and a change made after seeing the other side's is a plain update. Files stored before
 // versions recorded what they descend from keep replicating.
+#include "npendrel_attach.h"
 #include "replica_fixture.h"
 
 #include <functional>
@@ -173,6 +174,76 @@ TEST_F(ReplicaConflicts, AFormAskingForMergesTakesChangesOfOtherItemsIntoOneVers
         EXPECT_EQ(conflicts(replicate(name)), 0u);
         EXPECT_EQ(texts(name, doc, {"Subject"}), std::vector<std::string>{"later"});
     }
+}
+
+// Two users change other items of a document whose form asks for merges, one on each replica:
+// the record of who saved it differs on each side, as every save writes it, and is no change of
+// theirs that keeps the versions apart. They merge into one version naming both of them after
+// its creator, on both replicas, with no conflict document.
+TEST_F(ReplicaConflicts, ChangesOfTwoUsersMergeNamingBoth) {
+    DBHANDLE db = makeDb("two.qsf");
+    saveNote(db, NOTE_CLASS_FORM, {{"$TITLE", "Memo"}, {"$ConflictAction", "1"}});
+    const NOTEID doc = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Form", "Memo"}, {"Subject", "s0"}, {"Body", "b0"}});
+    closeDb(db);
+    ASSERT_EQ(EngDbCopyContents("two.qsf", "Srv!!two.qsf", NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr), 0);
+    EngTestAdvanceClock(100);
+    EngTestSetUser(kEd);
+    change("two.qsf", doc, "by Ed");
+    EngTestAdvanceClock(100);
+    EngTestSetUser(kRita);
+    edit("Srv!!two.qsf", doc, [](NOTEHANDLE n) { EXPECT_EQ(EngItemSetText(n, "Body", "by Rita", TEXT_NUL_TERMINATED), 0); });
+    EngTestSetUser(nullptr);
+    EXPECT_EQ(conflicts(replicate("two.qsf")), 0u);
+    for (const std::string& path : {std::string("two.qsf"), std::string("Srv!!two.qsf")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(texts(path, doc, {"Subject", "Body"}), (std::vector<std::string>{"by Ed", "by Rita"}));
+        DBHANDLE d = openDb(path);
+        NOTEHANDLE n = open(d, doc);
+        std::vector<std::string> authors;
+        for (WORD i = 0, count = EngItemGetTextListCount(n, "$UpdatedBy"); i < count; ++i) {
+            char name[MAXUSERNAME + 1];
+            authors.emplace_back(name, EngItemGetTextListEntry(n, "$UpdatedBy", i, name, sizeof name));
+        }
+        EXPECT_EQ(authors, (std::vector<std::string>{kMia, kRita, kEd}));
+        closeDb(d);
+    }
+    EXPECT_EQ(changedFiles(replicate("two.qsf")), 0u);
+}
+
+// A change made against one that the replicating user may not read (the server's version names
+// its readers, the user not among them) cannot take its place there, however much later it was:
+// the server's version stays whole, no conflict document is made of it, and its attachment stays
+// its own; the user's change stays on the user's replica.
+TEST_F(ReplicaConflicts, AWinnerThatMayNotReplaceAHiddenVersionLeavesItWhole) {
+    EngTestSetUser(kMia);
+    ASSERT_EQ(EngDbCreate(kApp, 0, FALSE, 0, 0, 0), 0);
+    DBHANDLE db = as(kMia);
+    const NOTEID doc = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "s0"}});
+    storeAcl(db, makeAcl(ACL_LEVEL_NOACCESS, {{kMia, ACL_LEVEL_MANAGER, 0}, {kEd, ACL_LEVEL_EDITOR, 0}}));
+    EngTestSetUser(kEd);
+    ASSERT_EQ(EngDbCopyContents(kApp, "app.qsf", NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr), 0);
+    EngTestAdvanceClock(100);
+    NOTEHANDLE n = open(db, doc);
+    EngTestSetUser(kMia);
+    appendList(n, "$Readers", ITEM_SUMMARY | ITEM_READERS, {kMia});
+    wytest::writeFile(env_.file("kept.bin"), std::string(5000, 'm'));
+    ASSERT_EQ(EngNoteAttachFile(n, "$FILE", 5, env_.file("kept.bin").c_str(), "kept.bin", 0), 0);
+    ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+    EngTestAdvanceClock(100);
+    EngTestSetUser(kEd);
+    change("app.qsf", doc, "later");
+    const REPLSTATS stats = replicate("app.qsf");
+    EXPECT_EQ(conflicts(stats), 0u);
+    EXPECT_EQ(subjects("app.qsf"), std::vector<std::string>{"later"});
+    EngTestSetUser(kMia);
+    EXPECT_EQ(subjects(kApp), std::vector<std::string>{"s0"});
+    NOTEHANDLE kept = open(as(kMia), doc);
+    BLOCKID item, value;
+    WORD type;
+    DWORD length;
+    ASSERT_EQ(EngItemFind(kept, "$FILE", 5, &item, &type, &value, &length), 0);
+    ASSERT_EQ(EngNoteExtractFile(kept, item, env_.file("out.bin").c_str(), nullptr), 0);
+    EXPECT_EQ(wytest::readFile(env_.file("out.bin")), std::string(5000, 'm'));
 }
 
 // Replicas whose files were made before versions recorded what they descend from: a change made

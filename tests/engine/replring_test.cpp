@@ -3,9 +3,14 @@
 // neighbours replicate at random. Once the ring has gone round, every replica holds the same,
 // and every acknowledged save is there: in the document's text (the winner descends from it)
 // or in a conflict document of it. Changes made on one replica alone then travel as updates.
+// The same holds with writers and replications in processes of their own, some of them killed.
 #include "storage_fixture.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <functional>
 
 #include <map>
 #include <random>
@@ -138,6 +143,65 @@ protected:
         }
     }
 
+    // A process of its own, started on configuration j with its clock at `clock`, that runs
+    // `work` and ends; the caller waits for it.
+    pid_t spawn(int j, int64_t clock, const std::function<int()>& work) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            EngInitStop();
+            if (EngInitStartFromConfig(inis_[j].c_str()) != NOERROR) ::_exit(2);
+            EngTestSetClock(clock, 0);
+            const int code = work();
+            EngInitStop();
+            ::_exit(code);
+        }
+        return child;
+    }
+    // A writer of its own process on replica j: saves document d `saves` times (each adding its
+    // mark to the text it read), noting each save the engine acknowledged in its log; it may be
+    // killed at its nth file operation (0: never).
+    pid_t spawnWriter(int j, int d, int saves, const std::string& tag, uint32_t killAt, int64_t clock) {
+        const std::string log = env_.file("ring/log-" + tag);
+        return spawn(j, clock, [=] {
+            if (killAt) EngTestFailFile(FILE_OP_ALL, killAt, 1, FILE_FAULT_KILL, (name_ + "*").c_str());
+            for (int s = 0; s < saves; ++s) {
+                DBHANDLE db = NULLHANDLE;
+                NOTEHANDLE n = NULLHANDLE;
+                if (EngDbOpen(name_.c_str(), &db) || EngNoteOpen(db, ids_[d], 0, &n)) return 3;
+                const std::string mark = tag + "." + std::to_string(s);
+                const std::string text = textOf(n, "Subject") + " " + mark;
+                if (EngItemSetText(n, "Subject", text.c_str(), TEXT_NUL_TERMINATED)) return 4;
+                const STATUS st = EngNoteUpdate(n, 0);
+                if (st == NOERROR) std::ofstream(log, std::ios::app) << d << " " << mark << "\n";
+                EngNoteClose(n);
+                EngDbClose(db);
+                EngTestAdvanceClock(1);
+                if (st && st != ERR_NOTE_CHANGED) return 5;  // another's save in between is refused
+            }
+            return 0;
+        });
+    }
+    // A replication of its own process of replica j with j+1, killed at its nth step or file
+    // operation when asked.
+    pid_t spawnReplication(int j, uint32_t killAtStep, uint32_t killAtFile, int64_t clock) {
+        return spawn(j, clock, [=] {
+            if (killAtStep) EngTestKillAtCall("EngReplReplicate:step", killAtStep);
+            if (killAtFile) EngTestFailFile(FILE_OP_ALL, killAtFile, 1, FILE_FAULT_KILL, (name_ + "*").c_str());
+            char list[REPL_FILE_LIST_SIZE] = {};
+            std::memcpy(list, name_.c_str(), name_.size());
+            return EngReplReplicate(nullptr, "Next", 0, 1, list, nullptr, nullptr) == NOERROR ? 0 : 6;
+        });
+    }
+    // The saves the writers' logs name, by document.
+    void readLogs(int writers) {
+        for (int w = 1; w <= writers; ++w) {
+            std::ifstream in(env_.file("ring/log-w" + std::to_string(w)));
+            int d = 0;
+            std::string mark;
+            while (in >> d >> mark) saved_[d].push_back(mark);
+        }
+    }
+
     std::string inis_[kRingReplicas];
     std::string name_;  // the database of the ring
     int current_ = -1;
@@ -174,6 +238,51 @@ TEST_F(ReplicaRing, NoAcknowledgedSaveIsLostAndOneSidedChangesAreUpdates) {
         EXPECT_EQ(conflicts, 0u);
         expectConverged();
     }
+}
+
+// The ring under processes of its own, at once: writers on every replica, some killed in the
+// middle of a save, and replications of neighbours, some killed at a step or a file operation.
+// Every save the engine acknowledged is kept once the ring has gone round, whichever process
+// died where, and every process ends as it was told to (a kill) or of its own.
+TEST_F(ReplicaRing, UnderKilledWritersAndReplicationsNoAcknowledgedSaveIsLost) {
+    makeRing("killed.qsf");
+    goRound(1);
+    use(-1);  // nothing open while the processes run
+    std::mt19937 random(20240302);
+    int writers = 0, killed = 0;
+    for (int round = 0; round < 40; ++round) {
+        const int64_t clock = kClock + 100 * round;
+        std::vector<std::pair<pid_t, bool>> children;  // and whether it may be killed
+        for (int w = static_cast<int>(random() % 3) + 1; w > 0; --w) {
+            const uint32_t killAt = random() % 3 == 0 ? 1 + random() % 40 : 0;
+            children.emplace_back(spawnWriter(static_cast<int>(random() % kRingReplicas),
+                                              static_cast<int>(random() % kRingDocuments), 1 + random() % 3,
+                                              "w" + std::to_string(++writers), killAt, clock + random() % 3),
+                                  killAt != 0);
+        }
+        for (int r = static_cast<int>(random() % 2) + 1; r > 0; --r) {
+            const uint32_t choice = random() % 4;
+            const uint32_t step = choice == 1 ? 1 + random() % 4 : 0, file = choice == 2 ? 1 + random() % 200 : 0;
+            children.emplace_back(spawnReplication(static_cast<int>(random() % kRingReplicas), step, file,
+                                                   clock + random() % 3),
+                                  step || file);
+        }
+        for (const auto& [child, mayBeKilled] : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            if (WIFSIGNALED(status) && mayBeKilled && WTERMSIG(status) == SIGKILL)
+                ++killed;
+            else
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": " << status;
+        }
+    }
+    EXPECT_GT(killed, 0);
+    readLogs(writers);
+    goRound(3);
+    expectConverged();
+    DWORD conflicts = 0;
+    goRound(1, &conflicts);
+    EXPECT_EQ(conflicts, 0u);
 }
 
 }  // namespace

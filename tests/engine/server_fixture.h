@@ -92,13 +92,46 @@ protected:
         EXPECT_EQ(openAs(user, kApp, &db), 0) << user;
         return db;
     }
-    // Stores a Group document into the server's address book as a user: the store's status.
-    STATUS groupAs(const char* user, const std::string& name, const std::vector<std::string>& members) {
+    // A view of the application database as a user reads it: the bytes QIFReadEntries gives for
+    // the read mask, every entry from the first on, and their number; with idTable, the
+    // collection's ID table.
+    std::string readView(const char* user, NOTEID view, DWORD mask, DWORD* returned,
+                         std::vector<DWORD>* idTable = nullptr) {
+        DBHANDLE db = as(user);
+        HCOLLECTION col = 0;
+        EXPECT_EQ(EngCollectionOpen(db, db, view, COLLECTION_OPEN_UPDATE, NULLHANDLE, &col, nullptr, nullptr, nullptr,
+                                    nullptr),
+                  0);
+        COLLECTIONPOSITION pos{};
+        MEMHANDLE buffer = NULLHANDLE;
+        WORD length = 0;
+        *returned = 0;
+        EXPECT_EQ(QIFReadEntries(col, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 0xFFFFFFFF, mask, &buffer, &length, nullptr,
+                                 returned, nullptr),
+                  0);
+        std::string bytes;
+        if (buffer) {
+            bytes.assign(static_cast<const char*>(EngMemLock(buffer)), length);
+            EngMemUnlock(buffer);
+            EngMemFree(buffer);
+        }
+        if (idTable) {
+            DHANDLE table = NULLHANDLE;
+            EXPECT_EQ(EngCollectionGetIdTable(col, &table), 0);
+            *idTable = ids(table);
+            EngIdTableDestroy(table);
+        }
+        EngCollectionClose(col);
+        return bytes;
+    }
+    // Stores a Group document into a server's address book as a user: the store's status.
+    STATUS groupAs(const char* user, const std::string& name, const std::vector<std::string>& members,
+                   const char* bookPath = "Srv!!names.qsf") {
         char was[MAXUSERNAME + 1] = {};
         EngNameGetUserName(was);
         EngTestSetUser(user);
         DBHANDLE book = NULLHANDLE;
-        STATUS st = EngDbOpen("Srv!!names.qsf", &book);
+        STATUS st = EngDbOpen(bookPath, &book);
         NOTEHANDLE n = NULLHANDLE;
         if (!st) st = EngNoteCreate(book, &n);
         if (!st) st = EngItemSetText(n, "Form", "Group", TEXT_NUL_TERMINATED);

@@ -105,8 +105,8 @@ grep -q "in use by another HotSync" err.txt
 flock -n hh "$handheld" hh list | grep -q "^FixtureDB	"
 "$handheld" hh show FixtureDB | grep -q "records"
 
-# The exit status says whether the conduit reported a success; a missing folder is refused
-# unless the user's folder is to be made.
+# The exit status says whether the conduit reported a success; a missing folder is refused, with
+# what to do, unless the user's folder is to be made.
 status=0
 "$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder user --command-line -fail > log.txt || status=$?
 test "$status" = 1
@@ -114,12 +114,12 @@ tail -n 1 log.txt | grep -q "^21	Fixture$"
 status=0
 "$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder mistyped > log.txt 2> err.txt || status=$?
 test "$status" = 1
-grep -q "the HotSync user's folder mistyped does not exist" err.txt
+grep -q "the HotSync user's folder mistyped does not exist: make it, or add --create-folder" err.txt
 test ! -e mistyped
 status=0
 "$hotsync" --conduit "$conduit" --handheld nohh --user Ann --folder user 2> err.txt || status=$?
 test "$status" = 1
-grep -q "the handheld folder nohh does not exist" err.txt
+grep -q "the handheld folder nohh does not exist: make it" err.txt
 "$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder newuser --create-folder > log.txt
 test -d newuser
 tail -n 1 log.txt | grep -q "^20	Fixture$"

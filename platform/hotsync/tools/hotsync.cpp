@@ -129,11 +129,53 @@ bool HoldsAnything(const std::string& folder) {
     return !error && entries != std::filesystem::directory_iterator();
 }
 
-// One caption a window of the conduit was given, on a line of its own.
+// At a terminal each progress window of the conduit is a line: its title as the window is
+// shown, then its counter ("Message 120 of 2000") written over in place as the pass goes on.
+struct TerminalProgress {
+    std::string caption;
+    bool lineOpen = false;
+} g_progress;
+
+void EndProgressLine()
+{
+    if (g_progress.lineOpen)
+        std::cout << "\n" << std::flush;
+    g_progress.lineOpen = false;
+}
+
 void ShowCaption(int, const char* caption)
 {
-    if (caption && *caption)
-        std::cout << "... " << caption << std::endl;
+    if (!caption || !*caption)
+        return;
+    EndProgressLine();
+    g_progress.caption = caption;
+    g_progress.lineOpen = true;
+    std::cout << "... " << caption << std::flush;
+}
+
+void ShowCounter(int, int, const char* text)
+{
+    if (g_progress.lineOpen && text && *text)
+        std::cout << "\r... " << g_progress.caption << ": " << text << "\033[K" << std::flush;
+}
+
+// A folder the HotSync needs that is not there, named with what to make of it; true when both are.
+bool foldersThere(const std::string& handheld, const std::string& userFolder)
+{
+    const struct {
+        const std::string& path;
+        const char* what;
+        const char* advice;
+    } folders[] = {{handheld, "the handheld folder", "make it (an empty folder is a new handheld)"},
+                   {userFolder, "the HotSync user's folder", "make it, or add --create-folder"}};
+    for (const auto& f : folders) {
+        struct stat sb {};
+        if (::stat(f.path.c_str(), &sb) != 0 && errno == ENOENT) {
+            std::cerr << "hotsync: " << f.what << " " << f.path << " does not exist: " << f.advice << "\n";
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -243,6 +285,8 @@ int main(int argc, char** argv) try {
             return 1;
         }
     }
+    if (!foldersThere(handheld, settings.userFolder))
+        return 1;
     // A user's folder that holds nothing yet, while the folder of this handheld's last HotSync
     // still holds what its conduits keep (a mistyped --folder, say): the conduits start afresh
     // here, and the user learns which folder was passed over.
@@ -258,12 +302,18 @@ int main(int argc, char** argv) try {
     driver.SetHandheld(handheld);
     driver.SetCommandLine(commandLine);
     driver.SetEarlierLog(earlier);
-    // A user at a terminal sees what the run is doing as it goes (the captions of the conduit's
-    // progress windows): a HotSync of many messages takes a while before its log is printed.
-    if (isatty(STDOUT_FILENO))
+    // A user at a terminal sees what the run is doing as it goes (each progress window of the
+    // conduit with its counter): a HotSync of many messages takes a while before its log is
+    // printed. Output to a file or pipe holds the log alone.
+    const bool terminal = isatty(STDOUT_FILENO);
+    if (terminal) {
         wy::ui::SetCaptionObserver(&ShowCaption);
+        wy::ui::SetControlTextObserver(&ShowCounter);
+    }
     long result = driver.Sync(settings);
     wy::ui::SetCaptionObserver(nullptr);
+    wy::ui::SetControlTextObserver(nullptr);
+    EndProgressLine();
     if (result == wy::hotsync::Driver::kSyncNotRun) {
         std::cerr << "hotsync: " << driver.Error() << "\n";
         return 1;

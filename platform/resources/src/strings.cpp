@@ -260,6 +260,13 @@ const Entry kStrings[] = {
            "wait on the handheld until then."},  // %s server
     {4242, "Ask the administrator of the mail server %s to let you deposit mail in its \"mail.box\", then HotSync "
            "again; the messages wait on the handheld until then."},  // %s server
+    {4243, "This handheld holds none of the mail of earlier HotSyncs (a new handheld, or one reset): it is "
+           "synchronised as at its first HotSync, and all mail is sent to it again."},
+    {4244, "Put the ID file named above back (from a backup), or name the user's ID file in the entry KeyFileName "
+           "of the mail engine's configuration file PENDREL.INI, then HotSync again."},
+    {4245, "Mail synchronisation was refused: this handheld was last synchronised as the HotSync user \"%s\", and "
+           "this HotSync is for \"%s\". If that name is mistyped, HotSync under the right one; if the handheld now "
+           "belongs to that user, answer Yes to \"Another handheld?\" and confirm the new handheld user."},  // %s, %s users
     {4250, "The outgoing message \"%s\" was sent from the desktop or from another handheld since the last HotSync; "
            "it was not sent again but moved to Draft: move it to the Outbox to send it once more."},  // %s subject
 };

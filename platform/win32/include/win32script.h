@@ -75,6 +75,9 @@ std::vector<HCURSOR> CursorsSet();
 // Calls `observer` with each title a dialog is given, as it is given (a driver shows the progress
 // of a run so); null stops it. Kept across resets.
 void SetCaptionObserver(void (*observer)(int templateId, const char* caption));
+// Calls `observer` with each text a dialog's control is given (a progress window's counter), with
+// the dialog's template and the control's ID, as it is given; null stops it. Kept across resets.
+void SetControlTextObserver(void (*observer)(int templateId, int controlId, const char* text));
 
 }  // namespace ui
 }  // namespace wy

@@ -181,6 +181,11 @@ void SetCaptionObserver(void (*observer)(int templateId, const char* caption)) {
     CaptionObserver() = observer;
 }
 
+void SetControlTextObserver(void (*observer)(int templateId, int controlId, const char* text)) {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    ControlTextObserver() = observer;
+}
+
 std::vector<Shown> ShownSoFar() {
     std::lock_guard<std::recursive_mutex> lock(Lock());
     return GetState().shown;

@@ -90,6 +90,8 @@ std::recursive_mutex& Lock();
 State& GetState();
 // The observer of dialog titles (wy::ui::SetCaptionObserver), outside the state a reset clears.
 void (*&CaptionObserver())(int templateId, const char* caption);
+// The observer of the texts of dialogs' controls (wy::ui::SetControlTextObserver), likewise.
+void (*&ControlTextObserver())(int templateId, int controlId, const char* text);
 bool Valid(HWND window);
 // Equal but for ASCII letter case (class names).
 bool SameNoCase(const std::string& a, const std::string& b);

@@ -24,6 +24,11 @@ void (*&CaptionObserver())(int, const char*) {
     return observer;
 }
 
+void (*&ControlTextObserver())(int, int, const char*) {
+    static void (*observer)(int, int, const char*) = nullptr;
+    return observer;
+}
+
 bool SameNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -311,6 +316,8 @@ LRESULT wy::ui::DefaultHandling(HWND window, UINT message, WPARAM wParam, LPARAM
                 shown[window->shownIndex].captions.push_back(window->text);
             if (CaptionObserver())
                 CaptionObserver()(window->templateId, window->text.c_str());
+        } else if (!window->procedure && window->parent && window->parent->templateId && ControlTextObserver()) {
+            ControlTextObserver()(window->parent->templateId, window->id, window->text.c_str());
         }
         return TRUE;
     case WM_GETTEXT:

@@ -463,7 +463,9 @@ STATUS runDirectorySearch(const Database& dir, WORD fileType, DBSEARCHPROC callb
     for (const std::string& rel : files) {
         bool templ = hasExtension(rel.substr(rel.rfind('/') == std::string::npos ? 0 : rel.rfind('/') + 1), ".qtf");
         if ((kind == SEARCH_FILE_DATABASES && templ) || (kind == SEARCH_FILE_TEMPLATES && !templ)) continue;
-        // Files that are not sound engine databases are not listed.
+        // Files that are not sound engine databases are not listed, nor the files of copies
+        // being made (or left by a killed one), which hold no database of anyone's.
+        if (fs::isTempName(rel)) continue;
         std::shared_ptr<DbFile> file;
         if (openDatabaseFile(dir.path.absolute + "/" + rel, &file) != NOERROR) continue;
         std::string info;

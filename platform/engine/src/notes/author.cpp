@@ -9,7 +9,6 @@
 namespace eng {
 namespace {
 
-constexpr const char kAuthorsItem[] = "$UpdatedBy";
 constexpr size_t kMaxAuthors = 50;  // the creator first, then the latest
 
 std::vector<std::string> textsOf(const uint8_t* value, DWORD length) {
@@ -41,7 +40,39 @@ std::string author() {
     return !user.empty() && canonicalName(user, &canonical) == NOERROR && !canonical.empty() ? canonical : user;
 }
 
+// At most kMaxAuthors names: the creator and the latest.
+void capAuthors(std::vector<std::string>* authors) {
+    if (authors->size() > kMaxAuthors) authors->erase(authors->begin() + 1, authors->end() - (kMaxAuthors - 1));
+}
+
+// The stored value of a list of names: one name as text, more as a text list, none empty.
+STATUS authorsValue(const std::vector<std::string>& authors, std::string* value) {
+    value->clear();
+    if (authors.size() == 1) {
+        *value = textItemValue(authors.front());
+    } else if (!authors.empty()) {
+        std::vector<TextEntry> entries;
+        for (const std::string& a : authors) entries.push_back({a.data(), static_cast<WORD>(a.size())});
+        putWord(*value, TYPE_TEXT_LIST);
+        putTextList(*value, entries);
+    }
+    return value->size() > 0xFFFF ? ERR_TOO_BIG : NOERROR;
+}
+
 }  // namespace
+
+const char kAuthorsItem[] = "$UpdatedBy";
+
+STATUS mergedAuthors(const ItemRef* winner, const ItemRef* loser, std::string* value) {
+    std::vector<std::string> authors = winner ? textsOf(winner->value, winner->length) : std::vector<std::string>();
+    if (loser)
+        for (const std::string& name : textsOf(loser->value, loser->length))
+            if (std::none_of(authors.begin(), authors.end(),
+                             [&](const std::string& a) { return aclNameKey(a) == aclNameKey(name); }))
+                authors.push_back(name);
+    capAuthors(&authors);
+    return authorsValue(authors, value);
+}
 
 AuthorChange::~AuthorChange() {
     if (!appended_ && taken_.empty()) return;
@@ -92,19 +123,11 @@ STATUS recordAuthor(Database& db, const NoteRow* stored, AuthorChange* change) {
     const std::string user = author();
     if (!user.empty() && (authors.empty() || aclNameKey(authors.back()) != aclNameKey(user))) {
         authors.push_back(user);
-        if (authors.size() > kMaxAuthors) authors.erase(authors.begin() + 1, authors.end() - (kMaxAuthors - 1));
+        capAuthors(&authors);
     }
     if (count == 1 && textsOf(itemValue(*first), first->length) == authors) return NOERROR;
     std::string value;
-    if (authors.size() == 1) {
-        value = textItemValue(authors.front());
-    } else if (!authors.empty()) {
-        std::vector<TextEntry> entries;
-        for (const std::string& a : authors) entries.push_back({a.data(), static_cast<WORD>(a.size())});
-        putWord(value, TYPE_TEXT_LIST);
-        putTextList(value, entries);
-    }
-    if (value.size() > 0xFFFF) return ERR_TOO_BIG;
+    if (STATUS st = authorsValue(authors, &value)) return st;
     // The items the note brought go (their values held until the store keeps the change), then
     // the list is appended.
     for (size_t i = note.items.size(); i-- > 0;) {

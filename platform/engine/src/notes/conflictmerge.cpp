@@ -1,5 +1,6 @@
 // Two versions of a document made without seeing each other, merged into one where the form
 // asks for it ("$ConflictAction") and each changed other items (versions.h).
+#include "notes.h"
 #include "objstream.h"
 #include "versions.h"
 
@@ -89,7 +90,11 @@ STATUS planMerge(const std::vector<ItemRef>& winner, const NoteVersions& winnerV
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     static const std::vector<ItemRef> kNone;
+    // Who saved each version is the store's record, which every save changes: no change of the
+    // users' that keeps two versions apart. The merge lists both sides' names (mergedItems).
+    const std::string authors = foldItemName(kAuthorsItem);
     for (const std::string& name : names) {
+        if (name == authors) continue;
         const auto wi = w.find(name), li = l.find(name);
         const std::vector<ItemRef>& a = wi == w.end() ? kNone : wi->second;
         const std::vector<ItemRef>& b = li == l.end() ? kNone : li->second;
@@ -113,9 +118,32 @@ STATUS mergedItems(const std::string& winner, int64_t winnerStamp, const std::st
                    const std::vector<std::string>& fromLoser, std::string* merged) {
     merged->assign(8, '\0');
     DWORD count = 0;
-    if (!appendEntries(winner, fromLoser, false, winnerStamp, merged, &count) ||
+    std::vector<std::string> notFromWinner = fromLoser;
+    notFromWinner.push_back(foldItemName(kAuthorsItem));
+    std::sort(notFromWinner.begin(), notFromWinner.end());
+    if (!appendEntries(winner, notFromWinner, false, winnerStamp, merged, &count) ||
         !appendEntries(loser, fromLoser, true, loserStamp, merged, &count))
         return ERR_CORRUPT;
+    // Who saved it: the names of both sides.
+    ItemRef refs[2];
+    bool found[2] = {};
+    for (int side = 0; side < 2; ++side) {
+        const std::string& items = side ? loser : winner;
+        found[side] = findStoredItem(reinterpret_cast<const uint8_t*>(items.data()), items.size(), kAuthorsItem,
+                                     &refs[side]);
+    }
+    std::string authors;
+    if (STATUS st = mergedAuthors(found[0] ? &refs[0] : nullptr, found[1] ? &refs[1] : nullptr, &authors)) return st;
+    if (!authors.empty()) {
+        const std::string_view name(kAuthorsItem);
+        putWord(*merged, ITEM_SUMMARY);
+        putWord(*merged, static_cast<WORD>(name.size()));
+        putDword(*merged, static_cast<DWORD>(authors.size()));
+        putQword(*merged, static_cast<uint64_t>(std::max(winnerStamp, loserStamp)));
+        merged->append(name);
+        merged->append(authors);
+        ++count;
+    }
     if (count == 0) {
         merged->clear();
         return NOERROR;
@@ -135,18 +163,21 @@ NoteVersions mergedVersions(const NoteVersions& winner, const NoteVersions& lose
     v.seqTime = seqTime;
     v.made = {replica, laterChange(v, replica, seqTime)};
     setSeenChange(&v, replica, v.made.change);
-    for (const std::string& name : fromLoser) {
+    const auto place = [&v](const std::string& name, const ItemChange* change) {
         const auto at = std::lower_bound(v.items.begin(), v.items.end(), name,
                                          [](const ItemChange& c, const std::string& n) { return c.name < n; });
         const bool there = at != v.items.end() && at->name == name;
-        const ItemChange* taken = itemChange(loser, name);
-        if (taken && there)
-            *at = *taken;
-        else if (taken)
-            v.items.insert(at, *taken);
+        if (change && there)
+            *at = *change;
+        else if (change)
+            v.items.insert(at, *change);
         else if (there)
             v.items.erase(at);
-    }
+    };
+    for (const std::string& name : fromLoser) place(name, itemChange(loser, name));
+    const std::string authors = foldItemName(kAuthorsItem);
+    const ItemChange merged{authors, v.made, false};
+    place(authors, &merged);
     return v;
 }
 

@@ -79,6 +79,8 @@ STATUS purgeOldStubs(DbFile& file, int64_t stamp);
 STATUS stubsCutoff(DbFile& file, int64_t* cutoff);
 
 // ---- Who saved a document (author.cpp) -------------------------------------------------------
+// The item that lists who saved a document ("$UpdatedBy"), which the store writes itself.
+extern const char kAuthorsItem[];
 // What recordAuthor changed in a note: taken back when it goes, unless the store that asked for
 // it kept it, so that a store that fails leaves the note as it was.
 class AuthorChange {
@@ -91,6 +93,10 @@ public:
 
 private:
     friend STATUS recordAuthor(Database& db, const NoteRow* stored, AuthorChange* change);
+// The list of a version that replication merges from two versions of a document, each of which
+// its store gave its own (their items, null for none): the winner's names, then those of the
+// loser's it lacks, at most 50 with the creator kept first; empty when neither names anyone.
+STATUS mergedAuthors(const ItemRef* winner, const ItemRef* loser, std::string* value);
     Note& note_;
     std::vector<Item> taken_;  // the items it took out, their values still held
     bool appended_ = false;
@@ -102,6 +108,10 @@ private:
 // (stored: that note, null for a new one), then the current user unless named last; at most 50,
 // the creator kept first. What the note in memory brought in its place is dropped.
 STATUS recordAuthor(Database& db, const NoteRow* stored, AuthorChange* change);
+// The list of a version that replication merges from two versions of a document, each of which
+// its store gave its own (their items, null for none): the winner's names, then those of the
+// loser's it lacks, at most 50 with the creator kept first; empty when neither names anyone.
+STATUS mergedAuthors(const ItemRef* winner, const ItemRef* loser, std::string* value);
 
 // ---- Objects made for notes in memory (noteobjects.cpp) ---------------------------------------
 // A new duplicate borrows its source's objects (Note::borrowsObjects): the next call that may use

@@ -5,6 +5,7 @@
 #include "acl.h"
 #include "crypto.h"
 #include "dbadmin.h"
+#include "depositors.h"
 #include "notes.h"
 #include "objnames.h"
 #include "objowners.h"
@@ -303,6 +304,10 @@ private:
         bool merged = false;
         if (STATUS st = merge(n, have, incomingWins, stamp, &merged)) return st;
         if (merged) return NOERROR;
+        // A winner the user may not put in the place of the receiver's version (one the user may
+        // not read or change here) leaves it whole: no conflict document is made of it, which
+        // would take its objects from it. The sender keeps its own.
+        if (incomingWins && !allowed(Action::Update, have.row, have.items, &n)) return NOERROR;
         bool haveKept = false, passed = false;
         if (STATUS st = keepConflict(incomingWins ? have.row : n.row, incomingWins ? have.items : n.items,
                                      incomingWins ? have.versions : n.versions, have.row.unid, incomingWins, stamp,
@@ -558,6 +563,10 @@ private:
             if (STATUS st = receiveRunInfo(file_, &carried, r.noteClass, keepRunInfo, &runInfo)) return st;
         if (keepRunInfo && !runInfo)
             if (STATUS st = freeObject(file_, keepRunInfo)) return st;  // the new version has none
+        // A document new here from one who may deposit but not read here records its depositor,
+        // as the store of one does.
+        if (!have && !r.deleted)
+            if (STATUS st = recordDepositorOfItems(to_, r.noteClass, stamp, &carried)) return st;
         if (!n.objectsOf)
             if (STATUS st = listObjects(file_, r.unid, listed, true)) return st;
         Stmt q(file_, have ? "UPDATE notes SET seq = ?2, seq_time = ?3, class = ?4, modified = ?5, added = ?6,"
@@ -761,6 +770,18 @@ STATUS EngReplReplicate(const char* port, const char* server, DWORD options, WOR
         s.LastError = failure;
         if (!first) first = failure;
     };
+    // A direction that fails is rolled back whole: it counts nothing it took in.
+    const auto direction = [&](eng::Database& from, eng::Database& to, REPLFILESTATS& counts) {
+        const REPLFILESTATS before = counts;
+        const DWORD stubs = s.StubsInitialized;
+        if (STATUS failure = eng::replicateOneWay(from, to, counts, s)) {
+            const DWORD total = counts.TotalFiles;
+            counts = before;
+            counts.TotalFiles = total;
+            s.StubsInitialized = stubs;
+            fail(failure, counts);
+        }
+    };
     // Where a pair that fails before either direction begins is counted.
     REPLFILESTATS& pairs = receive ? s.Received : s.Sent;
     // A database file of either side that cannot be read may be one of a pair: a pair that
@@ -794,8 +815,8 @@ STATUS EngReplReplicate(const char* port, const char* server, DWORD options, WOR
             fail(st, pairs);
             continue;
         }
-        if (receive && (st = eng::replicateOneWay(*theirs, *mine, s.Received, s))) fail(st, s.Received);
-        if (send && (st = eng::replicateOneWay(*mine, *theirs, s.Sent, s))) fail(st, s.Sent);
+        if (receive) direction(*theirs, *mine, s.Received);
+        if (send) direction(*mine, *theirs, s.Sent);
     }
     if (!first && s.LastError) first = s.LastError;
     if (stats) *stats = s;

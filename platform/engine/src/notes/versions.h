@@ -94,17 +94,20 @@ STATUS formMergesConflicts(DbFile& file, const std::string& items, bool* merges)
 // same.
 using SameItems = std::function<STATUS(const std::vector<ItemRef>&, const std::vector<ItemRef>&, bool*)>;
 // Whether two versions with records merge: every item name whose items differ was changed by
-// one of them alone since the other saw it, and holds no file; neither is sealed or signed.
+// one of them alone since the other saw it, and holds no file; neither is sealed or signed. The
+// list of who saved each ("$UpdatedBy"), which every store writes, is no such change.
 // *fromLoser: the names (folded, sorted) whose items the merge takes from the loser.
 STATUS planMerge(const std::vector<ItemRef>& winner, const NoteVersions& winnerVersions,
                  const std::vector<ItemRef>& loser, const NoteVersions& loserVersions, const SameItems& same,
                  std::vector<std::string>* fromLoser, bool* merges);
 // The merged version's serialised items: the winner's, those of the names taken from the loser
-// replaced by the loser's (after them); items stored without stamps take the side's stamp.
+// replaced by the loser's (after them), and the list of who saved it naming both sides' (last);
+// items stored without stamps take the side's stamp.
 STATUS mergedItems(const std::string& winner, int64_t winnerStamp, const std::string& loser, int64_t loserStamp,
                    const std::vector<std::string>& fromLoser, std::string* merged);
 // The merged version's record: a change of `replica` (of the stamp seqTime) made after seeing
-// both versions, each item name's last change as the side it was taken from holds it.
+// both versions, each item name's last change as the side it was taken from holds it, and the
+// list of who saved it changed by the merge.
 NoteVersions mergedVersions(const NoteVersions& winner, const NoteVersions& loser,
                             const std::vector<std::string>& fromLoser, uint64_t replica, DWORD seq, int64_t seqTime);
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 namespace eng {
 namespace fs {
@@ -363,14 +364,28 @@ std::string tempName(const std::string& path) {
 }
 
 bool isTempName(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    for (size_t at = path.find(".new-", slash == std::string::npos ? 0 : slash + 1); at != std::string::npos;
-         at = path.find(".new-", at + 1)) {
-        size_t p = at + 5;
-        while (p < path.size() && path[p] >= '0' && path[p] <= '9') ++p;
-        if (p > at + 5 && p < path.size() && path[p] == '-') return true;
+    // The last part of the path ends as tempName ends it, or with a side file's suffix after that.
+    std::string_view name(path);
+    if (const size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    for (std::string_view suffix : {"-wal", "-shm", "-journal", "-objects"})
+        if (name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix) {
+            name.remove_suffix(suffix.size());
+            break;
+        }
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto isHex = [&](char c) { return isDigit(c) || (c >= 'a' && c <= 'f'); };
+    // ".new-" <process> "-" <counter> "-" <8 hexadecimal digits>, read from the end.
+    if (name.size() < 9) return false;
+    for (size_t i = name.size() - 8; i < name.size(); ++i)
+        if (!isHex(name[i])) return false;
+    size_t at = name.size() - 8;
+    for (int number = 0; number < 2; ++number) {
+        if (at == 0 || name[--at] != '-') return false;
+        const size_t end = at;
+        while (at > 0 && isDigit(name[at - 1])) --at;
+        if (at == end) return false;
     }
-    return false;
+    return at >= 5 && name.substr(at - 5, 5) == ".new-";
 }
 
 void removeLeftovers(const std::string& path) {

@@ -135,8 +135,10 @@ std::string tempName(const std::string& path);
 // The most bytes tempName adds to a name: ".new-", the process ID and a counter (10 digits each
 // at most), two dashes and 8 hexadecimal digits.
 constexpr size_t kMaxTempSuffix = 35;
-// Whether a file's name (its last part) is one that tempName made: no database of its own, but
-// one being built or what a killed builder left.
+// Whether a file's name (its last part) is one that tempName made, or such a name with a side
+// file's suffix ("-wal", "-shm", "-journal", "-objects"): no database of its own, but one being
+// built or what a killed builder left. A name that only holds ".new-" and digits elsewhere
+// ("plan.new-2024-q1.qsf") is none.
 bool isTempName(const std::string& path);
 
 // Removes what processes that ended while writing a file anew left beside path: the files that

@@ -150,7 +150,7 @@ namespace {
 STATUS computeRights(Database& db, Rights* rights) {
     Acl acl;
     const bool server = !db.path.server.empty();
-    STATUS st = readAclNote(*db.file, &acl, nullptr);
+    STATUS st = judgingAcl(db, &acl);
     if (st && server) return st;
     *rights = Rights{};
     // A local database is its user's, unless its ACL asks to be honoured everywhere (a damaged

@@ -206,9 +206,14 @@ bool ownFileAcl(const ResolvedPath& path, Acl* acl);
 // the file was made with: the entries it lacks are added, and its default entry keeps at least
 // the level of the made one's.
 void keepOwnFileAcl(const ResolvedPath& path, Acl* acl);
+// The ACL a database is judged by: the one it stores, or, for a server's own file that an earlier
+// version made without one, the one it is made with now (ownFileAcl), until the server opens it
+// and stores that one; any other database never given an ACL is open to every user (readAclNote).
+STATUS judgingAcl(const Database& db, Acl* acl);
 // On the open of a server's database that was never given an ACL: a server's own file opened by
 // the server gets its ACL; otherwise the user is told, once in the process, that everyone may
-// read, change and delete it.
+// read, change and delete it (or, for one of the server's own files, that until the server opens
+// it everyone else has what the server's own files give).
 void meetDatabaseWithoutAcl(Database& db);
 // Whether the list a database keeps for a user (the unread list) may be read (Action::Read) or
 // written: where the ACL is honoured, only the current user's own (ERR_NO_READ_ACCESS,

@@ -100,7 +100,7 @@ STATUS EngAclRead(DBHANDLE db, DHANDLE* acl) try {
     eng::Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
     eng::Acl a;
-    if ((st = eng::readAclNote(*d->file, &a, nullptr))) return st;
+    if ((st = eng::judgingAcl(*d, &a))) return st;
     return eng::newAclHandle(a, acl);
 } ENG_CATCH
 

@@ -52,19 +52,47 @@ bool holdsOwnKey(const uint8_t* summary, size_t size, std::string_view item, std
     return depositor && firstText(*depositor, &text) && aclNameKey(std::string(text)) == *userKey;
 }
 
+// Whether a store of a note of the class records the current user (given) as its depositor.
+STATUS recordsDepositor(Database& db, WORD noteClass, std::string* user, bool* records) {
+    *records = false;
+    if (!(noteClass & NOTE_CLASS_DOCUMENT)) return NOERROR;
+    bool blind = false;
+    if (STATUS st = depositsBlind(db, &blind)) return st;
+    *user = currentUserName();
+    *records = blind && !user->empty();
+    return NOERROR;
+}
+
 }  // namespace
 
 STATUS recordDepositor(Database& db, Note& note) {
-    if (!(note.noteClass & NOTE_CLASS_DOCUMENT)) return NOERROR;
-    bool blind = false;
-    if (STATUS st = depositsBlind(db, &blind)) return st;
-    const std::string user = currentUserName();
-    if (!blind || user.empty()) return NOERROR;
+    std::string user;
+    bool records = false;
+    if (STATUS st = recordsDepositor(db, note.noteClass, &user, &records)) return st;
+    if (!records) return NOERROR;
     for (size_t i = note.items.size(); i-- > 0;)
         if (sameItemName(note.items[i].name, kDepositorItem)) removeItem(note, i);
     const std::string value = textItemValue(user);
     if (value.size() > 0xFFFF) return ERR_TOO_BIG;
     return appendItem(note, kDepositorItem, ITEM_SUMMARY, value.data(), static_cast<DWORD>(value.size()));
+}
+
+STATUS recordDepositorOfItems(Database& db, WORD noteClass, int64_t stamp, std::string* items) {
+    std::string user;
+    bool records = false;
+    if (STATUS st = recordsDepositor(db, noteClass, &user, &records)) return st;
+    if (!records) return NOERROR;
+    Note note;
+    note.noteClass = noteClass;
+    STATUS st = decodeItems(note, reinterpret_cast<const uint8_t*>(items->data()), items->size(), stamp);
+    if (!st) st = recordDepositor(db, note);
+    std::vector<int64_t> stamps;
+    for (const Item& item : note.items) stamps.push_back(item.modified ? item.modified : stamp);
+    std::string bytes;
+    if (!st) st = encodeItems(note, stamps, &bytes);
+    freeItems(note);
+    if (!st) *items = std::move(bytes);
+    return st;
 }
 
 }  // namespace eng

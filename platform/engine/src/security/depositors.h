@@ -14,5 +14,8 @@ extern const char kDepositorItem[];
 // brought, when the user may create documents in the database but not read them (such a user
 // changes no stored document: each store is a new one); any other store leaves the note as it is.
 STATUS recordDepositor(Database& db, Note& note);
+// The same for a version that replication takes in as a new note (its class and serialised
+// items, rewritten when the depositor is recorded; items stored without stamps take `stamp`).
+STATUS recordDepositorOfItems(Database& db, WORD noteClass, int64_t stamp, std::string* items);
 
 }  // namespace eng

@@ -1,7 +1,7 @@
 // The server's own files (its address book, mail template and "mail.box") and the ACL each has
-// from the moment it is made; one an earlier version made without an ACL gets it when the server
-// opens it, and whoever opens a server's database that has no ACL is told that it is open to
-// everyone (docs/engine.md, "Access control").
+// from the moment it is made; one an earlier version made without an ACL is judged by that ACL
+// and gets it when the server opens it, and whoever opens a server's database that has no ACL is
+// told so (docs/engine.md, "Access control").
 #include "acl.h"
 
 #include "names.h"
@@ -68,6 +68,15 @@ void keepOwnFileAcl(const ResolvedPath& path, Acl* acl) {
         if (!findEntry(*acl, own.entries[i].name) && acl->entries.size() < 0xFFFF) acl->entries.push_back(own.entries[i]);
 }
 
+STATUS judgingAcl(const Database& db, Acl* acl) {
+    bool present = false;
+    if (STATUS st = readAclNote(*db.file, acl, &present)) return st;
+    // Not open to everyone meanwhile: a stranger could store an ACL that names her, and so make
+    // the book's writers look known, or change the design every new mail database copies.
+    if (!present) ownFileAcl(db.path, acl);
+    return NOERROR;
+}
+
 void meetDatabaseWithoutAcl(Database& db) {
     if (db.directory || db.path.server.empty()) return;
     Acl acl;
@@ -102,12 +111,21 @@ void meetDatabaseWithoutAcl(Database& db) {
                                          "): open it as the server again");
         return;
     }
+    if (ownFile) {
+        const bool book = isServerAddressBook(db.path);
+        noticeOnce(db.path.absolute,
+                   where + ", made by an earlier version, has no access control list: until the server opens it, " +
+                       "which gives it its access control list, everyone but the server is " +
+                       (own.entries.front().level == ACL_LEVEL_DEPOSITOR ? "a Depositor" : "a Reader") + " of it" +
+                       (book ? ", and its Group documents give no rights" : ""));
+        return;
+    }
     // Another database is told of once it holds what others may read (its maker stores its ACL
     // after making it).
-    if (!ownFile && !holdsDocuments(*db.file)) return;
+    if (!holdsDocuments(*db.file)) return;
     noticeOnce(db.path.absolute,
-               where + " has no access control list, so every user may read, change and delete it, until " +
-                   (ownFile ? "the server opens it, which gives it its access control list" : "its Manager stores one"));
+               where + " has no access control list, so every user may read, change and delete it, until its " +
+                   "Manager stores one");
 }
 
 }  // namespace eng

@@ -9,24 +9,37 @@
 namespace eng {
 namespace {
 
-// Walks the entries of dir (path relative to the walk's root: relative).
-// A walk that starts outside the servers' folder (the data directory's) leaves it out, and the
-// files that have a name in it too (hard links to a server's files).
-bool walkFolder(const std::string& dir, const std::string& relative, bool subfolders, int depth, bool outsideServers,
+// Which files a walk passes over.
+enum class Walk {
+    Every,           // none: the servers' folder's walk for another name of a file
+    OutsideServers,  // the servers' folder below it, and the files that have a name there too
+    InsideServers,   // the files that have another name there
+};
+
+// Walks the entries of dir (path relative to the walk's root: relative). The walks over
+// databases never visit their side files, which are no databases: a visit that opened and closed
+// one would drop the locks this process's own connection holds on it (POSIX locks belong to the
+// process), and another process would take the database's shared index for unused and rebuild
+// it under that connection.
+bool walkFolder(const std::string& dir, const std::string& relative, bool subfolders, int depth, Walk walk,
                 const std::function<bool(const std::string&, const std::string&)>& visit) {
     if (depth > kMaxFolderDepth) return false;
     for (const std::string& name : folderEntries(dir)) {
         if (holdsControlCharacter(name)) continue;  // no path names it (paths.cpp)
+        if (walk != Walk::Every && isSideFileName(name)) continue;
         const std::string path = dir + "/" + name;
         const std::string rel = relative.empty() ? name : relative + "/" + name;
         struct stat sb;
         if (fs::lstat(path, &sb) != 0) continue;
         if (S_ISDIR(sb.st_mode)) {
             // The servers' folder below the data directory is the servers', not the walk's.
-            if (subfolders && !(outsideServers && reachesServers(path)) &&
-                walkFolder(path, rel, subfolders, depth + 1, outsideServers, visit))
+            if (subfolders && !(walk == Walk::OutsideServers && reachesServers(path)) &&
+                walkFolder(path, rel, subfolders, depth + 1, walk, visit))
                 return true;
-        } else if (S_ISREG(sb.st_mode) && !(outsideServers && hasNameInServers(sb)) && visit(rel, path)) {
+        } else if (S_ISREG(sb.st_mode) &&
+                   !(walk != Walk::Every &&
+                     hasNameInServers(sb, walk == Walk::InsideServers ? path : std::string())) &&
+                   visit(rel, path)) {
             return true;
         }
     }
@@ -49,7 +62,13 @@ std::vector<std::string> folderEntries(const std::string& dir) {
 
 bool walkFiles(const std::string& dir, bool subfolders,
                const std::function<bool(const std::string& relative, const std::string& path)>& visit) {
-    return walkFolder(dir, std::string(), subfolders, 0, !reachesServers(dir), visit);
+    return walkFolder(dir, std::string(), subfolders, 0, reachesServers(dir) ? Walk::InsideServers : Walk::OutsideServers,
+                      visit);
+}
+
+bool walkEveryFile(const std::string& dir,
+                   const std::function<bool(const std::string& relative, const std::string& path)>& visit) {
+    return walkFolder(dir, std::string(), true, 0, Walk::Every, visit);
 }
 
 bool hasExtension(std::string_view name, std::string_view extension) {

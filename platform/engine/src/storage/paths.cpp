@@ -102,18 +102,16 @@ std::string realDeepest(const std::string& absolute) {
 
 // Names no database may take, as any part of a path (a folder made for a database takes the
 // name as a file would): the side files SQLite and the engine keep beside a database (its log,
-// shared index, journal, object bytes), which another database would then share or block; and,
-// at the top of a server's folder, the files that mark the server (its name, and that it is
-// down).
+// shared index, journal, object bytes), which another database would then share or block; the
+// temporary names of files being made, which are no databases and are swept once their maker is
+// gone; and, at the top of a server's folder, the files that mark the server (its name, and that
+// it is down).
 bool reservedName(const std::string& relative, bool server) {
     size_t at = 0;
     for (;;) {
         const size_t slash = relative.find('/', at);
         const std::string name = relative.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
-        for (const char* suffix : {"-wal", "-shm", "-journal", "-objects"}) {
-            const size_t n = std::strlen(suffix);
-            if (name.size() >= n && strcasecmp(name.c_str() + name.size() - n, suffix) == 0) return true;
-        }
+        if (isSideFileName(name) || fs::isTempName(name)) return true;
         if (server && at == 0 &&
             (strcasecmp(name.c_str(), "server.down") == 0 || strcasecmp(name.c_str(), "server.name") == 0))
             return true;
@@ -122,7 +120,24 @@ bool reservedName(const std::string& relative, bool server) {
     }
 }
 
+// Whether one of two paths is a name tempName gave the other while the engine made it (the two
+// share the file until the temporary name goes).
+bool madeUnder(const std::string& a, const std::string& b) {
+    const std::string& temp = a.size() > b.size() ? a : b;
+    const std::string& made = a.size() > b.size() ? b : a;
+    return temp.compare(0, made.size(), made) == 0 && temp.compare(made.size(), 5, ".new-") == 0 &&
+           temp.find('/', made.size()) == std::string::npos && fs::isTempName(temp);
+}
+
 }  // namespace
+
+bool isSideFileName(std::string_view name) {
+    for (std::string_view suffix : {"-wal", "-shm", "-journal", "-objects"})
+        if (name.size() >= suffix.size() &&
+            strncasecmp(name.data() + name.size() - suffix.size(), suffix.data(), suffix.size()) == 0)
+            return true;
+    return false;
+}
 
 bool reachesServers(const std::string& absolute) {
     std::string root;
@@ -130,10 +145,11 @@ bool reachesServers(const std::string& absolute) {
     return isInside(absolute, root) || isInside(realDeepest(absolute), realOrSame(root));
 }
 
-bool hasNameInServers(const struct stat& sb) {
+bool hasNameInServers(const struct stat& sb, const std::string& own) {
     std::string root;
     if (!S_ISREG(sb.st_mode) || sb.st_nlink < 2 || serversRoot(&root) != NOERROR) return false;
-    return walkFiles(root, true, [&sb](const std::string&, const std::string& path) {
+    return walkEveryFile(root, [&sb, &own](const std::string&, const std::string& path) {
+        if (path == own || (!own.empty() && madeUnder(path, own))) return false;
         struct stat other;
         return fs::lstat(path, &other) == 0 && other.st_dev == sb.st_dev && other.st_ino == sb.st_ino;
     });
@@ -209,9 +225,9 @@ STATUS splitNetPath(const std::string& netPath, std::string* port, std::string* 
     return NOERROR;
 }
 
-STATUS resolveNetPath(const char* netPath, ResolvedPath* out) {
-    if (!started()) return ERR_NOT_STARTED;
-    if (!netPath || !out) return ERR_BAD_PARAM;
+namespace {
+
+STATUS resolveParts(const char* netPath, ResolvedPath* out) {
     ResolvedPath r;
     std::string file;
     STATUS st = splitNetPath(netPath, &r.port, &r.server, &file);
@@ -242,12 +258,25 @@ STATUS resolveNetPath(const char* netPath, ResolvedPath* out) {
     // A server's files are reached through the server alone, never by a local path into its
     // folder (whose ACL a local path would not honour).
     if (r.server.empty() && !r.relative.empty() && reachesServers(r.absolute)) return ERR_BAD_PATH;
-    // Nor by a second name of one of its files (a hard link) outside it.
+    // Nor by a second name of one of its files (a hard link), outside it or in another server's
+    // folder (where that server's groups would judge it), nor by either of two names there.
     struct stat sb;
-    if (r.server.empty() && !r.relative.empty() && fs::stat(r.absolute, &sb) == 0 && hasNameInServers(sb))
+    if (!r.relative.empty() && fs::stat(r.absolute, &sb) == 0 &&
+        hasNameInServers(sb, r.server.empty() ? std::string() : r.absolute))
         return ERR_BAD_PATH;
     *out = std::move(r);
     return NOERROR;
+}
+
+}  // namespace
+
+STATUS resolveNetPath(const char* netPath, ResolvedPath* out) {
+    if (!started()) return ERR_NOT_STARTED;
+    if (!netPath || !out) return ERR_BAD_PARAM;
+    const STATUS st = resolveParts(netPath, out);
+    // The message names the path as the caller gave it.
+    if (st == ERR_BAD_PATH) recordFailure(st, netPath);
+    return st;
 }
 
 STATUS checkDatabaseName(const ResolvedPath& path) {

@@ -348,11 +348,12 @@ int Stmt::step() {
     return sqlite3_step(st_);
 }
 
-// A failure that is the file's (read-only, damaged, not a database) names the database; the
-// VFS has named it already for a failed read or write and a full disk.
+// A failure that is the file's (read-only, damaged, not a database, held by another writer)
+// names the database; the VFS has named it already for a failed read or write and a full disk.
 STATUS Stmt::failure(int rc) const {
     const STATUS st = sqlStatus(rc);
-    if (st == ERR_READ_ONLY || st == ERR_CORRUPT || st == ERR_NOT_A_DATABASE) recordDatabaseFailure(st, file_.path);
+    if (st == ERR_READ_ONLY || st == ERR_CORRUPT || st == ERR_NOT_A_DATABASE || st == ERR_DB_IN_USE)
+        recordDatabaseFailure(st, file_.path);
     return st;
 }
 

@@ -23,6 +23,10 @@ namespace eng {
 // Whether a name holds a control character (below 0x20, or 0x7F): such a name names no server,
 // database or folder of the engine's.
 bool holdsControlCharacter(std::string_view name);
+// Whether a file name is that of a side file SQLite or the engine keeps beside a database (its
+// log, shared index, journal, object bytes; compared without regard to ASCII case): no database
+// takes such a name.
+bool isSideFileName(std::string_view name);
 // The folder name of a server: its common name ("Mail1" for "CN=Mail1/O=Acme" or
 // "Mail1/Acme"). Empty when the name cannot name a folder.
 std::string serverFolder(const std::string& server);
@@ -36,9 +40,11 @@ STATUS serverDirectory(const std::string& server, std::string* dir);
 // Whether an absolute path lies in the servers' folder (or is it), by its text or through a
 // link: a local path may not reach a server's files.
 bool reachesServers(const std::string& absolute);
-// Whether a file (its status) is a regular file that has another name in the servers' folder: a
-// hard link to a server's file, by which a local path would reach it.
-bool hasNameInServers(const struct stat& sb);
+// Whether a file (its status) is a regular file that has another name in the servers' folder than
+// own (its path there, empty for a file outside it): a hard link to a server's file, by which a
+// local path or another server's would reach it. The names the engine gives a file while it makes
+// it under own (tempName's) are no other name.
+bool hasNameInServers(const struct stat& sb, const std::string& own = std::string());
 
 // A network path taken apart and resolved inside the data directory or a server's directory.
 struct ResolvedPath {
@@ -523,8 +529,13 @@ std::vector<std::string> folderEntries(const std::string& dir);
 // kMaxFolderDepth levels: names in byte order, each folder's files where the folder stands among
 // its siblings. Symbolic links and other entries are passed over. visit(path relative to the
 // folder, absolute path) returns true to end the walk; walkFiles tells whether one did.
+// A walk of the data directory leaves out the servers' folder and the files that have a name in
+// it; a walk in the servers' folder the files that have another name there (hasNameInServers).
 bool walkFiles(const std::string& dir, bool subfolders,
                const std::function<bool(const std::string& relative, const std::string& path)>& visit);
+// The same walk with subfolders, passing over no file for its other names.
+bool walkEveryFile(const std::string& dir,
+                   const std::function<bool(const std::string& relative, const std::string& path)>& visit);
 // The name ends in the extension (".qtf"), compared without regard to ASCII case.
 bool hasExtension(std::string_view name, std::string_view extension);
 
