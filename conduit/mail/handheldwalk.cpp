@@ -45,17 +45,6 @@ void StartWalk(CPendrelMailConduit* conduit, WalkBuffer* buffer, UINT caption)
     conduit->CreateProgressDialog(count, ResourceText(caption));
 }
 
-// Whether the document was posted (sent) after `when`; false where either is not known.
-bool PostedAfter(WYDocument* document, const WYDatetime& when)
-{
-    if (!when.IsDateDefined() || !document->HasItem(WYString("PostedDate")) ||
-        document->GetItemType(WYString("PostedDate")) != WYITEMTYPE_DATETIMES)
-        return false;
-    WYDatetimes dates;
-    document->GetItem(WYString("PostedDate"), &dates);
-    return dates.GetCount() > 0 && static_cast<WYDatetime>(dates[0]) > when;
-}
-
 // Takes each record of the category to SyncPilotRec as one the handheld changed; with
 // `unchangedOnly`, only those not marked changed (a walk of the changed records took the others).
 void ReadCategory(CPendrelMailConduit* conduit, WalkBuffer* buffer, std::int16_t category, const char* method,
@@ -414,7 +403,7 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                         m_HandledHandheldIds->Add(handheld->m_RecordId);
                         AlmSetCurrent(mapDocument, document);
                         throw 0L;
-                    } else if (PostedAfter(document, m_LastSyncEnd)) {
+                    } else if (DraftSentSinceWritten(mapDocument, document)) {
                         // Sent from the desktop, or from another handheld, since the last
                         // HotSync: the message went and does not go again. The record waits in
                         // the Draft category, from where the user sends it once more if wanted.
@@ -485,6 +474,12 @@ void CPendrelMailConduit::HHToDesktop_HHNew(CBriscaRecord** handheld, WYDocument
     if ((image->m_Attributes & RECATTR_DIRTY) && reread && *reread)
         **reread = 1;
     throw 0L;
+}
+
+bool CPendrelMailConduit::DraftSentSinceWritten(WYDocument* mapDocument, WYDocument* document)
+{
+    return KeptCategory(mapDocument, MAILCAT_DRAFT) && document->HasItem(WYString("PostedDate")) &&
+           MailFolderStatus(m_MailDatabase, "($Drafts)") == 0 && !InMailFolder(m_MailDatabase, "($Drafts)", document);
 }
 
 void CPendrelMailConduit::HoldOutboxAsDraft(CBriscaMailRecord* image, RawRecord* ownRaw, WYDocument* mapDocument)

@@ -291,6 +291,10 @@ public:
     // An Outbox record whose message the desktop (or another handheld) sent since the last
     // HotSync is not sent again: the log says so, naming it.
     void LogOutboxSentMeanwhile(CBriscaRecord* image);
+    // Whether the paired document is a desktop draft that was sent since its record was written
+    // from "($Drafts)": it has left that folder and was posted (the desktop's mail program sent it,
+    // or another handheld did).
+    bool DraftSentSinceWritten(WYDocument* mapDocument, WYDocument* document);
     // Moves an Outbox record that is not sent to the handheld's Draft category, written through
     // `ownRaw` and marked changed until the HotSync ends, so that one broken before the pairing is
     // settled compares the draft again.
@@ -456,8 +460,9 @@ bool DocumentHasRecipients(WYDocument* document);
 bool ReadMarkDiffers(WYDocument* mapDocument, bool read);
 void KeepReadMark(WYDocument* mapDocument, bool read);
 // Whether the category kept on the pairing differs from `category` (false when none is kept),
-// and keeping one.
+// whether it is `category` (false when none is kept), and keeping one.
 bool CategoryDiffers(WYDocument* mapDocument, std::int32_t category);
+bool KeptCategory(WYDocument* mapDocument, std::int32_t category);
 void KeepCategory(WYDocument* mapDocument, std::int32_t category);
 
 // A library string as a standard string (empty for a null string).

@@ -7,8 +7,6 @@
 
 #include "handheld.h"
 
-#include "npendrel_test.h"
-
 #include <algorithm>
 #include <set>
 
@@ -176,6 +174,22 @@ protected:
     }
 
     static std::string Text(const char* text) { return text ? text : ""; }
+
+    // The handheld's live records with the subject, by category.
+    std::multiset<std::int32_t> CategoriesOf(const std::string& subject)
+    {
+        std::multiset<std::int32_t> categories;
+        for (auto& r : Handheld("MailDB").records)
+            if (!(r.flags & wy::pdb::kRecDeleted) && Text(UnpackRecord(r)->m_Subject) == subject)
+                categories.insert(r.category);
+        return categories;
+    }
+
+    std::size_t InMailBox(const std::string& subject)
+    {
+        const auto box = Subjects(MailBoxPath());
+        return static_cast<std::size_t>(std::count(box.begin(), box.end(), subject));
+    }
 };
 
 }  // namespace
@@ -222,46 +236,13 @@ TEST_F(BothSidesTest, ReadMarksTravelFromEveryFolder)
     });
 }
 
-namespace {
-
-// The same desktop and handheld on an engine clock that stands still, moved on a minute between
-// the steps, so that what was sent since the last HotSync is told by the clock alone.
-class SentOnBothSidesTest : public BothSidesTest {
-protected:
-    SentOnBothSidesTest() { EngTestSetClock(1767268800, 0); }  // 2026-01-01 12:00 UTC
-    void TearDown() override
-    {
-        BothSidesTest::TearDown();
-        EngTestUseRealClock();
-    }
-
-    // The handheld's live records with the subject, by category.
-    std::multiset<std::int32_t> CategoriesOf(const std::string& subject)
-    {
-        std::multiset<std::int32_t> categories;
-        for (auto& r : Handheld("MailDB").records)
-            if (!(r.flags & wy::pdb::kRecDeleted) && Text(UnpackRecord(r)->m_Subject) == subject)
-                categories.insert(r.category);
-        return categories;
-    }
-
-    std::size_t InMailBox(const std::string& subject)
-    {
-        const auto box = Subjects(MailBoxPath());
-        return static_cast<std::size_t>(std::count(box.begin(), box.end(), subject));
-    }
-};
-
-}  // namespace
-
 // A draft the desktop sends (as a mail program does: through "mail.box", out of "($Drafts)")
 // while the handheld, unaware, moves it to its Outbox: it went, and does not go a second time.
 // The record waits in the Draft category, the log says why, and moved to the Outbox again it goes
 // once more, as the user then asks.
-TEST_F(SentOnBothSidesTest, ADraftSentOnTheDesktopIsNotSentAgainFromTheHandheld)
+TEST_F(BothSidesTest, ADraftSentOnTheDesktopIsNotSentAgainFromTheHandheld)
 {
     Restore();
-    EngTestAdvanceClock(6000);
     ChangeMailDocument("Draft three", [](WYDatabase& db, WYDocument& doc) {
         ASSERT_EQ(doc.Send(0), 0UL);
         ASSERT_EQ(doc.Save(0), 0UL);
@@ -276,7 +257,6 @@ TEST_F(SentOnBothSidesTest, ADraftSentOnTheDesktopIsNotSentAgainFromTheHandheld)
                 ASSERT_TRUE(!!wy::handheld::MoveRecord(handheld_, "MailDB", r.uniqueId, MAILCAT_OUTBOX));
     };
     toOutbox();
-    EngTestAdvanceClock(6000);
     const auto said = HotSyncOf(wy::hotsync::kFastSync);
     ASSERT_EQ(said.size(), 1u);
     EXPECT_NE(said[0].find("\"Draft three\" was sent from the desktop or from another handheld since the last HotSync"),
@@ -284,12 +264,10 @@ TEST_F(SentOnBothSidesTest, ADraftSentOnTheDesktopIsNotSentAgainFromTheHandheld)
         << said[0];
     EXPECT_EQ(InMailBox("Draft three"), 1u);
     EXPECT_EQ(CategoriesOf("Draft three"), std::multiset<std::int32_t>{MAILCAT_DRAFT});
-    EngTestAdvanceClock(6000);
     EXPECT_EQ(HotSyncOf(wy::hotsync::kSlowSync), std::vector<std::string>{});
     EXPECT_EQ(InMailBox("Draft three"), 1u);
 
     toOutbox();
-    EngTestAdvanceClock(6000);
     EXPECT_EQ(HotSyncOf(wy::hotsync::kFastSync), std::vector<std::string>{});
     EXPECT_EQ(InMailBox("Draft three"), 2u);
     EXPECT_EQ(CategoriesOf("Draft three"), std::multiset<std::int32_t>{});
