@@ -7,15 +7,8 @@
 set -eu
 bin=$1
 . "$(dirname "$0")/mailserver.sh"
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
-mail_layout "Alice Demo/Sales/Acme" alice.id mail/alice.qsf
-export PENDREL_INI="$dir/PENDREL.INI"
-"$bin/wyidfile" create --user "Alice Demo/Sales/Acme" --file data/alice.id --no-password > /dev/null
-"$bin/wynames" PENDREL.INI > /dev/null
-serve "$bin"
-"$bin/wymaildemo" make PENDREL.INI --messages 3 > /dev/null
+scratch_folder
+demo_mail "$bin"
 "$bin/wypdamap" > /dev/null
 mkdir hh1 hh2 flag1 flag2
 # A HotSync of handheld 1 or 2 on its own desktop; its log in log1.txt or log2.txt.
