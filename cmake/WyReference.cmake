@@ -10,7 +10,7 @@ find_program(WY_DOXYGEN doxygen)
 option(WY_BUILD_REFERENCE "Make the API reference with Doxygen (when it is installed)" ON)
 set(WY_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/wyapi20)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/status-codes.md DESTINATION ${WY_INSTALL_DOCDIR})
-# The guides, laid out as in the source tree (README.md, docs/, the guide's example in
+# The guides, laid out as in the source tree (README.md, docs/, the example programs in
 # examples/), so that their links and the "docs/hotsync.md" that messages name hold there too.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${WY_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/first-program.md ${PROJECT_SOURCE_DIR}/docs/hotsync.md
@@ -18,7 +18,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/first-program.md ${PROJECT_SOURCE_DIR}/
               ${PROJECT_SOURCE_DIR}/docs/desktop-platform.md ${PROJECT_SOURCE_DIR}/docs/engine.md
               ${PROJECT_SOURCE_DIR}/docs/layout.md ${PROJECT_SOURCE_DIR}/docs/status-codes.md
         DESTINATION ${WY_INSTALL_DOCDIR}/docs)
-install(FILES ${PROJECT_SOURCE_DIR}/examples/first_program.cpp DESTINATION ${WY_INSTALL_DOCDIR}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/first_program.cpp ${PROJECT_SOURCE_DIR}/examples/own_mail.cpp
+        DESTINATION ${WY_INSTALL_DOCDIR}/examples)
 if(WY_DOXYGEN AND WY_BUILD_REFERENCE)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(WY_REFERENCE_DIR ${CMAKE_BINARY_DIR}/reference)
