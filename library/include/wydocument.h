@@ -37,6 +37,7 @@ public:
     // 0xC000003D.
     WYDocumentBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror);
     // ---- New documents ----
+
     // A new, unsaved document (class 0x0001) in the open database. Only the document and
     // memo types are accepted (else an assertion); a memo gets the form "Memo" and an empty
     // rich-text "Body".

@@ -66,6 +66,7 @@ public:
     unsigned long LoadFieldList();
 
     // ---- Attributes held between opening and saving (formattrs.cpp, formaccess.cpp) --------
+
     // A new form note of the name in the database, open and not saved.
     WYFormBody(WYDatabaseBody* db, const WYString& name, unsigned long* wyerror);
     WYString GetName() override;
@@ -163,6 +164,7 @@ public:
     };
 
     // ---- Auto-launch settings ("$AUTOLAUNCH", formlaunch.cpp): each needs the open form
+
     // (getters and void setters throw 0xC000007B, the others return it) ----------------------
     WYAUTOLAUNCHOBJECTTYPE GetAutoLaunchObjectType();
     // 0, 2, 4 or 8, else 0xC0000019; 0 removes "$AUTOLAUNCH" and the launch bits of "$Info"
@@ -207,6 +209,7 @@ public:
 #pragma pack(pop)
 
     // ---- Background graphic ("$Background", written at once; formbackground.cpp) -----------
+
     // A copy of the picture; none: 0xD00000FA; a null output: 0xC0000017.
     unsigned long GetBackgroundGraphic(WYGraphic* graphic);
     // A graphic without body: 0xC0000019.
@@ -400,6 +403,7 @@ public:
     unsigned long SetActions(const WYActions& actions);
 
     // ---- Attributes (forwarded to the body; a handle that names no note gives 0xC000001E,
+
     // a closed note 0xC000003B; see WYFormBody) -----------------------------------------------
     WYForm(const WYNote& other);
     WYForm& operator=(const WYNote& other);
