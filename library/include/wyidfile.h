@@ -19,6 +19,7 @@ public:
     WYIDFile& operator=(const WYIDFile& other);
     // Frees the path.
     ~WYIDFile() override;
+    // WYCLASSID_WYIDFILE.
     WYCLASSID GetClassID() const override;
 
     // The file's path.

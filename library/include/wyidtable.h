@@ -42,6 +42,7 @@ public:
     // Destroys the engine table and releases every registration; 0xD00000FC the second time.
     // A failure of the engine is the result, the table is closed all the same.
     unsigned long Close() override;
+    // WYCLASSID_WYIDTABLE.
     WYCLASSID GetClassID() const override;
 
     // Closed table: the status operations return 0xC000001E and the others throw it.
