@@ -49,6 +49,7 @@ NPAPI STATUS EngFormulaEvaluate(DHANDLE context, NOTEHANDLE note, MEMHANDLE* res
                                 DWORD* resultLength, BOOL* matches, BOOL* shouldDelete,
                                 BOOL* modified);
 
+/* Ends the evaluation context. */
 NPAPI STATUS EngFormulaStopCompute(DHANDLE context);
 
 /* ---- Computing a document with its form -------------------------------------------------
@@ -57,6 +58,7 @@ NPAPI STATUS EngFormulaStopCompute(DHANDLE context);
  * (FIELD_FORMULA_...), BYTE 0, WORD name length (1 to 255), the field name, and the field's
  * compiled formula (as EngFormulaCompile gives it; nothing when the field has no formula).
  * The forms code writes them from the field records when it saves a form. */
+/* The type word of a "$FieldFormula" value. */
 #define TYPE_FIELD_FORMULA 0x0610
 #define FIELD_FORMULA_DEFAULT 1               /* evaluated when the document lacks the field */
 #define FIELD_FORMULA_COMPUTED 2              /* evaluated every time */
