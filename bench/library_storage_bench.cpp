@@ -10,8 +10,8 @@
 // note. The targets: read at most 2.0 times raw SQLite on that plain table (the first
 // baseline), and at most 2.0 times that baseline in processor time too; write at most 1.15 times raw
 // SQLite writing the rows the library's save writes into the engine's schema of notes, taken from
-// a file the engine made (the second baseline: every column and index the save writes, the items
-// and summary in the bytes the engine stores them in), in processor time, which a busy disk does
+// a file the engine made (the second baseline: every column and index the save writes, the items,
+// summary and versions in the bytes the engine stores them in), in processor time, which a busy disk does
 // not decide. Without a target: the write against the plain table, and the floor's own write
 // against it (what the engine's schema alone costs raw SQLite). Prints the times, the verdict of
 // each target, the memory in use while the library writes (between the library's slices; the raw
@@ -330,6 +330,42 @@ void makeEngineNote(int n, int64_t stamp, std::string* items, std::string* summa
     summary->append(reinterpret_cast<const char*>(&none), 4);
 }
 
+// What the engine records for a new note of the library side, that it descends from nothing but
+// the change that made it (platform/engine/src/notes/versions.cpp): BYTE form 1, DWORD seq 1,
+// QWORD sequence time (the stamp), BYTE flags 2 (the change is of that stamp), WORD 0 (its
+// replica is the first of the list), WORD 1 and the list (QWORD replica, QWORD stamp), DWORD
+// kItems and per item name, ascending in lower case, BYTE length, the name and BYTE 1 (the
+// version's own change). Made in a buffer used again from note to note, inside the timed loop.
+void makeEngineVersions(int64_t stamp, std::string* versions) {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> folded;
+        for (const char* name : kNames) {
+            std::string f(name);
+            for (char& c : f) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            folded.push_back(f);
+        }
+        std::sort(folded.begin(), folded.end());
+        return folded;
+    }();
+    const uint32_t seq = 1, count = kItems;
+    const uint16_t made = 0, seen = 1;
+    const uint64_t replica = 0x0123456789ABCDEFull;
+    versions->assign(1, '\1');
+    versions->append(reinterpret_cast<const char*>(&seq), 4);
+    versions->append(reinterpret_cast<const char*>(&stamp), 8);
+    versions->push_back('\2');
+    versions->append(reinterpret_cast<const char*>(&made), 2);
+    versions->append(reinterpret_cast<const char*>(&seen), 2);
+    versions->append(reinterpret_cast<const char*>(&replica), 8);
+    versions->append(reinterpret_cast<const char*>(&stamp), 8);
+    versions->append(reinterpret_cast<const char*>(&count), 4);
+    for (const std::string& name : names) {
+        versions->push_back(static_cast<char>(name.size()));
+        versions->append(name);
+        versions->push_back('\1');
+    }
+}
+
 // The engine's schema of notes, taken from a file the engine made: the statements that make the
 // notes table and every index on it (the table first), and the file's auto-vacuum mode. The note
 // saved there by the library must have been stored in the bytes makeEngineNote makes: the floor
@@ -355,13 +391,15 @@ EngineSchema engineSchemaOf(const std::string& file) {
     sqliteCheck(sqlite3_prepare_v2(db, "PRAGMA auto_vacuum", -1, &q, nullptr), db, "auto_vacuum");
     if (sqlite3_step(q) == SQLITE_ROW) schema.autoVacuum = sqlite3_column_int(q, 0);
     sqlite3_finalize(q);
-    sqliteCheck(sqlite3_prepare_v2(db, "SELECT length(items), length(summary) FROM notes WHERE class = 1", -1, &q,
-                                   nullptr),
+    sqliteCheck(sqlite3_prepare_v2(db, "SELECT length(items), length(summary), length(versions) FROM notes WHERE class = 1",
+                                   -1, &q, nullptr),
                 db, "note");
-    std::string items, summary;
+    std::string items, summary, versions;
     makeEngineNote(1, 0, &items, &summary);
+    makeEngineVersions(0, &versions);
     if (sqlite3_step(q) != SQLITE_ROW || sqlite3_column_int64(q, 0) != static_cast<int64_t>(items.size()) ||
-        sqlite3_column_int64(q, 1) != static_cast<int64_t>(summary.size())) {
+        sqlite3_column_int64(q, 1) != static_cast<int64_t>(summary.size()) ||
+        sqlite3_column_int64(q, 2) != static_cast<int64_t>(versions.size())) {
         std::fprintf(stderr, "the engine stores a note in other bytes than the floor writes\n");
         std::exit(1);
     }
@@ -378,8 +416,8 @@ EngineSchema engineSchemaOf(const std::string& file) {
 // note ID and the items (makeRawNote), or the engine's schema of notes (engineSchemaOf) with
 // every column the engine's save writes (the note ID, a 16-byte universal ID made in creation
 // order as the engine makes them, the sequence number and time, the class, the modified and
-// first-save stamps, the stub flag, privileges and flags, the summary and the items as the engine
-// stores them) and so every index that save keeps.
+// first-save stamps, the stub flag, privileges and flags, the summary, the items and the record
+// of what the version descends from as the engine stores them) and so every index that save keeps.
 class RawSide : public Side {
 public:
     RawSide(std::string path, int notes, const EngineSchema* engine = nullptr)
@@ -417,8 +455,9 @@ public:
                             "synchronous");
                 sqliteCheck(sqlite3_prepare_v2(writer_,
                                                engine_ ? "INSERT INTO notes(id, unid, seq, seq_time, class, modified,"
-                                                         " added, deleted, privileges, flags, title, summary, items)"
-                                                         " VALUES(?1, ?2, 1, ?3, 1, ?3, ?3, 0, 0, 0, NULL, ?4, ?5)"
+                                                         " added, deleted, privileges, flags, title, summary, items,"
+                                                         " versions)"
+                                                         " VALUES(?1, ?2, 1, ?3, 1, ?3, ?3, 0, 0, 0, NULL, ?4, ?5, ?6)"
                                                        : "INSERT INTO notes(id, items) VALUES(?, ?)",
                                                -1, &insert_, nullptr),
                             writer_, "prepare");
@@ -432,10 +471,12 @@ public:
                     const int64_t stamp = 170000000000ll + n;
                     std::memcpy(unid + 8, &stamp, 8);
                     makeEngineNote(n, stamp, &blob_, &summary_);
+                    makeEngineVersions(stamp, &versions_);
                     sqlite3_bind_blob(insert_, 2, unid, sizeof unid, SQLITE_TRANSIENT);
                     sqlite3_bind_int64(insert_, 3, stamp);
                     sqlite3_bind_blob(insert_, 4, summary_.data(), static_cast<int>(summary_.size()), SQLITE_STATIC);
                     sqlite3_bind_blob(insert_, 5, blob_.data(), static_cast<int>(blob_.size()), SQLITE_STATIC);
+                    sqlite3_bind_blob(insert_, 6, versions_.data(), static_cast<int>(versions_.size()), SQLITE_STATIC);
                 } else {
                     makeRawNote(n, &blob_);
                     sqlite3_bind_blob(insert_, 2, blob_.data(), static_cast<int>(blob_.size()), SQLITE_STATIC);
@@ -483,7 +524,7 @@ private:
     std::string path_;
     int notes_;
     bool engine_;
-    std::string blob_, summary_;
+    std::string blob_, summary_, versions_;
     sqlite3* writer_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
     sqlite3* reader_ = nullptr;

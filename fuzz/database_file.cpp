@@ -1,8 +1,10 @@
 // Database files from outside: a file of fuzzed bytes, or a sound database whose stored items
-// of one note are fuzzed bytes, is opened and every note read, item by item, and searched. The
-// engine refuses what does not hold together with a status and never reads past its data.
+// of one note, or its record of what its version descends from, are fuzzed bytes, is opened and
+// every note read, item by item, and searched; a fuzzed record is then saved over and deleted.
+// The engine refuses what does not hold together with a status and never reads past its data.
 //
-// Input: one byte, then the file (mode 0) or the stored items of note 2 (mode 1).
+// Input: one byte, then the file (mode 0), the stored items of note 2 (mode 1) or its stored
+// record of versions (mode 2 or 3).
 #include "support.h"
 
 #include <sqlite3.h>
@@ -20,14 +22,15 @@ void removeDatabase() {
     for (const char* suffix : {"", "-wal", "-shm", "-journal", "-objects"}) ::unlink((path("fuzz.qsf") + suffix).c_str());
 }
 
-// The template with the stored items of note 2 replaced, written with SQLite itself.
-bool writeWithItems(const std::string& items) {
+// The template with a column of note 2 (its stored items or record of versions) replaced,
+// written with SQLite itself.
+bool writeWithColumn(const char* update, const std::string& bytes) {
     if (!fuzz::writeFile(path("fuzz.qsf"), g_template)) return false;
     sqlite3* db = nullptr;
     bool ok = sqlite3_open(path("fuzz.qsf").c_str(), &db) == SQLITE_OK;
     sqlite3_stmt* st = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, "UPDATE notes SET items = ?1 WHERE id = 2", -1, &st, nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_bind_blob(st, 1, items.data(), static_cast<int>(items.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    ok = ok && sqlite3_prepare_v2(db, update, -1, &st, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_bind_blob(st, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK;
     ok = ok && sqlite3_step(st) == SQLITE_DONE;
     sqlite3_finalize(st);
     sqlite3_close(db);
@@ -100,9 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     fuzz::NoLeaks noLeaks;
     fuzz::Input in(data, size);
-    const bool itemsOnly = in.u8() & 1;
+    const uint8_t mode = in.u8();
+    const bool versionsOnly = mode & 2, itemsOnly = !versionsOnly && (mode & 1);
     removeDatabase();
-    if (!(itemsOnly ? writeWithItems(in.rest()) : fuzz::writeFile(path("fuzz.qsf"), in.rest()))) return 0;
+    if (!(versionsOnly ? writeWithColumn("UPDATE notes SET versions = ?1 WHERE id = 2", in.rest())
+          : itemsOnly  ? writeWithColumn("UPDATE notes SET items = ?1 WHERE id = 2", in.rest())
+                       : fuzz::writeFile(path("fuzz.qsf"), in.rest())))
+        return 0;
 
     DBHANDLE db = NULLHANDLE;
     if (EngDbOpen("fuzz.qsf", &db) == NOERROR) {
@@ -136,6 +143,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         DHANDLE unread = NULLHANDLE;
         if (EngDbGetUnreadTable(db, "CN=Ann/O=Acme", 13, TRUE, &unread) == NOERROR && unread) EngIdTableDestroy(unread);
+        if (versionsOnly) {
+            // A save over the record, then a deletion: each reads it and records a new one.
+            NOTEHANDLE note = NULLHANDLE;
+            if (EngNoteOpen(db, 2, 0, &note) == NOERROR) {
+                EngItemSetText(note, "Subject", "saved over", TEXT_NUL_TERMINATED);
+                EngNoteUpdate(note, 0);
+                EngNoteClose(note);
+            }
+            EngNoteDelete(db, 2, 0);
+        }
         char canonical[256], expanded[256];
         EngDbGetPath(db, canonical, expanded);
         FUZZ_CHECK(EngDbClose(db) == NOERROR, "an open database closes");

@@ -150,8 +150,9 @@ void warmUp() {
     if (ids.size() != 2) fail("store the notes that warm the caches");
     {
         WYDatabase db = openDatabase();
+        // At least the items stored: the store adds its own (who saved the note).
         WYNote note;
-        if (db.GetNote(ids[0], &note) != 0 || note.Open(0) != 0 || note.GetItemCount() != many.items.size())
+        if (db.GetNote(ids[0], &note) != 0 || note.Open(0) != 0 || note.GetItemCount() < many.items.size())
             fail("read the note that warms the caches");
         note.Close();
         WYNote opened;

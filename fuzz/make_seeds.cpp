@@ -73,19 +73,24 @@ void databases() {
     const std::string file = fuzz::databaseSnapshot(fuzz::dataDir() + "/base.qsf");
     if (file.empty()) fuzz::fail("snapshot base.qsf");
     seed("database_file", "base", std::string(1, '\0') + file);
-    // The stored items of each note, for the mode that puts fuzzed items into a sound file.
+    // The stored items and records of versions of each note, for the modes that put fuzzed
+    // items or records into a sound file.
     const std::string path = fuzz::dataDir() + "/base.qsf.copy";
     fuzz::writeFile(path, file);
     sqlite3* sql = nullptr;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_open(path.c_str(), &sql) != SQLITE_OK ||
-        sqlite3_prepare_v2(sql, "SELECT id, items FROM notes", -1, &st, nullptr) != SQLITE_OK)
+        sqlite3_prepare_v2(sql, "SELECT id, items, versions FROM notes", -1, &st, nullptr) != SQLITE_OK)
         fuzz::fail("read the stored items");
     while (sqlite3_step(st) == SQLITE_ROW) {
-        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, 1));
-        const int n = sqlite3_column_bytes(st, 1);
-        seed("database_file", "items-" + std::to_string(sqlite3_column_int(st, 0)),
-             std::string(1, '\1') + std::string(bytes ? bytes : "", bytes ? n : 0));
+        const std::string id = std::to_string(sqlite3_column_int(st, 0));
+        for (int column : {1, 2}) {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, column));
+            const int n = sqlite3_column_bytes(st, column);
+            if (column == 2 && !bytes) continue;
+            seed("database_file", (column == 1 ? "items-" : "versions-") + id,
+                 std::string(1, column == 1 ? '\1' : '\2') + std::string(bytes ? bytes : "", bytes ? n : 0));
+        }
     }
     sqlite3_finalize(st);
     sqlite3_close(sql);

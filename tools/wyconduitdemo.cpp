@@ -6,10 +6,12 @@
 //   wyconduitdemo record SUBJECT TO BODY       prints a new handheld mail record's bytes
 //   wyconduitdemo mark-read                    copies a mail record from input to output, read
 //   wyconduitdemo find HANDHELD-DIR SUBJECT    prints the ID of the mail record with that subject
+//       (as the handheld holds it: "?" for a character its set lacks)
 //   wyconduitdemo summary HANDHELD-DIR         prints the handheld's mail by category
 // The registry is the file named by PENDREL_REGISTRY: settings refuses to run without it (the
 // settings would live in this process only), and with a LIBRARY-DIR that is not a folder. Records are packed and read by the
 // conduit's own mail record code, so the demo writes exactly what the handheld would.
+#include "mail/handheldtext.h"
 #include "mail/mailrecord.h"
 #include "sync/record.h"
 
@@ -108,17 +110,30 @@ wy::pdb::Database mailDatabase(const std::string& dir) {
     return db;
 }
 
+// The record whose subject is `subject` as the handheld holds it: a character its set lacks is
+// a "?" there, so a subject is found in the desktop's spelling too. Given in the handheld's
+// spelling, the first record that holds it is the one; in another, several records the handheld
+// shows alike are named, not guessed between.
 void find(const std::string& dir, const std::string& subject) {
+    const std::string held = HandheldRoundTrip(subject.c_str());
+    std::vector<std::uint32_t> alike;
     for (const auto& r : mailDatabase(dir).records) {
         if (r.flags & wy::pdb::kRecDeleted)
             continue;
         const auto image = demo::UnpackMailRecord(r);
-        if (image->m_Subject && subject == image->m_Subject) {
-            std::printf("%u\n", r.uniqueId);
-            return;
-        }
+        if (image->m_Subject && held == image->m_Subject)
+            alike.push_back(r.uniqueId);
     }
-    throw std::runtime_error("no mail record on the handheld has the subject \"" + subject + "\"");
+    if (alike.empty())
+        throw std::runtime_error("no mail record on the handheld has the subject \"" + subject + "\"");
+    if (alike.size() > 1 && held != subject) {
+        std::string ids;
+        for (const std::uint32_t id : alike)
+            ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+        throw std::runtime_error("the mail records " + ids + " on the handheld all hold the subject \"" + subject +
+                                 "\" as \"" + held + "\": name one by its ID");
+    }
+    std::printf("%u\n", alike.front());
 }
 
 void summary(const std::string& dir) {

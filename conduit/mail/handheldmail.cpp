@@ -680,27 +680,14 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
     auto* mail = Mail(handheld);
     // Whether the document changed: only a change is counted as an update.
     bool changed = false;
+    // The fields of the handheld's version the document could not take (see RestoreLostCharacters).
+    std::uint32_t untold = 0;
     try {
         try {
             WYMailMessage message(*document);
             switch (mail->m_MailCategory) {
             case MAILCAT_INBOX: {
-                m_MailDatabase->UpdateUnreadList(m_UnreadDocuments);
-                WYNoteArray earlier;
-                m_UnreadDocuments->Copy(&earlier);
-                // Only a message read on the handheld since its record was written read makes the
-                // document read: a record that was written read (a slow HotSync reads it again)
-                // leaves a desktop "mark unread" made since as it is, for the Inbox pass to
-                // write to the handheld.
-                const bool readOnHandheld = (mail->m_Flags & MAILFLAG_READ) && !ReadMarkDiffers(mapDocument, false);
-                if (readOnHandheld && m_UnreadDocuments->Contains(document->GetNoteID())) {
-                    m_UnreadDocuments->Remove(document->GetNoteID());
-                    m_MailDatabase->SetUnreadList(m_UnreadDocuments, &earlier, 0);
-                    changed = true;
-                }
-                // Both sides read: saved on the pairing when it is set current below.
-                if (mail->m_Flags & MAILFLAG_READ)
-                    KeepReadMark(mapDocument, true);
+                changed = TakeHandheldReadMark(handheld, mapDocument, document);
                 // A document changed on the desktop as well keeps its pairing behind, so that the
                 // folder pass takes the desktop's text to the handheld with the read mark.
                 if (desktop->m_Attributes & RECATTR_DIRTY) {
@@ -780,6 +767,8 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 return;
             }
             case MAILCAT_DELETED:
+                // Read on the handheld before it was thrown away: read on the desktop too.
+                changed = TakeHandheldReadMark(handheld, mapDocument, document);
                 if (EnablePilotDeleteOption) {
                     if (const unsigned long status = MailFolderStatus(m_MailDatabase, "($Trash)")) {
                         // Without a Trash the message stays where it is on the desktop, and its
@@ -805,20 +794,18 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 break;
             case MAILCAT_DRAFT: {
                 // No "?" the handheld holds for a desktop character becomes the document's: a
-                // list whose names cannot be told stays as the document has it.
-                const std::uint32_t unknown = RestoreLostCharacters(
-                    mail, Mail(desktop),
+                // field where which "?" stands for which character cannot be told stays as the
+                // document has it, and the pairing keeps it named until the user writes it again.
+                const std::uint32_t differing =
                     (HasDifference(desktop, FIELD_SUBJECT) ? std::uint32_t{FIELD_SUBJECT} : 0u) |
-                        (HasDifference(desktop, FIELD_TO) ? std::uint32_t{FIELD_TO} : 0u) |
-                        (HasDifference(desktop, FIELD_CC) ? std::uint32_t{FIELD_CC} : 0u) |
-                        (HasDifference(desktop, FIELD_BCC) ? std::uint32_t{FIELD_BCC} : 0u) |
-                        (HasDifference(desktop, FIELD_BODY) ? std::uint32_t{FIELD_BODY} : 0u));
-                if (unknown)
-                    LogLine(ResourceFormat(res::kNamesCannotBeTold,
-                                           mail->m_Subject ? LogQuote(mail->m_Subject) : ResourceText(4070)),
-                            22);
+                    (HasDifference(desktop, FIELD_TO) ? std::uint32_t{FIELD_TO} : 0u) |
+                    (HasDifference(desktop, FIELD_CC) ? std::uint32_t{FIELD_CC} : 0u) |
+                    (HasDifference(desktop, FIELD_BCC) ? std::uint32_t{FIELD_BCC} : 0u) |
+                    (HasDifference(desktop, FIELD_BODY) ? std::uint32_t{FIELD_BODY} : 0u);
+                untold = RestoreLostCharacters(mail, Mail(desktop), differing);
+                LogUntoldFields(mail, untold);
                 ApplyDeliveryOptions(handheld, desktop, document);
-                if (HasDifference(desktop, FIELD_SUBJECT))
+                if ((differing & ~untold) & FIELD_SUBJECT)
                     message.SetSubject(WYString(mail->m_Subject ? mail->m_Subject : ""));
                 const struct {
                     std::uint32_t bit;
@@ -828,7 +815,7 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                                   {FIELD_CC, &mail->m_Cc, &CPendrelMailConduit::SetCopyToFromRecord},
                                   {FIELD_BCC, &mail->m_Bcc, &CPendrelMailConduit::SetBlindCopyToFromRecord}};
                 for (const auto& r : recipients) {
-                    if (!HasDifference(desktop, r.bit) || (unknown & r.bit))
+                    if (!((differing & ~untold) & r.bit))
                         continue;
                     char empty[1] = {0};
                     const bool wasNull = *r.text == nullptr;
@@ -844,11 +831,11 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                     if (wasNull)
                         *r.text = nullptr;
                 }
-                if (HasDifference(desktop, FIELD_BODY))
+                if ((differing & ~untold) & FIELD_BODY)
                     ReplaceBody(document, mail->m_Body, std::string());
                 // A draft the handheld left as it was is not saved again.
-                changed = HasDifference(desktop, FIELD_PRIORITY | FIELD_DELIVERY_REPORT | FIELD_RETURN_RECEIPT |
-                                                     FIELD_SUBJECT | FIELD_TO | FIELD_CC | FIELD_BCC | FIELD_BODY) != 0;
+                changed = HasDifference(desktop, FIELD_PRIORITY | FIELD_DELIVERY_REPORT | FIELD_RETURN_RECEIPT) ||
+                          (differing & ~untold) != 0;
                 if (changed)
                     document->Save(0);
                 // The record is the draft's own version now: no desktop pass writes it back (a
@@ -859,7 +846,7 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
             default:
                 break;
             }
-            AlmSetCurrent(mapDocument, document);
+            AlmSetCurrent(mapDocument, document, untold);
             if (changed)
                 m_DesktopUpdatedCount++;
         } catch (unsigned long status) {

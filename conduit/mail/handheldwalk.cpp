@@ -340,6 +340,9 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
             ForgetConduitNotices(desktop, handheld);
             const std::uint8_t hh = handheld->m_Attributes;
             const std::uint8_t dt = desktop->m_Attributes;
+            // The desktop changed the message itself, not only its read mark: a change that a
+            // deletion on the handheld does not outweigh.
+            const bool edited = (dt & RECATTR_DIRTY) && document && MappedDocumentChanged(mapDocument, document);
             const std::int16_t index = handheld->m_CategoryIndex;
             auto update = [&] {
                 handheld->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
@@ -420,7 +423,7 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
             if (handheld->m_Attributes & RECATTR_ARCHIVED) {
                 AlmArchive(desktop, mapDocument, document);
             } else if (handheld->IsDeleted()) {
-                if (!(dt & RECATTR_DIRTY)) {
+                if (!edited) {
                     PendrelDelete(desktop, mapDocument, document, 0);
                 } else {
                     LogRecordWarning(desktop);
@@ -472,6 +475,9 @@ void CPendrelMailConduit::SendDuplicateNow(WYDocument* copy)
     MailLink()->m_FolderCode = 3;
     try {
         SyncNewPendrelDocument(copy);
+        // A slow walk reads the handheld's records after this one too: the copy is the desktop's,
+        // found by its pairing, and not taken for a message the handheld wrote.
+        RefreshPdamapViews();
     } catch (...) {
         MailLink()->m_FolderCode = folderCode;
         try {
@@ -516,6 +522,28 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
     try {
         auto* hh = static_cast<CBriscaMailRecord*>(*handheld);
         CBriscaRecord* dt = *desktop;
+        const bool archived = (hh->m_Attributes & RECATTR_ARCHIVED) != 0;
+        // Texts the handheld holds with "?" for desktop characters take them back; those where
+        // which "?" stands for which cannot be told stay as the document has them (PendrelUpdate):
+        // where the handheld's version differs in nothing else, the document keeps its whole
+        // message, and there is nothing to keep a copy of.
+        std::uint32_t untold = 0;
+        if (*document && !archived)
+            untold = RestoreLostCharacters(hh, static_cast<CBriscaMailRecord*>(dt),
+                                           dt->m_DifferenceMask &
+                                               (FIELD_SUBJECT | FIELD_TO | FIELD_CC | FIELD_BCC | FIELD_BODY));
+        // The fields the document kept when it could not take them, written again on the handheld
+        // so that it can, the desktop unchanged since: the document is the desktop's whole message
+        // still, no copy of it is made, and an Outbox record goes, as the log promised then.
+        const std::uint32_t kept = dt->m_DifferenceMask & (dt->m_TruncatedMask | dt->m_LossyMask);
+        if (*document && !archived && !untold && !(dt->m_Attributes & RECATTR_DIRTY) && kept != 0 &&
+            (kept & ~AlmUntoldFields(*mapDocument)) == 0) {
+            hh->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
+            PendrelUpdate(hh, dt, *mapDocument, *document, 0);
+            if ((hh->m_Attributes & RECATTR_DIRTY) && reread && *reread)
+                **reread = 1;
+            throw 0L;
+        }
         const bool outbox = hh->m_CategoryIndex == MAILCAT_OUTBOX;
         if (outbox) {
             // Outgoing mail that met a change is not sent: it waits in the Draft category, marked
@@ -527,21 +555,14 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
             AllocateRawRecordMemory(ownRaw, m_RawRecordSize);
             PilotUpdate(hh, ownRaw, *mapDocument, true);
         }
-        // Names the handheld holds with "?" that cannot be told stay as the document has them
-        // (PendrelUpdate): where the handheld's version differs in nothing else, the document
-        // keeps its whole message, and there is nothing to keep a copy of.
-        std::uint32_t unknown = 0;
-        if (*document && !(hh->m_Attributes & RECATTR_ARCHIVED))
-            unknown = RestoreLostCharacters(hh, static_cast<CBriscaMailRecord*>(dt),
-                                            dt->m_DifferenceMask & (FIELD_TO | FIELD_CC | FIELD_BCC));
-        const bool copyNeeded = !unknown || (dt->m_DifferenceMask & ~(unknown | FIELD_MAIL_CATEGORY)) != 0;
+        const bool copyNeeded = !untold || (dt->m_DifferenceMask & ~(untold | FIELD_MAIL_CATEGORY)) != 0;
         bool truncated = false;
         // The notice that both versions are kept, given when the copy is made, before the paired
         // document takes the handheld's version: also where the desktop cannot take that version
         // (the record is held back, and named in the log), the copy is there, and stays for the
         // HotSync that takes it, which says nothing more of it.
         std::function<void()> notice = [] {};
-        if (hh->m_Attributes & RECATTR_ARCHIVED) {
+        if (archived) {
             LogArchivedOnHandheldNotice(hh);
             hh->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_ARCHIVED);
             PilotUpdate(hh, raw, *mapDocument);

@@ -343,9 +343,13 @@ bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>&
                 CompareKeptIds(keptInbox, inbox, &inboxKept, &joined) &&
                 CompareKeptIds(keptUnread, m_InboxStateUnread, &unreadKept, &unreadNow, &unreadBefore)) {
                 narrowed = CollectInboxChanges(since, mapSince, &changed);
-                if (narrowed)
+                if (narrowed) {
                     for (const auto* ids : {&joined, &unreadNow, &unreadBefore})
                         changed.insert(ids->begin(), ids->end());
+                    // Read marks travel from the custom folder and the Trash too.
+                    for (const auto* ids : {&unreadNow, &unreadBefore})
+                        m_StateChanges.insert(ids->begin(), ids->end());
+                }
             }
             // The folder passes that follow narrow their visits by the same changes, each by what it
             // saw of its folder (kept for the same folder and category).

@@ -1,9 +1,11 @@
 // The desktop's characters given back to a handheld version: where the handheld holds a desktop
-// text with "?" for characters its set lacks, the parts the user left as they were take the
-// desktop's characters again, so that no "?" of the handheld's becomes the desktop's text.
+// text with "?" for characters its set lacks, each "?" that stands for one of them takes it again,
+// so that no "?" of the handheld's becomes the desktop's text; a text or list where that cannot
+// be told is named, and the caller keeps the desktop's.
 #include "mailrecord.h"
 
 #include "handheldtext.h"
+#include "textalignment.h"
 
 #include <cctype>
 #include <cstring>
@@ -13,52 +15,24 @@
 
 namespace {
 
-// A text's characters with what the handheld holds of each (one byte a character); false when
-// the two do not line up, which the handheld's one-byte set never gives.
-bool CharactersOnHandheld(const char* text, std::vector<std::string>* characters, std::string* held)
+// The handheld's text with the desktop's characters for the "?" it holds in their place, by the
+// alignment of the two texts (textalignment.h); false when which "?" stands for which character
+// cannot be told. A text with no character the handheld lacks is the handheld's as it stands.
+bool RestoreText(const char* desktop, const char* handheld, std::string* restored)
 {
-    *characters = PlatformCharacters(text);
-    *held = PlatformToHandheld(text, std::strlen(text));
-    return held->size() == characters->size();
-}
-
-// Whether the desktop character at `i` is one the handheld holds as "?".
-bool Lost(const std::vector<std::string>& characters, const std::string& held, std::size_t i)
-{
-    return held[i] == '?' && characters[i] != "?";
-}
-
-// The handheld's text with the desktop's characters where the user left the desktop's text as
-// the handheld showed it: the part before the first and after the last character the user
-// changed. What the user wrote in between is the handheld's.
-std::string RestoreText(const char* desktop, const char* handheld)
-{
-    std::vector<std::string> mine;
-    std::vector<std::string> theirs;
-    std::string mineHeld;
-    std::string theirsHeld;
-    if (!CharactersOnHandheld(desktop, &mine, &mineHeld) || !CharactersOnHandheld(handheld, &theirs, &theirsHeld))
-        return handheld;
+    *restored = handheld;
+    const std::vector<std::string> mine = PlatformCharacters(desktop);
+    const std::string held = PlatformToHandheld(desktop, std::strlen(desktop));
+    // The handheld's set holds each character in one byte.
+    if (held.size() != mine.size())
+        return false;
+    std::vector<bool> lost(mine.size());
     bool anyLost = false;
-    for (std::size_t i = 0; i < mine.size() && !anyLost; ++i)
-        anyLost = Lost(mine, mineHeld, i);
-    if (!anyLost)
-        return handheld;
-    std::size_t prefix = 0;
-    while (prefix < mineHeld.size() && prefix < theirsHeld.size() && mineHeld[prefix] == theirsHeld[prefix])
-        ++prefix;
-    std::size_t suffix = 0;
-    while (suffix < mineHeld.size() - prefix && suffix < theirsHeld.size() - prefix &&
-           mineHeld[mineHeld.size() - 1 - suffix] == theirsHeld[theirsHeld.size() - 1 - suffix])
-        ++suffix;
-    std::string restored;
-    for (std::size_t i = 0; i < prefix; ++i)
-        restored += mine[i];
-    for (std::size_t i = prefix; i < theirs.size() - suffix; ++i)
-        restored += theirs[i];
-    for (std::size_t i = mine.size() - suffix; i < mine.size(); ++i)
-        restored += mine[i];
-    return restored;
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+        lost[i] = held[i] == '?' && mine[i] != "?";
+        anyLost = anyLost || lost[i];
+    }
+    return !anyLost || AlignLostCharacters(mine, lost, PlatformCharacters(handheld), restored);
 }
 
 std::string Trimmed(const std::string& text)
@@ -138,7 +112,6 @@ bool RestoreList(const char* desktop, const char* handheld, std::string* restore
 
 std::uint32_t RestoreLostCharacters(CBriscaMailRecord* handheld, const CBriscaMailRecord* desktop, std::uint32_t fields)
 {
-    std::uint32_t unknown = 0;
     const struct {
         std::uint32_t bit;
         char* CBriscaMailRecord::*text;
@@ -149,21 +122,21 @@ std::uint32_t RestoreLostCharacters(CBriscaMailRecord* handheld, const CBriscaMa
                  {FIELD_BCC, &CBriscaMailRecord::m_Bcc, true},
                  {FIELD_BODY, &CBriscaMailRecord::m_Body, false}};
     for (const auto& t : texts) {
+        if (!(fields & t.bit) || (handheld->m_RestoredMask & t.bit))
+            continue;
+        // Once a field: a text given back holds the desktop's characters, no "?" to align.
+        handheld->m_RestoredMask |= t.bit;
         const char* mine = desktop->*t.text;
         char** theirs = &(handheld->*t.text);
-        if (!(fields & t.bit) || !(desktop->m_LossyMask & t.bit) || !mine || !*theirs)
+        if (!(desktop->m_LossyMask & t.bit) || !mine || !*theirs)
             continue;
         std::string restored;
-        if (t.list) {
-            if (!RestoreList(mine, *theirs, &restored)) {
-                unknown |= t.bit;
-                continue;
-            }
-        } else {
-            restored = RestoreText(mine, *theirs);
+        if (!(t.list ? RestoreList(mine, *theirs, &restored) : RestoreText(mine, *theirs, &restored))) {
+            handheld->m_UntoldMask |= t.bit;
+            continue;
         }
         if (restored != *theirs)
             handheld->SetText(theirs, restored.c_str());
     }
-    return unknown;
+    return handheld->m_UntoldMask & fields;
 }

@@ -106,13 +106,23 @@ public:
     // A Mail database without its application-info block (one the conduit made) gets the
     // standard one at once: the five Mail categories, then the Mail application's own fields.
     void GetRemoteCategories() override;
-    // The pairing keeps the read mark an Inbox record was given; a different one on the desktop
-    // counts as a change of the document.
+    // The pairing keeps the read mark a record was given and the category of the desktop's
+    // folder it was written from; a different read mark on the desktop counts as a change of a
+    // document of the Inbox or the custom folder (the Trash pass gives its records the mark).
     std::int32_t ExtendSyncRecord(WYDocument* mapDocument, CBriscaRecord* image) override;
     // The same for a document of the custom folder whose record was written with another
     // category (the desktop moved it into the folder).
     bool DocumentChangedSinceSync(WYDocument* mapDocument, WYDocument* document) override;
+    // A record the handheld moved to another category since it was written, while the desktop
+    // kept the message in its folder, is written in the handheld's category.
+    void KeepHandheldMove(CBriscaRecord* image, WYDocument* mapDocument) override;
+    // Makes the document read when the handheld read its record since the record was written;
+    // true when the unread list changed.
+    bool TakeHandheldReadMark(CBriscaRecord* handheld, WYDocument* mapDocument, WYDocument* document);
     void LearnRecordCategory(WYDocument* mapDocument);
+    // The category of the handheld record of that ID; false when the handheld has no such live
+    // record (or cannot read it).
+    bool LiveRecordCategory(std::uint32_t recordId, std::int32_t* category);
     void SetRemoteCategories() override;
     void GetConduitDisplayName(char* buffer, int size) override;
     void PendrelToPalm() override;
@@ -270,6 +280,10 @@ public:
     // the log names it by its document (null for an unpaired record: by its category and what
     // its subject reads).
     void LogDamagedRecord(CBriscaRecord* image, WYDocument* document);
+    // The fields of a handheld version that its document keeps as it had them, because which
+    // "?" stands for which character (or name) cannot be told: a line for the subject, the body
+    // and the recipients each.
+    void LogUntoldFields(CBriscaRecord* image, std::uint32_t untold);
     void LogOutboxDuplicateA(CBriscaRecord* image);
     void LogOutboxDuplicateB(CBriscaRecord* image);
     void LogOutboxDuplicateC(CBriscaRecord* image);

@@ -461,8 +461,10 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
             if (!m_UnreadList || !m_UnreadList->Contains(*document))
                 flags |= MAILFLAG_READ;
             image->m_Flags = flags;
-            // Read or marked unread on the desktop since the record was written: a change.
-            if (mapDocument && !skipChangeDetection && m_FolderCode == 0 &&
+            // Read or marked unread on the desktop since the record was written: a change (of a
+            // message of the Inbox or the custom folder; the Trash pass moves its records as they
+            // stand, with the desktop's read mark).
+            if (mapDocument && !skipChangeDetection && (m_FolderCode == 0 || m_FolderCode == 2) &&
                 ReadMarkDiffers(mapDocument, (flags & MAILFLAG_READ) != 0))
                 image->m_Attributes |= RECATTR_DIRTY;
             // Moved into the custom folder on the desktop since the record was written: a change.
@@ -577,10 +579,9 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
                                         ((sealed || source != document) && !IsNoSuchItem(status));
                 if (!unreadable && !IsNoSuchItem(status))
                     throw;
-                // A message of files alone (attached to the document, no body) says so, as a
-                // body that shows files does.
-                hasAttachments = noBody && source->HasAttachments() != 0;
-                bodyText = hasAttachments ? std::string() : ResourceText(4067);
+                // A message of files alone (attached to the document, no body) says so (below)
+                // instead of the placeholder.
+                bodyText = noBody && source->HasAttachments() != 0 ? std::string() : ResourceText(4067);
                 if (unreadable) {
                     // The placeholder stands for a body the handheld does not hold: what the
                     // handheld sends back in its place never replaces the document's body.
@@ -589,6 +590,10 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
                     LogLine(ResourceFormat(4073, std::vector<std::string>{LibraryMessage(status), subject}), 22);
                 }
             }
+            // The notice follows the files: those the body shows, and those attached to the
+            // document itself, with a body or without.
+            if (!hasAttachments)
+                hasAttachments = source->HasAttachments() != 0;
             if (kind == kReply)
                 inserted += ResourceText(4047) + ResourceText(4048);
             else if (kind == kPhoneMessage)

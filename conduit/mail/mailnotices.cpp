@@ -1,6 +1,6 @@
 // The mail conduit's notices about single records: the caption that names a message in the
 // HotSync log, a deletion that met a change, Outbox mail that became a duplicate, Outbox mail
-// that names no recipient and a record another tool damaged.
+// that names no recipient, a record another tool damaged and texts whose "?" cannot be told.
 #include "mailconduit.h"
 
 #include "mailrecord.h"
@@ -65,6 +65,16 @@ void CPendrelMailConduit::LogDamagedRecord(CBriscaRecord* image, WYDocument* doc
     const std::int16_t index = image->m_CategoryIndex;
     const std::string category = index >= 0 && index < 16 && m_CategoryNames ? m_CategoryNames->names[index] : "";
     LogLine(ResourceFormat(res::kDamagedRecordNew, std::vector<std::string>{category, SubjectOf(image)}), 22);
+}
+
+void CPendrelMailConduit::LogUntoldFields(CBriscaRecord* image, std::uint32_t untold)
+{
+    if (untold & FIELD_SUBJECT)
+        LogLine(ResourceFormat(res::kSubjectCannotBeTold, SubjectOf(image)), 22);
+    if (untold & FIELD_BODY)
+        LogLine(ResourceFormat(res::kBodyCannotBeTold, SubjectOf(image)), 22);
+    if (untold & (FIELD_TO | FIELD_CC | FIELD_BCC))
+        LogLine(ResourceFormat(res::kNamesCannotBeTold, SubjectOf(image)), 22);
 }
 
 bool HasRecipients(const CBriscaMailRecord* mail)

@@ -75,6 +75,15 @@ public:
     // Of an image unpacked from a record whose eight texts do not all end inside it (another
     // tool cut it, or wrote over its terminators): what it holds is no message of the user's.
     bool m_Damaged = false;
+    // Of an image a folder pass writes in the category the handheld moved its record to (a move
+    // the desktop did not make): the category of the desktop's folder, which the pairing keeps.
+    // -1 for any other image.
+    std::int32_t m_DesktopCategory = -1;
+    // Of an image of the handheld's version: the fields whose "?" for the desktop's characters
+    // RestoreLostCharacters has looked at, and of them those where which "?" stands for which
+    // character (or name) cannot be told.
+    std::uint32_t m_RestoredMask = 0;
+    std::uint32_t m_UntoldMask = 0;
 };
 
 // Whether a live record's texts do not all end inside it (or it is shorter than its header):
@@ -91,10 +100,12 @@ void MarkTextsTheHandheldCannotHold(CBriscaMailRecord* image);
 
 // Before the desktop takes the handheld's version of the fields given (subject, To, Cc, Bcc,
 // body), gives back the desktop's characters that the handheld holds as "?" (lostcharacters.cpp):
-// a text keeps them where the user left it as it was, and a name of a list that reads as one of
-// the desktop image's names becomes that name. Answers the list fields that hold a name with "?"
-// that is none of the desktop's, or one of several the handheld shows alike: whom the user meant
-// there cannot be known, and the caller keeps the desktop's list.
+// a subject or body aligned with the desktop image's text takes each character whose "?" the
+// alignment tells (textalignment.h), and a name of a list that reads as one of the desktop
+// image's names becomes that name. Answers the fields where that cannot be told: a "?" the user
+// moved, or one of several alike removed; a name with "?" that is none of the desktop's, or one of
+// several the handheld shows alike. The caller keeps the desktop's text there. Each field is
+// looked at once for an image: a later call answers what the first found.
 std::uint32_t RestoreLostCharacters(CBriscaMailRecord* handheld, const CBriscaMailRecord* desktop, std::uint32_t fields);
 
 // Packs the image into the raw record's buffer (of m_TotalBytes bytes) and answers the number

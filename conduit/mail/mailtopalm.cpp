@@ -578,16 +578,31 @@ void CPendrelMailConduit::SyncTrash()
                     AlmAPIRecordClose(&mapDocument);
                     throw CSyncManagerAPIException(1, description, "CPendrelMailConduit::SyncTrash", 17, status,
                                                    "SyncReadRecordById");
-                } else if (raw.m_CatId != MAILCAT_DELETED) {
+                } else {
+                    // The record takes the desktop's read mark when the desktop changed it since the
+                    // record was written (also where the handheld moved the record to Deleted).
+                    const bool read = !m_UnreadDocuments->Contains(document);
+                    const bool readMarkChanged = raw.m_RecSize >= kMailRecordHeaderSize && !MailRecordDamaged(raw) &&
+                                                 ReadMarkDiffers(mapDocument, read);
+                    if (readMarkChanged)
+                        raw.m_pBytes[4] = static_cast<std::uint8_t>(read ? raw.m_pBytes[4] | MAILFLAG_READ
+                                                                         : raw.m_pBytes[4] & ~MAILFLAG_READ);
                     // A record in the Deleted category already is left as it is: a HotSync that
                     // changes nothing writes nothing.
-                    raw.m_CatId = MAILCAT_DELETED;
-                    ++m_DeletedMovedCount;
-                    const SYNC_STATUS written = SyncWriteRec(&raw);
-                    if (written != 0) {
-                        AlmAPIRecordClose(&mapDocument);
-                        throw CSyncManagerAPIException(1, description, "CPendrelMailConduit::SyncTrash", 18,
-                                                       written, "SyncWriteRec");
+                    if (raw.m_CatId != MAILCAT_DELETED || readMarkChanged) {
+                        if (raw.m_CatId != MAILCAT_DELETED)
+                            ++m_DeletedMovedCount;
+                        raw.m_CatId = MAILCAT_DELETED;
+                        const SYNC_STATUS written = SyncWriteRec(&raw);
+                        if (written != 0) {
+                            AlmAPIRecordClose(&mapDocument);
+                            throw CSyncManagerAPIException(1, description, "CPendrelMailConduit::SyncTrash", 18,
+                                                           written, "SyncWriteRec");
+                        }
+                    }
+                    if (readMarkChanged) {
+                        KeepReadMark(mapDocument, read);
+                        mapDocument->Save(0);
                     }
                 }
                 AlmAPIRecordClose(&mapDocument);

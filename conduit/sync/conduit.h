@@ -94,6 +94,9 @@ public:
     virtual void FastPalmToPendrel();
     virtual void PendrelToPalm() = 0;
     virtual std::int32_t ExtendSyncRecord(WYDocument* mapDocument, CBriscaRecord* image);
+    // Before a folder pass writes a paired document's image over its record: a conduit may keep
+    // what the handheld changed of the record that the desktop did not (nothing here).
+    virtual void KeepHandheldMove(CBriscaRecord*, WYDocument*) {}
     // Whether the paired document changed since the pairing was last set current (its
     // sequence; a conduit may add state of its own).
     virtual bool DocumentChangedSinceSync(WYDocument* mapDocument, WYDocument* document);
@@ -191,7 +194,12 @@ public:
     bool DocumentOfDeletedPairing(unsigned long mapNoteId, unsigned long* documentId);
     void AlmGetSyncFlags(WYDocument* mapDocument, std::uint32_t* flags);
     void AlmSetSyncFlags(WYDocument* mapDocument, std::uint32_t flags);
-    void AlmSetCurrent(WYDocument* mapDocument, WYDocument* document);
+    // Saves the pairing as both sides agree now (the document's sequence), dropping the marks of
+    // a change under way. `untold`: the fields of the handheld's version that the document could
+    // not take (which "?" stands for which character cannot be told), kept on the pairing until
+    // the next time it is set current; AlmUntoldFields gives them (0 for none).
+    void AlmSetCurrent(WYDocument* mapDocument, WYDocument* document, std::uint32_t untold = 0);
+    std::uint32_t AlmUntoldFields(WYDocument* mapDocument);
     void AlmSetPdaId(WYDocument* mapDocument, CBriscaRecord* image);
     // `pendingRemoval`, when given, is saved with the pairing (see AlmSetPendingRemoval); with
     // `made`, a pairing made here stays open and is handed over (closed by AlmAPIRecordClose).

@@ -84,6 +84,7 @@ const char* const kPendingRemovalItem = "PdaPendingRemoval";
 const char* const kConflictCopyItem = "PdaConflictCopy";
 const char* const kDepositItem = "PdaDeposit";
 const char* const kPendingFolderItem = "PdaPendingFolder";
+const char* const kUntoldItem = "PdaUntoldFields";
 
 // Whether a look-up of a document by its universal ID failed because the document is not there.
 bool IsMissingDocumentStatus(unsigned long status)
@@ -840,18 +841,38 @@ void CPendrelConduit::AlmSetSyncFlags(WYDocument* mapDocument, std::uint32_t fla
     }
 }
 
-void CPendrelConduit::AlmSetCurrent(WYDocument* mapDocument, WYDocument* document)
+void CPendrelConduit::AlmSetCurrent(WYDocument* mapDocument, WYDocument* document, std::uint32_t untold)
 {
     try {
         SetSequenceItems(mapDocument, document);
         // Both sides agree: a conflict copy that was on its way has arrived or is not needed,
         // and a removal left pending no longer applies.
-        for (const char* settled : {kConflictCopyItem, kPendingRemovalItem, kDepositItem, kPendingFolderItem})
+        for (const char* settled :
+             {kConflictCopyItem, kPendingRemovalItem, kDepositItem, kPendingFolderItem, kUntoldItem})
             if (mapDocument->HasItem(WYString(settled)))
                 mapDocument->DeleteItem(WYString(settled));
+        if (untold)
+            SetTextItem(mapDocument, kUntoldItem, std::to_string(untold).c_str(), WYITEMOPTION_REPLACE_EXISTING);
         mapDocument->Save(0);
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::AlmSetCurrent", 1, status, std::string(), std::string(),
+                                      1);
+    }
+}
+
+std::uint32_t CPendrelConduit::AlmUntoldFields(WYDocument* mapDocument)
+{
+    try {
+        // Of another value than text, or text that is no number (another tool's): nothing is
+        // known to be untold, and a change of those fields is taken as any first one.
+        if (KindOfMark(mapDocument, kUntoldItem) != MarkKind::Text)
+            return 0;
+        const std::string text = FirstText(mapDocument, kUntoldItem);
+        char* end = nullptr;
+        const unsigned long fields = std::strtoul(text.c_str(), &end, 10);
+        return end && *end == '\0' && !text.empty() ? static_cast<std::uint32_t>(fields) : 0;
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelConduit::AlmUntoldFields", 1, status, std::string(), std::string(),
                                       1);
     }
 }

@@ -116,6 +116,8 @@ enum : UINT {
     kPendingFolderNotText = 4218,
     kDepositNotText = 4219,
     kConflictCopyNotText = 4220,
+    kSubjectCannotBeTold = 4231,
+    kBodyCannotBeTold = 4232,
     kNoMailBox = 4240,
     kAdviceNoMailBox = 4241,
     kAdviceMailBoxRefused = 4242,

@@ -362,6 +362,7 @@ bool CPendrelConduit::WriteToHandheld(CBriscaRecord* image, RawRecord* raw, WYDo
         if (IsHeldBack(image->m_RecordId))
             return false;
         FollowRecordGivenNewId(image, raw, mapDocument);
+        KeepHandheldMove(image, mapDocument);
         return Fits([&] { PilotUpdate(image, raw, mapDocument); });
     }
     if (m_HandheldFull) {

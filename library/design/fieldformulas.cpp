@@ -1,6 +1,7 @@
 // The field formulas a form note carries for the engine, which computes a document with them:
 // one "$FieldFormula" item per default value, input translation and input validation formula
-// of the form's fields, in field order, written from the field records when the form is saved.
+// of the form's fields, and one naming each readers and authors field, in field order, written
+// from the field records when the form is saved.
 #include "fieldrecord.h"
 #include "wydesignint.h"
 #include "wyform.h"
@@ -59,6 +60,14 @@ unsigned long WYFormBody::WriteFieldFormulas() {
             // Translation and validation apply to what a user enters: editable fields only.
             if (formula.kind >= FIELD_FORMULA_TRANSLATION && !(record.flags & 0x0002)) continue;
             status = writeFormula(this, formula.kind, name, formula.code);
+            if (status) return status;
+        }
+        // A readers or authors field makes its items readers or authors items.
+        const WYRTTYPE type = body->GetType();
+        if (type == WYRTTYPE_READERS_FIELD || type == WYRTTYPE_AUTHORS_FIELD) {
+            status = writeFormula(this, type == WYRTTYPE_READERS_FIELD ? FIELD_FORMULA_READERS_FIELD
+                                                                       : FIELD_FORMULA_AUTHORS_FIELD,
+                                  name, std::string());
             if (status) return status;
         }
     }

@@ -51,8 +51,10 @@ unsigned long WYMessageQueueBody::Close() {
 unsigned long WYMessageQueueBody::PutMessage(const char* message, unsigned long priority) {
     if (!Queue) return WYWARN_NOT_OPEN;
     if (!message) return WYCheckStatus(WYERR_NULL_POINTER);
-    const WORD length = static_cast<WORD>(std::strlen(message));
-    return WYCheckStatus(EngQueuePut(Queue, static_cast<WORD>(priority), message, length, 0));
+    // The engine takes a 16-bit length: a longer message is refused, never sent cut short.
+    const size_t length = std::strlen(message);
+    if (length > 0xFFFF) return WYCheckStatus(ERR_TOO_BIG);
+    return WYCheckStatus(EngQueuePut(Queue, static_cast<WORD>(priority), message, static_cast<WORD>(length), 0));
 }
 
 unsigned long WYMessageQueueBody::GetNextMessage(unsigned long size, char* buffer, unsigned long* length,
@@ -60,7 +62,9 @@ unsigned long WYMessageQueueBody::GetNextMessage(unsigned long size, char* buffe
     if (!Queue) return WYWARN_NOT_OPEN;
     if (!buffer || !length) return WYCheckStatus(WYERR_NULL_POINTER);
     WORD received = 0;
-    const STATUS st = EngQueueGet(Queue, buffer, static_cast<WORD>(size), timeout ? QUEUE_WAIT : 0,
+    // The engine takes a 16-bit buffer size: a larger buffer offers it all the engine can fill.
+    const WORD room = size > 0xFFFF ? 0xFFFF : static_cast<WORD>(size);
+    const STATUS st = EngQueueGet(Queue, buffer, room, timeout ? QUEUE_WAIT : 0,
                                   static_cast<DWORD>(timeout), &received);
     *length = received;
     if (ERR(st) == ERR_QUEUE_EMPTY) return WYWARN_QUEUE_EMPTY;

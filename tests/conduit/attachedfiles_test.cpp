@@ -155,6 +155,18 @@ protected:
         content.dates = doc.HasItem(WYString("PostedDate")) && doc.HasItem(WYString("DeliveredDate"));
         return content;
     }
+    // The text of a document's body, rich text or text ("" without one).
+    static std::string BodyText(WYDocument& doc)
+    {
+        WYItem item;
+        if (!doc.HasItem(WYString("Body")) || doc.GetItem(WYString("Body"), &item) != 0)
+            return "";
+        if (item.GetType() == WYITEMTYPE_COMPOSITE)
+            return ContentOf(doc).text;
+        WYText text;
+        doc.GetItem(WYString("Body"), &text);
+        return text.GetCount() ? static_cast<const char*>(WYString(text[0])) : "";
+    }
     Content ContentOf(unsigned long id)
     {
         WYDocument doc;
@@ -274,30 +286,68 @@ TEST_F(AttachedFilesTest, DraftEditedOnTheHandheldKeepsItsFile)
     EXPECT_EQ(sent, 1);
 }
 
-// A message of files alone (attached to the document, no body) says on the handheld that its
-// files stay on the desktop, not that its body cannot be shown.
-TEST_F(AttachedFilesTest, MessageOfFilesAloneSaysItsFilesStayOnTheDesktop)
+// Files attached to the document itself, not shown in its body: the Inbox record says that they
+// stay on the desktop, with a body (rich text or text) or without one (instead of saying that the
+// body cannot be shown). The notice is the conduit's own: the message moved to Draft on the
+// handheld leaves the document's body as it was.
+TEST_F(AttachedFilesTest, FilesOfTheDocumentItselfAreNoticedWithOrWithoutABody)
 {
-    WYDocument doc;
-    ASSERT_EQ(db_.CreateDocument(&doc), 0UL);
-    for (const auto& [name, value] : {std::make_pair("Form", "Memo"), std::make_pair("Subject", "Scans"),
-                                      std::make_pair("From", "Bob Stone"), std::make_pair("SendTo", "Ann Walker")}) {
-        WYText text;
-        text << WYString(value);
-        doc.CreateItem(WYString(name), text, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+    enum class Body { None, Rich, Text };
+    const struct {
+        const char* subject;
+        Body body;
+    } cases[] = {{"Scans", Body::None}, {"Rich scans", Body::Rich}, {"Text scans", Body::Text}};
+    const std::string notice = "[This message has attachments; they stay on the desktop.]\n";
+    std::map<std::string, unsigned long> ids;
+    for (const auto& c : cases) {
+        WYDocument doc;
+        ASSERT_EQ(db_.CreateDocument(&doc), 0UL);
+        for (const auto& [name, value] : {std::make_pair("Form", "Memo"), std::make_pair("Subject", c.subject),
+                                          std::make_pair("From", "Bob Stone"), std::make_pair("SendTo", "Ann Walker")}) {
+            WYText text;
+            text << WYString(value);
+            doc.CreateItem(WYString(name), text, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+        }
+        if (c.body == Body::Rich) {
+            WYRichText body;
+            ASSERT_EQ(doc.CreateItem(WYString("Body"), &body, 0x0003, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+            ASSERT_EQ(doc.GetItem(WYString("Body"), &body), 0UL);
+            ASSERT_EQ(body.SetValue(WYString("The scans of today.")), 0UL);
+        } else if (c.body == Body::Text) {
+            WYText body;
+            body << WYString("The scans of today.");
+            doc.CreateItem(WYString("Body"), body, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+        }
+        const std::string path = env_.file("scan.pdf");
+        wytest::writeFile(path, "the scan");
+        WYAttachment file;
+        ASSERT_EQ(doc.CreateAttachment(WYString(path.c_str()), &file), 0UL);
+        ASSERT_EQ(doc.Save(0), 0UL);
+        WYViewFolder inbox;
+        ASSERT_EQ(db_.GetViewFolder("($Inbox)", &inbox), 0UL);
+        ASSERT_EQ(inbox.FolderAddDocument(doc.GetNoteID()), 0UL);
+        ids[c.subject] = doc.GetNoteID();
+        doc.Close();
     }
-    const std::string path = env_.file("scan.pdf");
-    wytest::writeFile(path, "the scan");
-    WYAttachment file;
-    ASSERT_EQ(doc.CreateAttachment(WYString(path.c_str()), &file), 0UL);
-    ASSERT_EQ(doc.Save(0), 0UL);
-    WYViewFolder inbox;
-    ASSERT_EQ(db_.GetViewFolder("($Inbox)", &inbox), 0UL);
-    ASSERT_EQ(inbox.FolderAddDocument(doc.GetNoteID()), 0UL);
-    doc.Close();
 
     EXPECT_EQ(Said(HotSync(Settings(kFastSync))), std::vector<std::string>{});
-    const auto records = RecordsOf("Scans");
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_STREQ(demo::UnpackMailRecord(records[0])->m_Body, "[This message has attachments; they stay on the desktop.]\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subject);
+        const auto records = RecordsOf(c.subject);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(std::string(demo::UnpackMailRecord(records[0])->m_Body),
+                  notice + (c.body == Body::None ? "" : "The scans of today."));
+        ASSERT_TRUE(wy::handheld::MoveRecord(handheld_, "MailDB", records[0].uniqueId, MAILCAT_DRAFT));
+    }
+    EXPECT_EQ(Said(HotSync(Settings(kFastSync))), std::vector<std::string>{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subject);
+        EXPECT_EQ(Where(c.subject), std::multiset<std::string>{"($Inbox)"});
+        WYDocument doc;
+        ASSERT_EQ(db_.GetDocument(ids[c.subject], &doc), 0UL);
+        ASSERT_EQ(doc.Open(0), 0UL);
+        EXPECT_EQ(BodyText(doc), c.body == Body::None ? "" : "The scans of today.");
+        EXPECT_TRUE(doc.HasAttachments());
+        doc.Close();
+    }
 }

@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 namespace {
 
 constexpr const char* kAlice = "CN=Alice Demo/OU=Sales/O=Acme";
@@ -33,10 +35,12 @@ protected:
         session_.Term(0);
     }
 
-    // What an earlier version made: each database without an ACL, a message in the mail.
-    static void makeOldDatabases() {
+    // What an earlier version made: each database without an ACL, a message in the mail. (The
+    // server's "mail.box" has its ACL from the start now: the old one is made under another name.)
+    void makeOldDatabases() {
         EngTestSetUser(kMailServer);
-        ASSERT_EQ(EngDbCreate(kOldBox, 0, FALSE, 0, 0, 0), 0);
+        ASSERT_EQ(EngDbCreate("CN=Mail1/O=Acme!!old.box", 0, FALSE, 0, 0, 0), 0);
+        ASSERT_EQ(::rename(env_.file("servers/Mail1/old.box").c_str(), env_.file("servers/Mail1/mail.box").c_str()), 0);
         EngTestSetUser(kAlice);
         ASSERT_EQ(EngDbCreate(kOldMail, 0, FALSE, 0, 0, 0), 0);
         EXPECT_EQ(deposit(kOldMail, "bank details"), 0);

@@ -289,14 +289,20 @@ TEST(MailRecord, Descriptions)
 }
 
 // The desktop's characters given back to what the handheld sends back of a text it holds with "?":
-// the parts the user left as they were take them again; a name that reads as one of the desktop's
-// is that name; a name with "?" that is none of them, or one of several alike of which the user
-// kept only some, cannot be told.
+// each "?" that the alignment of the two texts tells takes its character again, wherever the user
+// wrote around it; a "?" moved, or removed from among others alike, cannot be told. A name that
+// reads as one of the desktop's is that name; a name with "?" that is none of them, or one of
+// several alike of which the user kept only some, cannot be told.
 TEST(MailRecord, LostCharactersComeBackWhereTheUserLeftTheText)
 {
     const std::string privet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // six Cyrillic letters
     const std::string pyotr = "\xD0\x9F\xD1\x91\xD1\x82\xD1\x80/Acme";                // four
     const std::string ivan = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD/Acme";                 // four
+    const std::string odin = "\xD0\x9E\xD0\xB4\xD0\xB8\xD0\xBD";                      // "Один"
+    const std::string dva = "\xD0\x94\xD0\xB2\xD0\xB0";                                 // "Два"
+    const std::string tri = "\xD1\x82\xD1\x80\xD0\xB8";                                 // "три"
+    const std::string smile = "\xF0\x9F\x98\x80";
+    const std::string euro = "\xE2\x82\xAC";  // the handheld holds it
     const struct {
         const char* name;
         bool list;
@@ -308,6 +314,14 @@ TEST(MailRecord, LostCharactersComeBackWhereTheUserLeftTheText)
         {"text added in the middle", false, privet + " Bob", "??????, dear Bob", privet + ", dear Bob"},
         {"a lost word replaced", false, privet + " Bob", "Hi Bob", "Hi Bob"},
         {"a question mark typed", false, privet + "?", "???????!", privet + "?!"},
+        {"text added before and after", false, "Emoji " + smile + " draft", "Re: Emoji ? draft (2)",
+         "Re: Emoji " + smile + " draft (2)"},
+        {"lines added above and below", false, "Draft body " + smile + " " + euro + " euro",
+         "Top line.\nDraft body ? " + euro + " euro\nSigned", "Top line.\nDraft body " + smile + " " + euro + " euro\nSigned"},
+        {"lost words swapped", false, odin + " " + dva, "??? ????", ""},
+        {"a question mark typed among lost ones", false, odin, "?????", ""},
+        {"a lost word removed from among others alike", false, odin + " " + dva + " " + tri, "???? ???", ""},
+        {"a lost word removed beside a kept one", false, odin + " Bob " + tri, "???? Bob", odin + " Bob"},
         {"a name removed", true, pyotr + ",Bob Stone", "????/Acme", pyotr},
         {"a name added", true, pyotr, "????/Acme,Ann Lee", pyotr + ",Ann Lee"},
         {"names alike, all kept", true, pyotr + "," + ivan, "????/Acme,????/Acme,Ann Lee",
@@ -328,6 +342,21 @@ TEST(MailRecord, LostCharactersComeBackWhereTheUserLeftTheText)
         const std::uint32_t unknown = RestoreLostCharacters(&handheld, &desktop, field);
         EXPECT_EQ(unknown, c.restored.empty() ? field : 0u);
         EXPECT_EQ(std::string(*theirs), c.restored.empty() ? c.handheld : c.restored);
+    }
+    // A long body written around at both ends is told; one changed too far to align, within what
+    // the alignment works through, cannot be.
+    const std::string page = std::string(10000, 'a') + smile + std::string(9990, 'b');
+    const std::string held = std::string(10000, 'a') + "?" + std::string(9990, 'b');
+    for (const bool far : {false, true}) {
+        SCOPED_TRACE(far ? "changed too far" : "written around");
+        CBriscaMailRecord desktop;
+        CBriscaMailRecord handheld;
+        desktop.SetText(&desktop.m_Body, page.c_str());
+        const std::string around = far ? std::string(1000, 'c') : std::string("Top.\n");
+        handheld.SetText(&handheld.m_Body, (around + held + around).c_str());
+        MarkTextsTheHandheldCannotHold(&desktop);
+        EXPECT_EQ(RestoreLostCharacters(&handheld, &desktop, FIELD_BODY), far ? std::uint32_t{FIELD_BODY} : 0u);
+        EXPECT_EQ(std::string(handheld.m_Body), around + (far ? held : page) + around);
     }
     // A field the desktop holds whole on the handheld is the handheld's as it stands.
     CBriscaMailRecord desktop;

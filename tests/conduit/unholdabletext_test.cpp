@@ -318,7 +318,9 @@ TEST_F(UnholdableTextTest, DraftSentFromTheHandheldGoesToItsOwnRecipients)
 // that pairs again ("PdaMap.qsf" lost, or the handheld synchronised afresh) ends as one with the
 // pairings kept. Nothing is doubled, the edits are taken as the pairings would take them (the
 // desktop keeps its whole text where the handheld held it with "?"), the message goes once, to
-// its own recipients, and the HotSync after changes nothing more.
+// its own recipients, and the HotSync after changes nothing more; no "?" of the handheld's
+// becomes a document's text, also where the desktop's copy made in that HotSync comes back in
+// its walk of the handheld (an edited draft whose To, one text, names two people).
 TEST_F(UnholdableTextTest, MailInAnyScriptIsPairedAgainOnce)
 {
     const std::string body = std::string(kGreeting) + " \xF0\x9F\x98\x80 Caf\xC3\xA9";
@@ -326,6 +328,16 @@ TEST_F(UnholdableTextTest, MailInAnyScriptIsPairedAgainOnce)
     AddMailInEveryScript();
     for (const char* kind : {"Edited ", "Unedited ", "Outgoing "})
         AddDraft(kind + std::string(kSubject), kRussian, kJapanese, kEmoji, kind + body);
+    ChangeMailDocument("Edited " + std::string(kSubject), [](WYDatabase&, WYDocument& doc) {
+        WYText to;
+        to << WYString((std::string(kRussian) + ", Bob Stone/Sales/Acme").c_str());
+        doc.CreateItem(WYString("SendTo"), to, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+        ASSERT_EQ(doc.Save(0), 0UL);
+    });
+    auto noQuestionMarks = [&] {
+        for (const std::string& m : Messages("mail.qsf"))
+            EXPECT_EQ(m.find('?'), std::string::npos) << m;
+    };
     Run();
     for (const char* edited : {"Edited ", "Half written."}) {
         const std::string prefix = edited[0] == 'E' ? HandheldRoundTrip((edited + body).c_str()) : edited;
@@ -340,6 +352,7 @@ TEST_F(UnholdableTextTest, MailInAnyScriptIsPairedAgainOnce)
     driver_.SetHandheld(handheld_);
     driver_.Sync(Settings(wy::hotsync::kSlowSync));
     WYSetThrowAllErrors(0);
+    noQuestionMarks();
     const auto kept = State(false);
     ASSERT_EQ(std::count_if(kept.begin(), kept.end(),
                             [](const std::string& l) { return l.rfind("routed|Outgoing ", 0) == 0; }),
@@ -348,6 +361,7 @@ TEST_F(UnholdableTextTest, MailInAnyScriptIsPairedAgainOnce)
         SCOPED_TRACE(afresh ? "synchronised afresh" : "PdaMap.qsf deleted");
         Restore();
         EXPECT_TRUE(Ended(RunWithoutPairings(afresh)));
+        noQuestionMarks();
         EXPECT_EQ(State(false), kept) << Difference(kept, State(false));
         Run();
         EXPECT_EQ(State(false), kept) << Difference(kept, State(false));
@@ -712,6 +726,120 @@ TEST_F(UnholdableTextTest, DraftHeldBackStaysHeldAfterAKillAnywhere)
     ForEachKill({KillPoint::SyncCall}, nullptr, [&] {
         Run();
         userEditKept();
+        EXPECT_EQ(State(false), unbroken) << Difference(unbroken, State(false));
+    });
+}
+
+// Text the handheld holds with "?" for lost characters, edited there so that which "?" stands for
+// which character cannot be told (lost words swapped, one removed from among others alike): the
+// desktop keeps its own text and names it in the log, with no copy (the document is the whole
+// message still); moved to the Outbox as it stands, it is not sent; written again on the
+// handheld, it goes once, as written, and leaves no second draft.
+TEST_F(UnholdableTextTest, TextWhoseLostCharactersCannotBeToldIsNotSentUntilWrittenAgain)
+{
+    const std::string swapped = "\xD0\x9E\xD0\xB4\xD0\xB8\xD0\xBD \xD0\x94\xD0\xB2\xD0\xB0";  // "Один Два"
+    const std::string three = "\xD0\xA0\xD0\xB0\xD0\xB7 \xD0\xB4\xD0\xB2\xD0\xB0 \xD1\x82\xD1\x80\xD0\xB8";  // "Раз два три"
+    MakeDesktop();
+    AddDraft(swapped, "Bob Stone/Sales/Acme", "", "", "Swapped words.");
+    AddDraft("Removed word", "Bob Stone/Sales/Acme", "", "", three);
+    Run();
+    Save();
+    const auto drafts = Messages("mail.qsf");
+    ChangeRecord("Swapped words.", MAILCAT_DRAFT, [](CBriscaMailRecord& image) {
+        ASSERT_STREQ(image.m_Subject, "???? ???");
+        image.SetText(&image.m_Subject, "??? ????");
+    });
+    ChangeRecord("??? ??? ???", MAILCAT_DRAFT, [](CBriscaMailRecord& image) { image.SetText(&image.m_Body, "??? ???"); });
+    for (const std::int32_t category : {MAILCAT_DRAFT, MAILCAT_OUTBOX}) {
+        SCOPED_TRACE(category == MAILCAT_DRAFT ? "edited" : "moved to the Outbox");
+        if (category == MAILCAT_OUTBOX) {
+            ChangeRecord("Swapped words.", MAILCAT_OUTBOX, [](CBriscaMailRecord&) {});
+            ChangeRecord("??? ???", MAILCAT_OUTBOX, [](CBriscaMailRecord&) {});
+        }
+        const auto log = Run();
+        EXPECT_TRUE(Ended(log));
+        EXPECT_TRUE(Says(log, "The handheld holds the subject of the message \"??? ????\""));
+        EXPECT_TRUE(Says(log, "The handheld holds the body of the message \"Removed word\""));
+        EXPECT_EQ(Messages("mail.qsf"), drafts) << Difference(drafts, Messages("mail.qsf"));
+        EXPECT_EQ(Subjects(DataPath("mail.box")), std::vector<std::string>{});
+    }
+    ChangeRecord("Swapped words.", MAILCAT_OUTBOX,
+                 [](CBriscaMailRecord& image) { image.SetText(&image.m_Subject, "Two words"); });
+    ChangeRecord("??? ???", MAILCAT_OUTBOX, [](CBriscaMailRecord& image) { image.SetText(&image.m_Body, "Two left"); });
+    const auto log = Run();
+    EXPECT_TRUE(Ended(log));
+    EXPECT_EQ(Said(log), std::vector<std::string>{"20|Pendrel Mail"});
+    const std::vector<std::string> sent = {"Removed word|Bob Stone/Sales/Acme|||Two left",
+                                           "Two words|Bob Stone/Sales/Acme|||Swapped words."};
+    EXPECT_EQ(Messages(DataPath("mail.box")), sent);
+    // The drafts are the messages that went, and their copies in "($Sent)".
+    std::vector<std::string> expected;
+    for (const std::string& m : drafts)
+        if (m.rfind("Removed word|", 0) != 0 && m.rfind(swapped + "|", 0) != 0)
+            expected.push_back(m);
+    expected.insert(expected.end(), sent.begin(), sent.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Messages("mail.qsf"), expected) << Difference(expected, Messages("mail.qsf"));
+}
+
+// Text written around characters the handheld holds as "?" (before and after a subject, a line
+// above and below a body): the paired draft takes the edit with the desktop's characters in
+// place of each "?", and sent from the Outbox it goes with them.
+TEST_F(UnholdableTextTest, TextWrittenAroundLostCharactersKeepsThem)
+{
+    const std::string smile = "\xF0\x9F\x98\x80";
+    const std::string subject = "Emoji " + smile + " draft";
+    const std::string body = "Draft body " + smile + " \xE2\x82\xAC euro";
+    MakeDesktop();
+    AddDraft(subject, "Bob Stone/Sales/Acme", "", "", body);
+    Run();
+    ChangeRecord(HandheldRoundTrip(body.c_str()), MAILCAT_DRAFT, [](CBriscaMailRecord& image) {
+        image.SetText(&image.m_Subject, ("Re: " + std::string(image.m_Subject) + " (2)").c_str());
+        image.SetText(&image.m_Body, ("Top line.\n" + std::string(image.m_Body) + "\nSigned").c_str());
+    });
+    EXPECT_TRUE(Ended(Run()));
+    const std::string edited = "Re: " + subject + " (2)|Bob Stone/Sales/Acme|||Top line.\n" + body + "\nSigned";
+    auto messages = Messages("mail.qsf");
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), edited), 1) << Difference({}, messages);
+    ChangeRecord("Top line.", MAILCAT_OUTBOX, [](CBriscaMailRecord&) {});
+    EXPECT_TRUE(Ended(Run()));
+    EXPECT_EQ(Messages(DataPath("mail.box")), std::vector<std::string>{edited});
+}
+
+// A draft whose names the handheld changed so that they cannot be told, kept whole on the
+// desktop, then addressed again on the handheld to names without "?" and moved to the Outbox:
+// it goes at the next HotSync, once, to those names, and leaves no second draft on either side;
+// so too where a kill at any point broke that HotSync off and another followed.
+TEST_F(UnholdableTextTest, DraftAddressedAgainGoesOnceAtEveryKill)
+{
+    const std::string pyotr = "\xD0\x9F\xD1\x91\xD1\x82\xD1\x80 \xD0\xA1\xD0\xB8\xD0\xB4\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB2";
+    const std::string ivan = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xD0\xA1\xD0\xB8\xD0\xB4\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB2";
+    MakeDesktop();
+    AddDraft("Alike names", pyotr + "," + ivan, "", "", "Alike names.");
+    Run();
+    ChangeRecord("Alike names.", MAILCAT_OUTBOX, [](CBriscaMailRecord& image) {
+        std::string to = image.m_To;
+        image.SetText(&image.m_To, to.substr(0, to.rfind(',')).c_str());
+    });
+    ASSERT_TRUE(Says(Run(), "The handheld holds names of the message \"Alike names\""));
+    Save();
+    auto addressed = [&] {
+        ChangeRecord("Alike names.", MAILCAT_OUTBOX,
+                     [](CBriscaMailRecord& image) { image.SetText(&image.m_To, "Bob Stone/Sales/Acme"); });
+    };
+    const std::string sent = "Alike names|Bob Stone/Sales/Acme|||Alike names.";
+    Restore();
+    addressed();
+    EXPECT_EQ(Said(Run()), std::vector<std::string>{"20|Pendrel Mail"});
+    EXPECT_EQ(Messages(DataPath("mail.box")), std::vector<std::string>{sent});
+    const auto unbroken = State(false);
+    EXPECT_EQ(std::count_if(unbroken.begin(), unbroken.end(),
+                            [](const std::string& l) { return l.find("Alike names") != std::string::npos; }),
+              2)
+        << "the message sent and its copy in ($Sent)" << Difference({}, unbroken);
+    ForEachKill(addressed, [&] {
+        EXPECT_TRUE(Ended(Run()));
+        EXPECT_EQ(Messages(DataPath("mail.box")), std::vector<std::string>{sent});
         EXPECT_EQ(State(false), unbroken) << Difference(unbroken, State(false));
     });
 }

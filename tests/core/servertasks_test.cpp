@@ -52,6 +52,15 @@ TEST_F(ServerTasks, QueueMadeWithoutHandleIsOpenedByName) {
     ASSERT_EQ(writer.PutMessage(empty, 1), 0UL);
     ASSERT_EQ(writer.PutMessage(hello, 9), 0UL);
     EXPECT_EQ(writer.PutMessage(nullptr, 1), WYERR_NULL_POINTER);
+    // A message longer than the engine's 16-bit length is refused, not sent cut short; one of
+    // the longest length arrives whole in a buffer larger than 16 bits can say.
+    std::string longest(0xFFFF, 'x'), tooLong(0x10001, 'y');
+    EXPECT_EQ(writer.PutMessage(&tooLong[0], 1), static_cast<unsigned long>(ERR_TOO_BIG));
+    ASSERT_EQ(writer.PutMessage(&longest[0], 20), 0UL);  // before the others
+    std::vector<char> large(0x10010);
+    ASSERT_EQ(reader.GetNextMessage(static_cast<unsigned long>(large.size()), large.data(), &length, 0), 0UL);
+    EXPECT_EQ(length, longest.size());
+    EXPECT_TRUE(std::string(large.data(), length) == longest);
     EXPECT_EQ(reader.GetMessageCount(), 2UL);
     ASSERT_EQ(reader.GetNextMessage(sizeof buffer, buffer, &length, 0), 0UL);
     EXPECT_EQ(std::string(buffer, length), "hello");  // the higher priority first

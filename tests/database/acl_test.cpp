@@ -281,6 +281,52 @@ TEST_F(AclTest, AccessRefusedPerLevelOnAServerDatabase) {
     EngTestSetUser(nullptr);
 }
 
+// A document's readers through the library: GetDocuments hands out, and GetDocument opens, only
+// what its readers let in (the Manager reads everything).
+TEST_F(AclTest, ADocumentsReadersKeepItFromOthers) {
+    const std::string path = "readers.qsf";
+    EngTestSetUser(kBoss);
+    WYDatabase db;
+    ASSERT_EQ(session_.CreateDatabase(path.c_str(), kServer, &db), 0UL);
+    NOTEID hidden = 0;
+    {
+        WYACL acl;
+        ASSERT_EQ(db.GetACL(&acl), 0UL);
+        for (const char* user : {"Rea", "Edi"}) ASSERT_EQ(acl.CreateEntry(user, WYACLLEVEL_EDITOR), 0UL);
+        ASSERT_EQ(acl.SetDefaultAccessLevel(WYACLLEVEL_NOACCESS), 0UL);
+        ASSERT_EQ(acl.Save(), 0UL);
+        ASSERT_EQ(storeDocument(db, "open", nullptr), 0UL);
+        WYDocument doc;
+        ASSERT_EQ(db.CreateDocument(&doc), 0UL);
+        WYText readers;
+        ASSERT_EQ(readers.SetValue(WYString("Rea")), 0UL);
+        ASSERT_EQ(doc.CreateItem(WYString("DocReaders"), readers, WYITEMFLAG_SUMMARY | ITEM_READERS,
+                                 WYITEMOPTION_REPLACE_EXISTING, nullptr),
+                  0UL);
+        ASSERT_EQ(saveSubject(doc, "hidden"), 0UL);
+        hidden = doc.GetNoteID();
+    }
+    ASSERT_EQ(db.Close(), 0UL);
+    for (const auto& [user, count] : std::vector<std::pair<const char*, unsigned long>>{
+             {"Edi", 1}, {"Rea", 2}, {kBoss, 2}}) {
+        SCOPED_TRACE(user);
+        EngTestSetUser(user);
+        WYDatabase as;
+        ASSERT_EQ(session_.GetDatabase(path.c_str(), &as, kServer), 0UL);
+        ASSERT_EQ(as.Open(), 0UL);
+        WYDocumentArray docs;
+        ASSERT_EQ(as.GetDocuments(&docs), 0UL);
+        EXPECT_EQ(docs.GetCount(), count);
+        WYDocument doc;
+        const unsigned long read = wytest::statusOf([&] {
+            const unsigned long status = as.GetDocument(hidden, &doc);
+            return status ? status : doc.Open(0);
+        });
+        EXPECT_EQ(read, count == 2 ? 0UL : static_cast<unsigned long>(ERR_NO_READ_ACCESS));
+    }
+    EngTestSetUser(nullptr);
+}
+
 // A Depositor of a server's database, through the library: replacing the database (a new one of
 // its name over it) deletes it, which only its Manager may; another user's unread list is that
 // user's. Both refusals leave the Manager's database and list as they were.

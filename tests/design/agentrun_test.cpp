@@ -954,11 +954,14 @@ TEST_F(AgentRunTest, SendMailGoesToTheMailServerAsTheLibrarySends) {
     ASSERT_EQ(EngDbCreate("CN=Mail1/O=Acme!!mail.box", 0, FALSE, 0, 0, 0), 0);
     EngTestSetUser(nullptr);
     ASSERT_EQ(reopened(id).Execute(0, WYAGENTOUTPUTOPTION_KIND_0), 0UL);
-    // The server's "mail.box" holds the memo, as it would a document the database sends.
+    // The server's "mail.box" holds the memo, as it would a document the database sends; the
+    // server alone reads it.
     DBHANDLE box = NULLHANDLE;
+    EngTestSetUser("Mail1");
     ASSERT_EQ(EngDbOpen("CN=Mail1/O=Acme!!mail.box", &box), 0);
     EXPECT_EQ(documents(box).size(), 1u);
     EngDbClose(box);
+    EngTestSetUser(nullptr);
     EXPECT_EQ(EngDbOpen("mail.box", &box), ERR_NOEXIST);
 }
 

@@ -281,16 +281,7 @@ TEST_F(EngineAccessRoads, ANewMailDatabaseIsItsOwnersAndTheServers) {
     EngTestSetUser("Srv");  // the server's mail template is the server's to make
     ASSERT_EQ(EngDbCreate("Srv!!mail.qtf", 0, FALSE, 0, 0, 0), 0);
     EngTestSetUser(kAda);
-    const std::string orgId = env_.file("acme.id");
-    ASSERT_EQ(EngSecRegisterCertifier(NULLHANDLE, REGISTER_ORGANIZATION, "", nullptr, "Acme", nullptr, "org pass word",
-                                      orgId.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0),
-              0);
-    BYTE digest[SEC_PASSWORD_DIGEST_SIZE];
-    ASSERT_EQ(EngSecHashPassword("org pass word", digest), 0);
-    char name[SEC_NAME_SIZE];
-    DHANDLE acme = NULLHANDLE;
-    const TIMEDATE expires = engineTime(kClock + 365 * 86400);
-    ASSERT_EQ(EngSecGetCertifierContext(orgId.c_str(), digest, nullptr, expires, name, &acme, nullptr, nullptr), 0);
+    const DHANDLE acme = acmeCertifier("acme.id");
     const auto registerAnn = [&](const char* idFile, const char* mailFile) {
         return EngSecRegisterUser(acme, 1, "", nullptr, "Lee", "Ann", nullptr, nullptr, env_.file(idFile).c_str(),
                                   nullptr, nullptr, 1, "Srv", mailFile, nullptr, nullptr, nullptr,

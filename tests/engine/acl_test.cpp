@@ -275,6 +275,40 @@ TEST_F(EngineAcl, GroupsOfTheServersAddressBookGiveTheirLevel) {
     }
 }
 
+// Groups nest up to 8 deep, whether their names sort along the chain (each group after the one
+// it holds) or against it: a chain deeper than that gives nothing.
+TEST_F(EngineAcl, GroupsNestUpToEightDeepWhateverOrderTheirNamesSortIn) {
+    struct Case {
+        int depth;
+        bool along;
+        STATUS open;
+    };
+    const Case cases[] = {{8, true, NOERROR},        {8, false, NOERROR},        {9, true, ERR_NO_ACCESS},
+                          {9, false, ERR_NO_ACCESS}, {12, true, ERR_NO_ACCESS}, {12, false, ERR_NO_ACCESS}};
+    const auto user = [](const Case& c) { return "CN=U" + std::to_string(c.depth) + (c.along ? "a" : "b") + "/O=Acme"; };
+    // Level 1 holds the user; each level above holds the one below. Along the chain the names
+    // sort with the levels, against it the other way round.
+    const auto group = [](const Case& c, int level) {
+        const int rank = c.along ? level : 99 - level;
+        return "D" + std::to_string(c.depth) + (c.along ? "a" : "b") + "-" + (rank < 10 ? "0" : "") +
+               std::to_string(rank);
+    };
+    for (const Case& c : cases)
+        for (int level = 1; level <= c.depth; ++level)
+            addGroup(group(c, level), {level == 1 ? user(c) : group(c, level - 1)});
+    DBHANDLE db = NULLHANDLE;
+    ASSERT_EQ(EngDbCreate("Srv!!app.qsf", 0, FALSE, 0, 0, 0), 0);
+    ASSERT_EQ(openAs(kMia, "Srv!!app.qsf", &db), 0);
+    DHANDLE acl = makeAcl(ACL_LEVEL_NOACCESS, {{kMia, ACL_LEVEL_MANAGER, 0}});
+    for (const Case& c : cases)
+        EXPECT_EQ(EngAclAddEntry(acl, group(c, c.depth).c_str(), ACL_LEVEL_MANAGER, nullptr, ACL_ENTRY_GROUP), 0);
+    storeAcl(db, acl);
+    for (const Case& c : cases) {
+        DBHANDLE as = NULLHANDLE;
+        EXPECT_EQ(openAs(user(c).c_str(), "Srv!!app.qsf", &as), c.open) << c.depth << (c.along ? " along" : " against");
+    }
+}
+
 TEST_F(EngineAcl, SearchesAndListingsLeaveOutWhatTheUserMayNotRead) {
     DBHANDLE db = NULLHANDLE;
     ASSERT_EQ(EngDbCreate("Srv!!app.qsf", 0, FALSE, 0, 0, 0), 0);

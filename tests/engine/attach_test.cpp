@@ -307,7 +307,7 @@ TEST_F(Attachments, ObjectsOfEarlierFilesMoveIntoTheSideFile) {
         ASSERT_EQ(std::remove((path + "-objects").c_str()), 0);
 
         db = openDb(name);
-        EXPECT_EQ(sqlInt(path, "SELECT value FROM meta WHERE key = 'schema_version'"), 15);
+        EXPECT_EQ(sqlInt(path, "SELECT value FROM meta WHERE key = 'schema_version'"), 17);
         EXPECT_EQ(sqlInt(path, "SELECT count(*) FROM sqlite_schema WHERE name = 'object_blocks'"), 0);
         EXPECT_TRUE(contains(wytest::readFile(path + "-objects"), big.substr(70000, 64)));
         NOTEHANDLE h = open(db, id);

@@ -173,11 +173,37 @@ TEST_F(ComputeWithForm, TheFormComesFromTheNoteOrTheDatabase) {
     EXPECT_EQ(EngNoteComputeWithForm(0, 0, FALSE, nullptr, nullptr), ERR_BAD_HANDLE);
 }
 
+// A readers or authors field makes the items of its name readers or authors items, whatever gave
+// them their value; other items keep their flags.
+TEST_F(ComputeWithForm, ReadersAndAuthorsFieldsMarkTheirItems) {
+    saveForm(NOTE_CLASS_FORM, "Order",
+             {{FIELD_FORMULA_DEFAULT, "DocReaders", "\"Staff\""},
+              {FIELD_FORMULA_READERS_FIELD, "DocReaders", ""},
+              {FIELD_FORMULA_AUTHORS_FIELD, "Owner", ""},
+              {FIELD_FORMULA_AUTHORS_FIELD, "Absent", ""},
+              {FIELD_FORMULA_COMPUTED, "Plain", "\"x\""}});
+    NOTEHANDLE doc = newDocument({{"Form", "Order"}, {"Owner", "Ed"}});
+    ASSERT_EQ(EngNoteComputeWithForm(doc, 0, FALSE, nullptr, nullptr), 0);
+    const auto flags = [&](const char* name) {
+        BLOCKID item{};
+        EXPECT_EQ(EngItemFind(doc, name, static_cast<WORD>(std::strlen(name)), &item, nullptr, nullptr, nullptr), 0)
+            << name;
+        WORD f = 0;
+        EXPECT_EQ(EngItemQuery(doc, item, nullptr, 0, nullptr, &f, nullptr, nullptr, nullptr), 0);
+        return f & (ITEM_READERS | ITEM_AUTHORS);
+    };
+    EXPECT_EQ(flags("DocReaders"), ITEM_READERS);
+    EXPECT_EQ(flags("Owner"), ITEM_AUTHORS);
+    EXPECT_EQ(flags("Plain"), 0);
+    EXPECT_FALSE(has(doc, "Absent"));
+    EXPECT_EQ(text(doc, "DocReaders"), "Staff");
+}
+
 // A definition that does not hold together fails the computation before anything is written.
 TEST_F(ComputeWithForm, DamagedDefinitionsAreRefused) {
     const std::vector<std::string> damaged = {
         std::string("\x01\x00", 2),                    // too short
-        std::string("\x06\x00\x01\x00X", 5),           // unknown kind
+        std::string("\x08\x00\x01\x00X", 5),           // unknown kind
         std::string("\x02\x00\x09\x00Name", 8),        // name longer than the value
         std::string("\x02\x00\x00\x00", 4),            // no name
         std::string("\x02\x00\x04\x00NameJUNK", 12),   // code that is no formula: the field fails

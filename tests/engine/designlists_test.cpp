@@ -21,13 +21,7 @@ protected:
     }
 
     static void setList(NOTEHANDLE n, const char* name, const std::vector<std::string>& entries) {
-        std::string list;
-        viewdesign::put16(&list, entries.size());
-        for (const std::string& e : entries) viewdesign::put16(&list, e.size());
-        for (const std::string& e : entries) list += e;
-        EXPECT_EQ(EngItemAppend(n, ITEM_SUMMARY, name, static_cast<WORD>(std::strlen(name)), TYPE_TEXT_LIST,
-                                list.data(), static_cast<DWORD>(list.size())),
-                  0);
+        appendList(n, name, ITEM_SUMMARY, entries);
     }
     // Adds a names list to a stored note (as its Manager).
     void addList(DBHANDLE db, NOTEID id, const char* name, const std::vector<std::string>& entries) {
@@ -57,16 +51,8 @@ protected:
                                                    {kEd, ACL_LEVEL_EDITOR, 0},
                                                    {kAnn, ACL_LEVEL_EDITOR, 0},
                                                    {kRita, ACL_LEVEL_READER, 0}});
-        EXPECT_EQ(EngAclSetRoleName(acl, 0, "[Audit]"), 0);
-        ACL_PRIVILEGES audit{};
-        audit.BitMask[0] = 1;
-        EXPECT_EQ(EngAclAddEntry(acl, kRob, ACL_LEVEL_READER, &audit, 0), 0);
+        addWithRole(acl, "[Audit]", kRob, ACL_LEVEL_READER);
         storeAcl(db, acl);
-        return db;
-    }
-    DBHANDLE as(const char* user) {
-        DBHANDLE db = NULLHANDLE;
-        EXPECT_EQ(openAs(user, kApp, &db), 0) << user;
         return db;
     }
     NOTEID doc_ = 0;

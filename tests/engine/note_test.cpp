@@ -302,7 +302,7 @@ TEST_F(EngineNotes, AVersion3FileKeepsItsSpecialNotesAfterTheClassIndexNarrows) 
     EngDbClose(db);
     dbs_.clear();
     const std::string file = env_.file("old.qsf");
-    EXPECT_EQ(sqlInt(file, "SELECT value FROM meta WHERE key = 'schema_version'"), 15);
+    EXPECT_EQ(sqlInt(file, "SELECT value FROM meta WHERE key = 'schema_version'"), 17);
     EXPECT_EQ(sqlInt(file, "SELECT count(*) FROM sqlite_master WHERE name = 'notes_by_class'"), 0);
     EXPECT_EQ(sqlInt(file, "SELECT count(*) FROM sqlite_master WHERE name = 'notes_special'"), 1);
 }
@@ -327,7 +327,7 @@ TEST_F(EngineNotes, AVersion7FileGetsTheCoveringIndexOfModifiedTimes) {
     EngIdTableDestroy(table);
     EngDbClose(db);
     dbs_.clear();
-    EXPECT_EQ(sqlInt(file, "SELECT value FROM meta WHERE key = 'schema_version'"), 15);
+    EXPECT_EQ(sqlInt(file, "SELECT value FROM meta WHERE key = 'schema_version'"), 17);
     EXPECT_EQ(sqlInt(file, "SELECT count(*) FROM sqlite_master WHERE name = 'notes_by_modified'"), 0);
     EXPECT_EQ(sqlInt(file, "SELECT count(*) FROM sqlite_master WHERE name = 'notes_by_change'"), 1);
 }

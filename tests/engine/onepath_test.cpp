@@ -126,3 +126,92 @@ TEST_F(EngineOnePath, TheServersOwnFilesAreTheServersToMake) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second name of a server's database in the data directory (a hard link) is no local path to
+// it: refused on every road, and the data directory's walks pass over it. A link between two
+// local files stays a local database.
+TEST_F(EngineOnePath, AHardLinkToAServersFileIsRefused) {
+    makePayroll();
+    ASSERT_EQ(::mkdir(env_.file("sub").c_str(), 0755), 0);
+    for (const char* name : {"copy.qsf", "sub/copy.qsf"})
+        ASSERT_EQ(::link(env_.file("servers/Srv/payroll.qsf").c_str(), env_.file(name).c_str()), 0) << name;
+    EngTestSetUser(kEve);
+    for (const char* path : {"copy.qsf", "sub/copy.qsf"}) {
+        SCOPED_TRACE(path);
+        DBHANDLE db = NULLHANDLE;
+        EXPECT_EQ(EngDbOpen(path, &db), ERR_BAD_PATH);
+        EXPECT_EQ(EngDbCopyContents(path, "stolen.qsf", NOTE_CLASS_ALL, 0, 0, nullptr), ERR_BAD_PATH);
+        EXPECT_EQ(EngDbCreate(path, 0, TRUE, 0, 0, 0), ERR_BAD_PATH);
+    }
+    DBHANDLE dir = NULLHANDLE;
+    ASSERT_EQ(openAs(kEve, "", &dir), 0);
+    char found[256];
+    EXPECT_EQ(EngDbFindByReplicaId(dir, &replica_.ReplicaID, found, sizeof found), ERR_NOEXIST);
+    // Local files of two names, and the server's file through the server, open as ever.
+    ASSERT_EQ(EngDbCreate("local.qsf", 0, FALSE, 0, 0, 0), 0);
+    ASSERT_EQ(::link(env_.file("local.qsf").c_str(), env_.file("local-too.qsf").c_str()), 0);
+    DBHANDLE db = NULLHANDLE;
+    EXPECT_EQ(openAs(kEve, "local-too.qsf", &db), 0);
+    EXPECT_EQ(openAs(kEve, "Srv!!payroll.qsf", &db), ERR_NO_ACCESS);
+    EXPECT_EQ(openAs(kMia, "Srv!!payroll.qsf", &db), 0);
+}
+
+// A file of two names in the servers' folder (a hard link into another server's folder, where
+// that server's groups would judge it) is refused by both names, and the servers' walks pass over
+// it, until one name goes; the temporary name a file has while the engine makes it is no second
+// name.
+TEST_F(EngineOnePath, AFileOfTwoNamesInTheServersFolderIsRefused) {
+    EngTestSetUser(kMia);
+    ASSERT_EQ(EngDbCreate("Srv!!payroll.qsf", 0, FALSE, 0, 0, 0), 0);
+    DBHANDLE db = NULLHANDLE;
+    ASSERT_EQ(openAs(kMia, "Srv!!payroll.qsf", &db), 0);
+    storeAcl(db, makeAcl(ACL_LEVEL_NOACCESS, {{kMia, ACL_LEVEL_MANAGER, 0},
+                                              {"LocalDomainServers", ACL_LEVEL_MANAGER, ACL_ENTRY_GROUP}}));
+    DBREPLICAINFO replica{};
+    ASSERT_EQ(EngDbGetReplicaInfo(db, &replica), 0);
+    // The stranger runs a server of her own, whose book makes her one of its LocalDomainServers.
+    ASSERT_EQ(::mkdir(env_.file("servers/Other").c_str(), 0755), 0);
+    EngTestSetUser("Other");
+    ASSERT_EQ(EngDbCreate("Other!!names.qsf", 0, FALSE, 0, 0, 0), 0);
+    ASSERT_EQ(groupAs("Other", "LocalDomainServers", {kEve}, "Other!!names.qsf"), 0);
+    const std::string file = env_.file("servers/Srv/payroll.qsf");
+    ASSERT_EQ(::link(file.c_str(), env_.file("servers/Other/payroll.qsf").c_str()), 0);
+    EXPECT_EQ(openAs(kEve, "Other!!payroll.qsf", &db), ERR_BAD_PATH);
+    EXPECT_EQ(openAs(kMia, "Srv!!payroll.qsf", &db), ERR_BAD_PATH);
+    DBHANDLE dir = NULLHANDLE;
+    ASSERT_EQ(openAs(kEve, "Other!!", &dir), 0);
+    char found[256];
+    EXPECT_EQ(EngDbFindByReplicaId(dir, &replica.ReplicaID, found, sizeof found), ERR_NOEXIST);
+    ASSERT_EQ(::unlink(env_.file("servers/Other/payroll.qsf").c_str()), 0);
+    EXPECT_EQ(openAs(kEve, "Other!!payroll.qsf", &db), ERR_NOEXIST);
+    ASSERT_EQ(::link(file.c_str(), (file + ".new-999999999-1-0000abcd").c_str()), 0);
+    EXPECT_EQ(openAs(kMia, "Srv!!payroll.qsf", &db), 0);
+    EXPECT_EQ(openAs(kEve, "Srv!!payroll.qsf", &db), ERR_NO_ACCESS);
+}
+
+// A database's file name holds at most 212 bytes, leaving room for the temporary name it is
+// made under and that name's side files: a longer one is refused up front, locally and on a
+// server, before anything is made.
+TEST_F(EngineOnePath, ADatabaseNameLongerThanTheSideFilesAllowIsRefused) {
+    EngTestSetUser("Srv");
+    ASSERT_EQ(EngDbCreate("source.qsf", 0, FALSE, 0, 0, 0), 0);
+    const struct {
+        size_t length;
+        STATUS status;
+    } cases[] = {{212, NOERROR}, {213, ERR_PATH_TOO_LONG}, {235, ERR_PATH_TOO_LONG}, {255, ERR_PATH_TOO_LONG}};
+    for (const auto& c : cases) {
+        for (const std::string& folder : {std::string(), std::string("Srv!!")}) {
+            const std::string made = folder + std::string(c.length - 4, 'm') + ".qsf";
+            const std::string copied = folder + std::string(c.length - 4, 'c') + ".qsf";
+            SCOPED_TRACE(made);
+            EXPECT_EQ(EngDbCreate(made.c_str(), 0, FALSE, 0, 0, 0), c.status);
+            EXPECT_EQ(EngDbCopyContents("source.qsf", copied.c_str(), NOTE_CLASS_ALL, 0, 0, nullptr), c.status);
+            DBHANDLE db = NULLHANDLE;
+            for (const std::string& path : {made, copied}) EXPECT_EQ(openAs("Srv", path, &db) == NOERROR, c.status == NOERROR);
+        }
+    }
+}
+
+}  // namespace

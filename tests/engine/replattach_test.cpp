@@ -322,6 +322,38 @@ TEST_F(ReplicatedAttachments, AConflictKeepsTheBytesOfBothVersions) {
     }
 }
 
+// One replica replaces the attachment more often than the other, neither having seen the
+// other's: both sides' last bytes are kept on both replicas, the later version's in the document
+// and the other's in its conflict document, and nothing of the versions replaced is left.
+TEST_F(ReplicatedAttachments, FilesSavedApartOnEachSideAreBothKept) {
+    for (const auto& [local, server] : {std::pair{2, 1}, std::pair{1, 2}}) {
+        const std::string name = "apart" + std::to_string(local) + std::to_string(server) + ".qsf";
+        SCOPED_TRACE(name);
+        makePair(name);
+        add(name, "doc", payload("FIRST-", 1000), false);
+        closeAll();
+        ASSERT_EQ(replicate(), 0);
+        std::string mine, theirs;
+        for (int i = 0; i < local; ++i) {
+            EngTestAdvanceClock(6000);
+            replace(name, "doc", mine = payload("MINE" + std::to_string(i) + "-", 40000));
+        }
+        for (int i = 0; i < server; ++i) {
+            EngTestAdvanceClock(6000);
+            replace("Srv!!" + name, "doc", theirs = payload("THEIRS" + std::to_string(i) + "-", 40000));
+        }
+        closeAll();
+        ASSERT_EQ(replicate(), 0);
+        for (const std::string path : {name, "Srv!!" + name}) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(files(path, "doc"), digests({theirs}));
+            EXPECT_EQ(conflictFiles(path), digests({mine}));
+            closeAll();
+            EXPECT_EQ(objects(path), 2);
+        }
+    }
+}
+
 // Both replicas replace the attachment in the same hundredth of a second with a file of the
 // same name and size but other bytes: the versions differ only in those bytes, and they are a
 // conflict all the same, with one winner on both replicas, trial after trial.

@@ -5,6 +5,7 @@
 #include "server_fixture.h"
 
 #include <algorithm>
+#include <functional>
 
 class EngineReplicate : public EngineServerDb {
 protected:
@@ -43,15 +44,21 @@ protected:
         EngDbClose(db);
         return id;
     }
-    void change(const std::string& path, NOTEID id, const std::string& subject) {
+    // Opens a note, applies a change to it and stores it.
+    void edit(const std::string& path, NOTEID id, const std::function<void(NOTEHANDLE)>& change) {
         DBHANDLE db = NULLHANDLE;
         ASSERT_EQ(EngDbOpen(path.c_str(), &db), 0);
         NOTEHANDLE n = NULLHANDLE;
         ASSERT_EQ(EngNoteOpen(db, id, 0, &n), 0);
-        EXPECT_EQ(EngItemSetText(n, "Subject", subject.c_str(), TEXT_NUL_TERMINATED), 0);
+        change(n);
         EXPECT_EQ(EngNoteUpdate(n, 0), 0);
         EngNoteClose(n);
         EngDbClose(db);
+    }
+    void change(const std::string& path, NOTEID id, const std::string& subject) {
+        edit(path, id, [&](NOTEHANDLE n) {
+            EXPECT_EQ(EngItemSetText(n, "Subject", subject.c_str(), TEXT_NUL_TERMINATED), 0);
+        });
     }
     void remove(const std::string& path, NOTEID id) {
         DBHANDLE db = NULLHANDLE;

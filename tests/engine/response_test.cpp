@@ -169,7 +169,7 @@ TEST_F(EngineResponses, DatabasesWithoutTheParentIndexAreUpgraded) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(s, "SELECT value FROM meta WHERE key = 'schema_version'", -1, &st, nullptr);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 15);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 17);
     sqlite3_finalize(st);
     sqlite3_close(s);
 }

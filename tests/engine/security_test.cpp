@@ -588,6 +588,50 @@ TEST_F(Security, AuthorIsTheFirstUpdaterElseTheSender) {
     EXPECT_EQ(length, 14);
 }
 
+// The store writes who saved a document: the list of the version it replaces, then the user;
+// whatever a caller put there in its place is dropped, so the author named is the true one.
+TEST_F(Security, TheStoreRecordsWhoSavedADocument) {
+    DBHANDLE db = makeDb();
+    const std::string forged = textListValue({"CN=Big Boss/O=Acme"});
+    const char* const ann = "CN=Ann Lee/OU=Sales/O=Acme";
+    const auto author = [&](NOTEID id) {
+        char name[SEC_NAME_SIZE];
+        WORD length = 0;
+        EXPECT_EQ(EngNoteGetAuthor(open(db, id), name, &length, 0), 0);
+        return std::string(name, length);
+    };
+    const auto authors = [&](NOTEID id) { return itemValueOf(open(db, id), "$UpdatedBy"); };
+    NOTEHANDLE n = newNote(db);
+    putItem(n, "Subject", ITEM_SUMMARY, plainTextValue("Pay rise"));
+    putItem(n, "$UpdatedBy", ITEM_SUMMARY | ITEM_SIGN, forged);
+    const NOTEID id = save(n);
+    EXPECT_EQ(author(id), ann);
+    EXPECT_EQ(authors(id), plainTextValue(ann));
+    // Each other user who saves it joins the list; a forged list in memory counts for nothing.
+    const std::string both = textListValue({ann, "CN=Bo Chan/O=Acme"});
+    const struct {
+        const char* user;
+        bool forge;
+        std::string listed;
+    } saves[] = {
+        {"CN=Bo Chan/O=Acme", true, both},
+        {"Bo Chan/Acme", false, both},  // the same user again
+        {"", true, both},               // no user: nobody is added
+    };
+    for (const auto& s : saves) {
+        EngTestSetUser(s.user);
+        NOTEHANDLE change = open(db, id);
+        if (s.forge) {
+            EXPECT_EQ(EngItemDeleteByName(change, "$UpdatedBy", 10), 0);
+            putItem(change, "$UpdatedBy", ITEM_SUMMARY, forged);
+        }
+        save(change);
+        EngTestSetUser(nullptr);
+        EXPECT_EQ(authors(id), s.listed) << s.user;
+    }
+    EXPECT_EQ(author(id), ann);
+}
+
 // ---- Encryption ------------------------------------------------------------------------
 
 TEST_F(Security, AnEncryptedCopyDecryptsWithTheRightKey) {

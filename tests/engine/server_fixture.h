@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <initializer_list>
 
 // The server's application database of the tests, and the users they try.
@@ -38,6 +39,27 @@ protected:
         for (const Entry& e : entries) EXPECT_EQ(EngAclAddEntry(acl, e.name, e.level, nullptr, e.flags), 0) << e.name;
         return acl;
     }
+    // Appends a text list item of the entries with the item flags.
+    static void appendList(NOTEHANDLE n, const char* name, WORD flags, const std::vector<std::string>& entries) {
+        std::string list;
+        const auto put = [&list](size_t w) {
+            list += static_cast<char>(w & 0xFF);
+            list += static_cast<char>(w >> 8);
+        };
+        put(entries.size());
+        for (const std::string& e : entries) put(e.size());
+        for (const std::string& e : entries) list += e;
+        EXPECT_EQ(EngItemAppend(n, flags, name, static_cast<WORD>(std::strlen(name)), TYPE_TEXT_LIST, list.data(),
+                                static_cast<DWORD>(list.size())),
+                  0);
+    }
+    // Adds an entry at a level that holds a role of the ACL (named in role slot 0).
+    static void addWithRole(DHANDLE acl, const char* role, const char* name, WORD level) {
+        EXPECT_EQ(EngAclSetRoleName(acl, 0, role), 0);
+        ACL_PRIVILEGES roles{};
+        roles.BitMask[0] = 1;
+        EXPECT_EQ(EngAclAddEntry(acl, name, level, &roles, 0), 0) << name;
+    }
     // Stores an ACL into a database and frees it.
     static void storeAcl(DBHANDLE db, DHANDLE acl) {
         EXPECT_EQ(EngAclStore(db, acl, 0, 0), 0);
@@ -64,34 +86,58 @@ protected:
         if (*db) dbs_.push_back(*db);
         return st;
     }
-    // Stores a Group document in the server's address book, which the server makes (with no ACL)
-    // when it has none yet.
-    void addGroup(const std::string& name, const std::vector<std::string>& members) {
+    // The application database opened as a user, who must be let in.
+    DBHANDLE as(const char* user) {
+        DBHANDLE db = NULLHANDLE;
+        EXPECT_EQ(openAs(user, kApp, &db), 0) << user;
+        return db;
+    }
+    // Stores a Group document into a server's address book as a user: the store's status.
+    STATUS groupAs(const char* user, const std::string& name, const std::vector<std::string>& members,
+                   const char* bookPath = "Srv!!names.qsf") {
+        char was[MAXUSERNAME + 1] = {};
+        EngNameGetUserName(was);
+        EngTestSetUser(user);
         DBHANDLE book = NULLHANDLE;
-        if (EngDbOpen("Srv!!names.qsf", &book) != 0) {
-            char user[MAXUSERNAME + 1] = {};
-            EngNameGetUserName(user);
-            EngTestSetUser("Srv");
-            const STATUS made = EngDbCreate("Srv!!names.qsf", 0, FALSE, 0, 0, 0);
-            EngTestSetUser(user[0] ? user : nullptr);
-            ASSERT_EQ(made, 0);
-            ASSERT_EQ(EngDbOpen("Srv!!names.qsf", &book), 0);
-        }
+        STATUS st = EngDbOpen(bookPath, &book);
         NOTEHANDLE n = NULLHANDLE;
-        ASSERT_EQ(EngNoteCreate(book, &n), 0);
-        EXPECT_EQ(EngItemSetText(n, "Form", "Group", TEXT_NUL_TERMINATED), 0);
-        EXPECT_EQ(EngItemSetText(n, "ListName", name.c_str(), TEXT_NUL_TERMINATED), 0);
-        std::string list;
-        const auto put = [&list](size_t w) {
-            list += static_cast<char>(w & 0xFF);
-            list += static_cast<char>(w >> 8);
-        };
-        put(members.size());
-        for (const std::string& m : members) put(m.size());
-        for (const std::string& m : members) list += m;
-        EXPECT_EQ(EngItemAppend(n, 0, "Members", 7, TYPE_TEXT_LIST, list.data(), static_cast<DWORD>(list.size())), 0);
-        EXPECT_EQ(EngNoteUpdate(n, 0), 0);
-        EngNoteClose(n);
-        EngDbClose(book);
+        if (!st) st = EngNoteCreate(book, &n);
+        if (!st) st = EngItemSetText(n, "Form", "Group", TEXT_NUL_TERMINATED);
+        if (!st) st = EngItemSetText(n, "ListName", name.c_str(), TEXT_NUL_TERMINATED);
+        if (!st) appendList(n, "Members", 0, members);
+        if (!st) st = EngNoteUpdate(n, 0);
+        if (n) EngNoteClose(n);
+        if (book) EngDbClose(book);
+        EngTestSetUser(was[0] ? was : nullptr);
+        return st;
+    }
+    // Stores a Group document in the server's address book as the server, which makes the book
+    // (with the ACL the server's book gets: the server its Manager) when it has none yet.
+    void addGroup(const std::string& name, const std::vector<std::string>& members) {
+        char was[MAXUSERNAME + 1] = {};
+        EngNameGetUserName(was);
+        EngTestSetUser("Srv");
+        DBHANDLE book = NULLHANDLE;
+        const STATUS made = EngDbOpen("Srv!!names.qsf", &book) == 0 ? EngDbClose(book)
+                                                                     : EngDbCreate("Srv!!names.qsf", 0, FALSE, 0, 0, 0);
+        EXPECT_EQ(made, 0);
+        EXPECT_EQ(groupAs("Srv", name, members), 0) << name;
+        EngTestSetUser(was[0] ? was : nullptr);
+    }
+    // A certifier context of the organisation Acme, made in an ID file of the data directory
+    // (the caller frees it).
+    DHANDLE acmeCertifier(const char* idFile) {
+        const std::string id = env_.file(idFile);
+        EXPECT_EQ(EngSecRegisterCertifier(NULLHANDLE, REGISTER_ORGANIZATION, "", nullptr, "Acme", nullptr, "org pass word",
+                                          id.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0),
+                  0);
+        BYTE digest[SEC_PASSWORD_DIGEST_SIZE];
+        EXPECT_EQ(EngSecHashPassword("org pass word", digest), 0);
+        char name[SEC_NAME_SIZE];
+        DHANDLE acme = NULLHANDLE;
+        EXPECT_EQ(EngSecGetCertifierContext(id.c_str(), digest, nullptr, engineTime(kClock + 365 * 86400), name, &acme,
+                                            nullptr, nullptr),
+                  0);
+        return acme;
     }
 };

@@ -110,7 +110,7 @@ TEST_F(EngineSpace, AnEarlierFileIsPackedWhenItIsUpgraded) {
     ASSERT_EQ(sqlInt(path, "PRAGMA auto_vacuum"), 0);
 
     db = openDb("old.qsf");
-    EXPECT_EQ(sqlInt(path, "SELECT value FROM meta WHERE key = 'schema_version'"), 15);
+    EXPECT_EQ(sqlInt(path, "SELECT value FROM meta WHERE key = 'schema_version'"), 17);
     EXPECT_EQ(sqlInt(path, "PRAGMA auto_vacuum"), 2);
     EXPECT_LT(databaseBytes(path), sparse / 2);
     for (NOTEID id : ids) {

@@ -241,7 +241,7 @@ TEST_F(EngineStorage, DatabasesOfTheFirstSchemaGainUnreadTables) {
     EXPECT_EQ(EngDbGetUnreadTable(db, "Ann", 3, TRUE, &t), 0);
     EXPECT_EQ(ids(t), std::vector<DWORD>{});
     EngIdTableDestroy(t);
-    EXPECT_EQ(sqlInt(env_.file("old.qsf"), "SELECT value FROM meta WHERE key = 'schema_version'"), 15);
+    EXPECT_EQ(sqlInt(env_.file("old.qsf"), "SELECT value FROM meta WHERE key = 'schema_version'"), 17);
 }
 
 // The index of live documents of a version 10 file names only the note ID and the first-save

@@ -80,8 +80,20 @@ protected:
         return doc;
     }
 
-    // The stored documents of a database (a network path), in note ID order.
+    // Runs a step as the server "Mail1", whose "mail.box" only it reads and deletes.
+    template <typename F>
+    static auto asServer(F step) {
+        EngTestSetUser("Mail1");
+        const auto result = step();
+        EngTestSetUser(nullptr);
+        return result;
+    }
+
+    // The stored documents of a database (a network path), in note ID order; a server's read as
+    // the server.
     static std::vector<StoredNote> storedDocuments(const std::string& netPath) {
+        const bool server = netPath.find("!!") != std::string::npos;
+        if (server) EngTestSetUser("Mail1");
         std::vector<StoredNote> notes;
         DBHANDLE db = NULLHANDLE;
         EXPECT_EQ(EngDbOpen(netPath.c_str(), &db), 0) << netPath;
@@ -95,6 +107,7 @@ protected:
             EngIdTableDestroy(table);
         }
         EngDbClose(db);
+        if (server) EngTestSetUser(nullptr);
         return notes;
     }
 

@@ -299,7 +299,7 @@ TEST_F(Lists, EveryItemTypeRoundTrips) {
     EXPECT_EQ(std::memcmp(&first, &link, sizeof link), 0);
     EXPECT_EQ(r.GetType(), 0x600UL);
     EXPECT_EQ(valueOf(r), word(0x600) + raw);
-    EXPECT_EQ(again.GetItemCount(), 5UL);
+    EXPECT_EQ(again.GetItemCount(), 6UL);  // with the "$UpdatedBy" the store records
 }
 
 // Whole lists put into lists: where their elements go, what is refused, and copies.

@@ -70,8 +70,15 @@ protected:
     WYDatabaseBody* dbBody() const { return db_.GetDatabaseBody(); }
     DBHANDLE dbHandle() const { return dbBody()->GetDatabaseHandle(); }
 
-    // Stores a note record of the class with the items (through the engine); its note ID.
-    NOTEID store(WORD noteClass, const std::vector<RawItem>& items) { return wytest::storeNote(dbHandle(), noteClass, items); }
+    // Stores a note record of the class with the items (through the engine); its note ID. Stored
+    // as by a program that names no user, so that it holds the items given alone (the store
+    // records a user who saves a document in "$UpdatedBy").
+    NOTEID store(WORD noteClass, const std::vector<RawItem>& items) {
+        EngTestSetUser("");
+        const NOTEID id = wytest::storeNote(dbHandle(), noteClass, items);
+        EngTestSetUser(nullptr);
+        return id;
+    }
 
     // A handle of the stored note record, opened.
     TestNote open(NOTEID id) {

@@ -54,6 +54,25 @@ TEST_F(Sending, TheCopyInMailBoxListsEveryAddressee) {
     ASSERT_EQ(storedDocuments(kServerBox).size(), 2u);
 }
 
+// An author list set before the send never reaches "mail.box": the copy there names its sender
+// alone, as the author and as "From".
+TEST_F(Sending, AForgedAuthorNeverReachesMailBox) {
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"SendTo", 0x45, sendPlain("Ann")}});
+    WYMailMessage doc(openDocument(id));
+    WYText forged;
+    forged << WYString("CN=Big Boss/O=Acme");
+    ASSERT_EQ(doc.CreateItem(WYString("$UpdatedBy"), forged, WYITEMFLAG_SUMMARY, WYITEMOPTION_REPLACE_EXISTING, nullptr),
+              0UL);
+    ASSERT_EQ(doc.Send(0), 0UL);
+    const std::vector<StoredNote> box = storedDocuments(kServerBox);
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_EQ(box[0].texts("$UpdatedBy"), std::vector<std::string>{kSendUser});
+    EXPECT_EQ(box[0].texts("From"), std::vector<std::string>{kSendUser});
+    // The document's own next save names its true authors too.
+    ASSERT_EQ(doc.Save(0), 0UL);
+    EXPECT_EQ(textsOf(storedValue(id, "$UpdatedBy")), std::vector<std::string>{kSendUser});
+}
+
 // A message addressed only by copies, or only by blind copies, is a message: its copy in
 // "mail.box" lists those addressees.
 TEST_F(Sending, CopiesAloneAddressAMessage) {
@@ -82,7 +101,7 @@ TEST_F(Sending, CopiesAloneAddressAMessage) {
 TEST_F(Sending, AMissingMailBoxOnAServerIsTheServersToMake) {
     for (const bool throwing : {false, true}) {
         SCOPED_TRACE(throwing ? "throw-all" : "statuses");
-        ASSERT_EQ(EngDbDelete(kServerBox), 0);
+        ASSERT_EQ(asServer([] { return EngDbDelete(kServerBox); }), 0);
         const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"SendTo", 0x45, sendPlain("Ann")}, {"Subject", 5, sendPlain("Hi")}});
         WYMailMessage doc(openDocument(id));
         if (throwing) {
@@ -237,11 +256,13 @@ TEST_F(Sending, AnAttachmentIsCopiedIntoTheMailBoxAlone) {
     const std::vector<DWORD> kept = wytest::liveObjects(dbHandle());
     ASSERT_EQ(kept.size(), 1u);
     auto boxObjects = [] {
-        DBHANDLE box = NULLHANDLE;
-        EXPECT_EQ(EngDbOpen(kServerBox, &box), 0);
-        const size_t count = wytest::liveObjects(box).size();
-        EngDbClose(box);
-        return count;
+        return asServer([] {
+            DBHANDLE box = NULLHANDLE;
+            EXPECT_EQ(EngDbOpen(kServerBox, &box), 0);
+            const size_t count = wytest::liveObjects(box).size();
+            EngDbClose(box);
+            return count;
+        });
     };
     for (int round = 0; round < 3; ++round) ASSERT_EQ(doc.Send(0), 0UL);
     EngTestFailCall("EngNoteUpdate", 1, ERR_IO);
@@ -316,6 +337,8 @@ TEST_F(Sending, AnEncryptedDocumentIsSentWithItsFiles) {
     WYMailMessage doc(openDocument(id));
     ASSERT_EQ(doc.Send(0), 0UL);
 
+    // The server reads what reached its "mail.box".
+    EngTestSetUser("Mail1");
     DBHANDLE box = NULLHANDLE;
     ASSERT_EQ(EngDbOpen(kServerBox, &box), 0);
     TIMEDATE until{};
@@ -337,5 +360,6 @@ TEST_F(Sending, AnEncryptedDocumentIsSentWithItsFiles) {
     }
     EngNoteClose(n);
     EngDbClose(box);
+    EngTestSetUser(nullptr);
     EXPECT_EQ(files, (std::vector<std::string>{bytes[0], bytes[1]}));
 }

@@ -391,6 +391,44 @@ TEST_F(FormFieldsTest, ADocumentComputedWithTheSavedFormGetsItsFieldFormulas) {
     EXPECT_FALSE(bad.HasItem(WYString("Status")));
 }
 
+// The saved form tells the engine its readers and authors fields: the computed document's items
+// of those names are readers and authors items, which decide who may read it.
+TEST_F(FormFieldsTest, AReadersFieldMakesReadersItems) {
+    const NOTEID formId = storeForm("Memo", emptyBody_);
+    {
+        WYForm form = openForm(formId);
+        WYFormField readers = place(form, "DocReaders", WYRTTYPE_READERS_FIELD);
+        ASSERT_EQ(readers.SetValueFormula(WYFormula("\"Staff\"")), 0UL);
+        place(form, "Owner", WYRTTYPE_AUTHORS_FIELD);
+        place(form, "Topic", WYRTTYPE_NAMES_FIELD);
+        ASSERT_EQ(form.Save(0), 0UL);
+    }
+    const NOTEID id = wytest::storeNote(db_.GetDatabaseBody()->GetDatabaseHandle(), NOTE_CLASS_DOCUMENT,
+                                        {{"Form", 0, le16(TYPE_TEXT) + "Memo"},
+                                         {"Owner", 0, le16(TYPE_TEXT) + "Ed"},
+                                         {"Topic", 0, le16(TYPE_TEXT) + "Ann"}});
+    WYDocument doc;
+    ASSERT_EQ(db_.GetNote(id, &doc), 0UL);
+    ASSERT_EQ(doc.Open(0), 0UL);
+    ASSERT_EQ(doc.ComputeWithForm(0), 0UL);
+    ASSERT_EQ(doc.Save(0), 0UL);
+    // The items as stored.
+    NOTEHANDLE note = NULLHANDLE;
+    ASSERT_EQ(EngNoteOpen(db_.GetDatabaseBody()->GetDatabaseHandle(), id, 0, &note), 0);
+    const auto flags = [&](const char* name) {
+        BLOCKID item{};
+        EXPECT_EQ(EngItemFind(note, name, static_cast<WORD>(std::strlen(name)), &item, nullptr, nullptr, nullptr), 0)
+            << name;
+        WORD f = 0;
+        EXPECT_EQ(EngItemQuery(note, item, nullptr, 0, nullptr, &f, nullptr, nullptr, nullptr), 0);
+        return f & (ITEM_READERS | ITEM_AUTHORS);
+    };
+    EXPECT_EQ(flags("DocReaders"), ITEM_READERS);
+    EXPECT_EQ(flags("Owner"), ITEM_AUTHORS);
+    EXPECT_EQ(flags("Topic"), 0);
+    EngNoteClose(note);
+}
+
 TEST_F(FormFieldsTest, AFieldsFontFollowsItsStyleIntoTheRecord) {
     const NOTEID id = storeForm("Order", emptyBody_);
     unsigned long saved = 0;

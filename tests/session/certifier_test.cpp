@@ -174,3 +174,44 @@ TEST_F(CertifierTest, LoadingAnotherCertifierFreesTheFirstContextOnce) {
 }
 
 }  // namespace
+
+// The server's address book and mail template made through the session keep the ACL the
+// server's own files are made with beside the session's entries, so that registration works
+// with them: the administrator the book's ACL names registers a user on the server, and a
+// stranger, whom the book lets read alone, is refused before anything is made.
+TEST_F(CertifierTest, RegistrationWorksWithTheServersOwnFilesMadeThroughTheSession) {
+    wytest::TempDir servers;
+    ASSERT_EQ(::mkdir(servers.file("Mail1").c_str(), 0755), 0);
+    setEnv("ServersDirectory", servers.path());
+    const WYString server("CN=Mail1/O=Acme");
+    EngTestSetUser("Mail1");  // the server makes its own files (its folder names it)
+    for (const char* name : {"names.qsf", "mail.qtf"}) ASSERT_EQ(session_.CreateDatabase(name, server, nullptr), 0UL);
+    {
+        WYDatabase book;
+        ASSERT_EQ(session_.GetDatabase("names.qsf", &book, server), 0UL);
+        ASSERT_EQ(book.Open(), 0UL);
+        WYACL acl;
+        ASSERT_EQ(book.GetACL(&acl), 0UL);
+        EXPECT_EQ(acl.GetDefaultAccessLevel(), WYACLLEVEL_READER);
+        ASSERT_EQ(acl.CreateEntry(WYString(kUser), WYACLLEVEL_EDITOR), 0UL);  // its administrator
+        ASSERT_EQ(acl.Save(), 0UL);
+        acl.Close();
+        book.Close();
+    }
+    EngTestSetUser(nullptr);
+    WYCertifier acme;
+    ASSERT_EQ(session_.CreateCertifier(path("acme.id"), options_, WYString("Acme"), until(2030), &acme), 0UL);
+    WYRegistrationOptions user;
+    user.SetRegistrationServer(server);
+    user.SetMailServer(server);
+    user.SetCreateAddressBookEntry(1);
+    user.SetCreateMailDatabase(1);
+    ASSERT_EQ(acme.RegisterUser(path("bob.id"), user, WYString("Bell"), WYString("Bob")), 0UL);
+    EXPECT_TRUE(fileExists(servers.file("Mail1/mail/bobbell.qsf")));
+    EngTestSetUser("CN=Eve Stranger/O=Other");
+    EXPECT_EQ(acme.RegisterUser(path("cy.id"), user, WYString("Dunn"), WYString("Cy")),
+              static_cast<unsigned long>(ERR_NO_CREATE_ACCESS));
+    EngTestSetUser(nullptr);
+    EXPECT_FALSE(fileExists(servers.file("Mail1/mail/cydunn.qsf")));
+    EXPECT_FALSE(fileExists(file("cy.id")));
+}

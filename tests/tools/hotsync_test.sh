@@ -127,6 +127,20 @@ tail -n 1 log.txt | grep -q "^20	Fixture$"
 "$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder data/hotsync/Ann/ --create-folder > log.txt
 test "$(stat -c %a data/hotsync/Ann)" = 700
 tail -n 1 log.txt | grep -q "^20	Fixture$"
+# The handheld notes the user's folder of its HotSync once the conduits keep something there. A
+# user's folder made (or found empty) for it while the noted one still holds that (a mistyped
+# --folder) is named as made, and the noted one as passed over; going on there, nothing is said.
+mkdir kept
+touch kept/PdaMap.qsf
+"$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder kept > log.txt
+test "$(cat hh/.last-hotsync)" = "$PWD/kept/"
+"$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder kpet --create-folder > log.txt 2> err.txt
+tail -n 1 log.txt | grep -q "^20	Fixture$"
+grep -q "^hotsync: made the HotSync user's folder $PWD/kpet/; " err.txt
+grep -q "^hotsync: the HotSync user's folder of this handheld's last HotSync, $PWD/kept/, holds what the conduits keep of it .* is passed over: .* --folder $PWD/kept/$" err.txt
+"$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder kept > log.txt 2> err.txt
+test ! -s err.txt
+"$handheld" hh list | grep -vq "last-hotsync"
 status=0
 touch plainfile
 "$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder plainfile/Ann --create-folder 2> err.txt || status=$?

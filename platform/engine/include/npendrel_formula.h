@@ -65,6 +65,10 @@ NPAPI STATUS EngFormulaStopCompute(DHANDLE context);
 #define FIELD_FORMULA_COMPUTED_WHEN_COMPOSED 3 /* evaluated while the document was never stored */
 #define FIELD_FORMULA_TRANSLATION 4           /* evaluated when the document has the field */
 #define FIELD_FORMULA_VALIDATION 5            /* passes with a nonzero number; else ERR_FIELD_VALIDATION */
+/* No formula: the field is a readers (authors) field, and the computation gives the note's items
+ * of its name the flag ITEM_READERS (ITEM_AUTHORS, npendrel_item.h). */
+#define FIELD_FORMULA_READERS_FIELD 6         /* its items get ITEM_READERS */
+#define FIELD_FORMULA_AUTHORS_FIELD 7         /* its items get ITEM_AUTHORS */
 
 /* Called for a field whose formula failed when the computation continues on errors; a nonzero
  * answer ends the computation with that status. */

@@ -29,9 +29,14 @@ NP_EXTERN_C_BEGIN
 #define TYPE_TEXT_LIST 0x0501     /* {WORD count, WORD lengths[count], texts} */
 
 /* ---- Item flags ------------------------------------------------------------------------
- * The engine acts on ITEM_SUMMARY alone; every other bit is kept and returned as given. */
+ * Besides ITEM_SIGN and ITEM_SEAL (npendrel_sec.h) the engine acts on these; every other bit
+ * is kept and returned as given. On a document, an item flagged ITEM_READERS (and any item
+ * "$Readers") lists who may read it, and one flagged ITEM_AUTHORS who wrote it, who may read it
+ * too; docs/engine.md, "Access control". */
 /* The summary flag: the item is kept in the note's summary (searches and views read it). */
 #define ITEM_SUMMARY 0x0004
+#define ITEM_AUTHORS 0x0020 /* the item names who wrote the document (they may read it too) */
+#define ITEM_READERS 0x0400 /* the item names who may read the document */
 /* Largest value (type word included) of a summary item; a larger one is refused with
  * ERR_SUMMARY_TOO_BIG. Values of any item are at most ITEM_MAX_VALUE bytes. */
 #define ITEM_MAX_SUMMARY_VALUE 32768u

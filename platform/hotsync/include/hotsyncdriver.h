@@ -24,6 +24,9 @@ struct SyncSettings {
     std::uint32_t firstSync = 0;   // 2 for a handheld synchronised for the first time
 };
 
+// The user's folder as the conduit is given it: whole (a relative one read against the working
+// folder), without "." and ".." parts, ending in "/" ("" for "").
+std::string WholeUserFolder(const std::string& folder);
 // The sync-properties block of one HotSync, built from the settings; throws
 // std::length_error when the folder or user name does not fit its field.
 std::vector<std::uint8_t> BuildSyncProperties(const SyncSettings& settings);

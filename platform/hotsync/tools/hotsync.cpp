@@ -2,8 +2,10 @@
 // its name or to configure itself) with the handheld folder, user and script given, and prints
 // the HotSync log, one entry per line as "<activity>\t<text>". Without --conduit it loads the
 // mail conduit installed beside the platform libraries. A HotSync checks the three variables
-// the mail conduit and its libraries need before it starts, naming each one that is missing.
+// the mail conduit and its libraries need before it starts, naming each one that is missing, and
+// names a user's folder it makes and the folder of the handheld's last HotSync that it passes over.
 #include "hotsyncdriver.h"
+#include "lastsync.h"
 #include "pdbstore.h"
 #include "win32module.h"
 #include "win32script.h"
@@ -34,7 +36,7 @@ const char kUsage[] =
     "  --type TYPE         fast, slow, hh-to-pc, pc-to-hh, install, backup, nothing, or a number\n"
     "  --first-sync        mark the handheld as synchronised for the first time\n"
     "  --create-folder     make the user's folder (and the folders above it) when it does not\n"
-    "                      exist (else refused)\n"
+    "                      exist (else refused), and say so\n"
     "  --creator CCCC      creator of the handheld databases (default mail)\n"
     "  --script FILE       answers for dialogs and message boxes\n"
     "  --command-line TEXT the command line the conduit sees (e.g. -v)\n"
@@ -118,6 +120,13 @@ std::uint32_t fourCC(const std::string& text) {
     for (size_t i = 0; i < 4; ++i)
         value = (value << 8) | static_cast<std::uint8_t>(i < text.size() ? text[i] : ' ');
     return value;
+}
+
+// Whether a folder holds anything (what the conduits keep of a handheld there).
+bool HoldsAnything(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    return !error && entries != std::filesystem::directory_iterator();
 }
 
 // One caption a window of the conduit was given, on a line of its own.
@@ -211,23 +220,41 @@ int main(int argc, char** argv) try {
     }
     if (handheld.empty() || settings.userName.empty() || settings.userFolder.empty())
         throw std::invalid_argument("--handheld, --user and --folder are needed");
+    const std::string userFolder = wy::hotsync::WholeUserFolder(settings.userFolder);
     if (createFolder) {
         // The folders above it are made too (with the usual modes); the user's own folder is
         // the user's alone.
         std::error_code error;
         const std::filesystem::path folder = std::filesystem::path(settings.userFolder).lexically_normal();
         const std::filesystem::path parent = (folder.has_filename() ? folder : folder.parent_path()).parent_path();
+        const bool parentMade = !parent.empty() && !std::filesystem::exists(parent, error);
         if (!parent.empty() && !std::filesystem::create_directories(parent, error) && error) {
             std::cerr << "hotsync: cannot make the folder " << parent.string() << " for the HotSync user's folder "
                       << settings.userFolder << ": " << error.message() << "\n";
             return 1;
         }
-        if (::mkdir(settings.userFolder.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (::mkdir(settings.userFolder.c_str(), 0700) == 0) {
+            std::cerr << "hotsync: made the HotSync user's folder " << userFolder
+                      << (parentMade ? " (and the folders above it that were missing)" : "")
+                      << "; the conduits start afresh there (the mail conduit makes its mapping database PdaMap.qsf)\n";
+        } else if (errno != EEXIST) {
             std::cerr << "hotsync: cannot make the HotSync user's folder " << settings.userFolder << ": "
                       << std::strerror(errno) << "\n";
             return 1;
         }
     }
+    // A user's folder that holds nothing yet, while the folder of this handheld's last HotSync
+    // still holds what its conduits keep (a mistyped --folder, say): the conduits start afresh
+    // here, and the user learns which folder was passed over.
+    const std::string lastFolder = wy::handheld::LastUserFolder(handheld);
+    if (!lastFolder.empty() && lastFolder != userFolder && HoldsAnything(lastFolder) && !HoldsAnything(userFolder))
+        std::cerr << "hotsync: the HotSync user's folder of this handheld's last HotSync, " << lastFolder
+                  << ", holds what the conduits keep of it (the mail conduit's pairings, PdaMap.qsf) and is passed "
+                     "over: the mail is paired again in "
+                  << userFolder
+                  << ", and messages deleted on the handheld with a copy kept on the desktop go to the handheld "
+                     "again. To go on with that folder, HotSync with --folder "
+                  << lastFolder << "\n";
     driver.SetHandheld(handheld);
     driver.SetCommandLine(commandLine);
     driver.SetEarlierLog(earlier);
@@ -241,6 +268,11 @@ int main(int argc, char** argv) try {
         std::cerr << "hotsync: " << driver.Error() << "\n";
         return 1;
     }
+    // The handheld notes the folder of this HotSync once the conduits keep something there.
+    if (HoldsAnything(userFolder) && lastFolder != userFolder)
+        if (const int error = wy::handheld::NoteUserFolder(handheld, userFolder))
+            std::cerr << "hotsync: cannot note the HotSync user's folder in the handheld folder " << handheld << ": "
+                      << std::strerror(error) << "\n";
     std::cout << wy::hotsync::Driver::FormatLog(driver.Log());
     // For benchmarks: the processor time the simulated handheld spent writing its databases'
     // files anew, which a device whose records live in its memory does not spend.

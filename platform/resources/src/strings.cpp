@@ -248,6 +248,12 @@ const Entry kStrings[] = {
            "tool wrote it): the mark is dropped, and the message is taken as one not sent yet."},  // %s record ID
     {4220, "The pairing of the handheld's record %s holds its conflict copy mark as another value than text "
            "(another tool wrote it): the mark is dropped, and a copy is made again where one is needed."},  // %s
+    {4231, "The handheld holds the subject of the message \"%s\" with \"?\" for characters it cannot show, changed there "
+           "so that which characters they stand for cannot be told: the desktop keeps the subject it had, and the "
+           "message is not sent until its subject is written again on the handheld."},  // %s subject
+    {4232, "The handheld holds the body of the message \"%s\" with \"?\" for characters it cannot show, changed there so "
+           "that which characters they stand for cannot be told: the desktop keeps the body it had, and the message "
+           "is not sent until its body is written again on the handheld."},  // %s subject
     {4240, "The mail server %s has no \"mail.box\", into which mail sent from the handheld goes: only the mail "
            "server makes it."},  // %s server
     {4241, "Ask the administrator of the mail server %s to make its \"mail.box\", then HotSync again; the messages "

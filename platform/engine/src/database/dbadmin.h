@@ -38,9 +38,6 @@ STATUS checkOneReplica(const ResolvedPath& where, const TIMEDATE& replicaId, con
 // database of it, or the user is the Manager of one that does (ERR_NO_MANAGER_ACCESS
 // otherwise), so that a local database given another's replica ID places no replica of it.
 STATUS checkIdentityHolder(const TIMEDATE& replicaId);
-// Whether the current user is the server the path reaches (who may give its databases any
-// identity).
-bool actsAsServer(const ResolvedPath& where);
 // Drops what a database knows of its replication with other replicas (inside the caller's
 // transaction).
 STATUS forgetReplicationHistory(DbFile& file);

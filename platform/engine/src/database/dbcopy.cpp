@@ -23,13 +23,15 @@ DWORD fileBytes(const std::string& path, const std::string& objects) {
     return total >= MAXDWORD ? MAXDWORD : static_cast<DWORD>(total);
 }
 
-// Takes out of the copy the design notes its maker may not read in the source (another's
-// private ones, those whose readers list leaves the maker out).
-STATUS leaveOutUnreadableDesign(DbFile& file, Database& from) {
+// Takes out of the copy the notes its maker may not read in the source: design notes
+// (another's private ones, those whose readers list leaves the maker out) and documents whose
+// readers leave the maker out.
+STATUS leaveOutUnreadable(DbFile& file, Database& from) {
     Rights rights;
     if (STATUS st = rightsIn(from, &rights)) return st;
     if (!rights.enforced) return NOERROR;
     std::vector<NOTEID> out;
+    if (STATUS st = hiddenDocuments(from.path, rights, file, &out)) return st;
     {
         Stmt q(file, "SELECT id, class FROM notes WHERE deleted = 0 AND (class & 1) = 0", Stmt::own);
         int rc;
@@ -57,7 +59,7 @@ STATUS leaveOutUnreadableDesign(DbFile& file, Database& from) {
 // a full-text index of its own unless DBCOPY_NO_FULLTEXT, and the bytes of its objects in a
 // side file of its own.
 STATUS shapeCopy(DbFile& source, const std::string& temp, WORD classMask, WORD sizeLimitMB, DWORD copyFlags,
-                 Database& from) {
+                 Database& from, const ResolvedPath& dest) {
     std::shared_ptr<DbFile> file;
     STATUS st = openDatabaseFile(temp, &file);
     if (st) return st;
@@ -72,15 +74,19 @@ STATUS shapeCopy(DbFile& source, const std::string& temp, WORD classMask, WORD s
         q.bind(1, classMask & NOTE_CLASS_ALL).bind(2, NOTE_CLASS_ACL);
         if ((st = q.run())) return st;
     }
-    if ((st = leaveOutUnreadableDesign(*file, from))) return st;
+    if ((st = leaveOutUnreadable(*file, from))) return st;
     if (copyFlags & DBCOPY_NO_ACL) {
         Stmt q(*file, "DELETE FROM notes WHERE (class & 32767) = ?1");
         q.bind(1, NOTE_CLASS_ACL);
         if ((st = q.run())) return st;
     }
+    // A server's own file has the ACL it is made with, whatever the source's.
+    Acl own;
+    if (ownFileAcl(dest, &own) && (st = writeAclNote(*file, own))) return st;
     // Deletion stubs matter only between replicas.
     if (!replica && (st = file->exec("DELETE FROM notes WHERE deleted != 0"))) return st;
-    if ((st = file->exec("DELETE FROM refs WHERE id NOT IN (SELECT id FROM notes WHERE deleted = 0)")) ||
+    if ((st = file->exec("DELETE FROM refs WHERE id NOT IN (SELECT id FROM notes WHERE deleted = 0);"
+                         "DELETE FROM note_readers WHERE id NOT IN (SELECT id FROM notes WHERE deleted = 0)")) ||
         (st = leaveOutTraces(*file)))
         return st;
     // The objects of the notes left out stay behind: their rows go before the bytes of the rest
@@ -142,6 +148,7 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
     eng::ResolvedPath dest;
     if ((st = eng::resolveNetPath(destinationPath, &dest)) || (st = eng::checkNewDatabase(dest))) return st;
     if (dest.relative.empty()) return ERR_DIRECTORY;
+    if ((st = eng::checkDatabaseName(dest))) return st;
     if (dest.absolute == src->path.absolute) return ERR_DB_EXISTS;
     // What a copy to the name that a dead process began left behind goes first, whether or not
     // the name is taken (a copy killed after its link leaves a second name of the file).
@@ -176,7 +183,7 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
         q.bindText(1, temp.path);
         if ((st = q.run())) return st;
     }
-    if ((st = eng::shapeCopy(*src->file, temp.path, classMask, sizeLimitMB, copyFlags, *src))) return st;
+    if ((st = eng::shapeCopy(*src->file, temp.path, classMask, sizeLimitMB, copyFlags, *src, dest))) return st;
     // The object bytes are in place before the database that names them.
     const std::string destObjects = dest.absolute + "-objects";
     error = eng::fs::rename(temp.objects, destObjects);

@@ -105,6 +105,7 @@ STATUS openPath(const char* netPath, WORD options, DBHANDLE* handle, TIMEDATE* d
     // Opening a database or reaching a server needs the user's ID open (password prompt).
     if ((!db->directory || !db->path.server.empty()) && (st = sec::unlockForOpen())) return st;
     if (!db->directory && (st = checkOpen(*db))) return st;
+    meetDatabaseWithoutAcl(*db);
     DHANDLE h = addHandle(Kind::Database, std::move(db));
     if (h == NULLHANDLE) return ERR_MEMORY;
     *handle = h;
@@ -195,8 +196,18 @@ STATUS EngDbCreate(const char* netPath, WORD fileClass, BOOL overwrite, WORD cre
     eng::ResolvedPath path;
     STATUS st = eng::resolveNetPath(netPath, &path);
     if (st) return st;
+    // A server's own file has its ACL from the start.
+    eng::Acl own;
+    const auto giveAcl = [&own](eng::DbFile& file) {
+        eng::Transaction tx(file);
+        STATUS made = tx.status();
+        if (!made) made = eng::writeAclNote(file, own);
+        return made ? made : tx.commit();
+    };
+    const bool ownFile = eng::ownFileAcl(path, &own);
     if ((st = eng::checkCreate(path, overwrite != FALSE)) ||
-        (st = eng::createDatabase(path, overwrite != FALSE, createFlags, encryption, sizeLimit)))
+        (st = eng::createDatabase(path, overwrite != FALSE, createFlags, encryption, sizeLimit,
+                                  ownFile ? std::function<STATUS(eng::DbFile&)>(giveAcl) : nullptr)))
         eng::recordDatabaseFailure(st, path.absolute);
     return st;
 } ENG_CATCH

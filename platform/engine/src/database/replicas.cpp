@@ -63,9 +63,4 @@ STATUS checkIdentityHolder(const TIMEDATE& replicaId) {
     return ERR_NO_MANAGER_ACCESS;
 }
 
-bool actsAsServer(const ResolvedPath& where) {
-    const std::string user = currentUserName();
-    return !where.server.empty() && !user.empty() && aclNameKey(user) == aclNameKey(serverNameOf(where));
-}
-
 }  // namespace eng

@@ -36,14 +36,15 @@ STATUS parseFieldFormula(const ItemRef& item, FieldFormula* out) {
     const size_t available = item.length - 2;
     const BYTE kind = p[0];
     const WORD nameLength = readWord(p + 2);
-    if (kind < FIELD_FORMULA_DEFAULT || kind > FIELD_FORMULA_VALIDATION || p[1] != 0) return ERR_CORRUPT;
+    if (kind < FIELD_FORMULA_DEFAULT || kind > FIELD_FORMULA_AUTHORS_FIELD || p[1] != 0) return ERR_CORRUPT;
     if (nameLength == 0 || nameLength > 255 || kFieldFormulaHeader + nameLength > available) return ERR_CORRUPT;
     out->kind = kind;
     out->name.assign(reinterpret_cast<const char*>(p + kFieldFormulaHeader), nameLength);
     if (out->name.find('\0') != std::string::npos) return ERR_CORRUPT;
     const size_t rest = available - kFieldFormulaHeader - nameLength;
-    out->code = rest ? p + kFieldFormulaHeader + nameLength : nullptr;
-    out->codeLength = rest;
+    const bool kindOnly = kind == FIELD_FORMULA_READERS_FIELD || kind == FIELD_FORMULA_AUTHORS_FIELD;
+    out->code = rest && !kindOnly ? p + kFieldFormulaHeader + nameLength : nullptr;
+    out->codeLength = out->code ? rest : 0;
     return NOERROR;
 }
 
@@ -174,7 +175,17 @@ STATUS compute(Note& note, const std::vector<ItemRef>& formItems, bool continueO
             if (answer != NOERROR) return answer;
         }
     }
-    return FieldContext::writeInto(note, pending);
+    if (STATUS st = FieldContext::writeInto(note, pending)) return st;
+    // The items of a readers or authors field are marked as such, whatever gave them their value.
+    for (const FieldFormula& field : fields) {
+        const WORD flag = field.kind == FIELD_FORMULA_READERS_FIELD   ? ITEM_READERS
+                          : field.kind == FIELD_FORMULA_AUTHORS_FIELD ? ITEM_AUTHORS
+                                                                      : 0;
+        if (!flag) continue;
+        for (Item& item : note.items)
+            if (sameItemName(item.name, field.name)) item.flags |= flag;
+    }
+    return NOERROR;
 }
 
 }  // namespace

@@ -499,16 +499,27 @@ STATUS addSearchFunction(DbFile& file) {
 }
 
 // A search's matches pass through this where the ACL is honoured: a design note the user may
-// not read (another's private one) is not given to the caller.
+// not read (another's private one) and a document whose readers leave the user out are not given
+// to the caller.
 struct GuardedSearch {
     ResolvedPath path;
     Rights rights;
     std::shared_ptr<DbFile> file;
+    // Read at the first document, in the state of the file the search reads.
+    bool hiddenRead = false;
+    std::vector<NOTEID> hidden;  // ascending
     DBSEARCHPROC callback = nullptr;
     void* context = nullptr;
 
     static STATUS match(void* self, const SEARCH_MATCH* match, const void* summary) {
         auto& g = *static_cast<GuardedSearch*>(self);
+        if (match && (match->NoteClass & NOTE_CLASS_DOCUMENT)) {
+            if (!g.hiddenRead) {
+                if (STATUS st = hiddenDocuments(g.path, g.rights, *g.file, &g.hidden)) return st;
+                g.hiddenRead = true;
+            }
+            if (isHidden(g.hidden, match->NoteID)) return NOERROR;
+        }
         if (match && guardedClass(match->NoteClass) && !(match->NoteID & NOTEID_DELETED_MASK)) {
             bool readable = false;
             if (STATUS st = storedNoteReadable(g.path, g.rights, *g.file, match->NoteID, match->NoteClass, &readable))
@@ -565,7 +576,7 @@ STATUS EngDbSearch(DBHANDLE db, MEMHANDLE formula, const char* viewTitle, WORD s
     std::shared_ptr<eng::DbFile> file = d->file;
     eng::GuardedSearch guarded;
     if ((st = eng::rightsIn(*d, &guarded.rights))) return st;
-    if (guarded.rights.enforced && (classMask & ~NOTE_CLASS_DOCUMENT & NOTE_CLASS_ALL)) {
+    if (guarded.rights.enforced) {
         guarded.path = d->path;
         guarded.file = file;
         guarded.callback = callback;

@@ -7,6 +7,7 @@
 #include "objowners.h"
 #include "objstream.h"
 #include "security.h"
+#include "versions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -206,6 +207,8 @@ struct NoteImage {
     std::string items;             // the serialised items
     std::string summary;           // the summary items alone
     bool hasSummary = false;       // false: stored as NULL (the items could not be read back)
+    std::vector<SavedItem> savedItems;  // each item's name and whether the update changed it
+    std::string versions;          // what the version descends from (versions.h)
 
     // Empties the image and keeps its buffers.
     void clear() {
@@ -220,6 +223,8 @@ struct NoteImage {
         items.clear();
         summary.clear();
         hasSummary = false;
+        savedItems.clear();
+        versions.clear();
     }
 };
 
@@ -285,10 +290,12 @@ STATUS describeNote(const Note& note, NoteImage* image) {
 // new value, or written in place) take the update's stamp.
 STATUS encodeNote(const Note& note, NoteImage* image) {
     image->stamps.reserve(note.items.size());
+    image->savedItems.reserve(note.items.size());
     for (size_t i = 0; i < note.items.size(); ++i) {
         const Item& item = note.items[i];
         const bool changed = item.changed || image->hashes[i] != savedHash(note, item);
         image->stamps.push_back(changed ? image->stamp : item.modified);
+        image->savedItems.push_back({item.name, changed});
     }
     if (STATUS st = encodeItems(note, image->stamps, &image->items, &image->values)) return st;
     image->hasSummary = summaryOfItems(reinterpret_cast<const uint8_t*>(image->items.data()), image->items.size(),
@@ -333,6 +340,20 @@ STATUS checkUnchanged(const Note& note, const Target& target) {
                : ERR_NOTE_CHANGED;
 }
 
+// What the new version descends from: the stored version it replaces (none for a note new to
+// the file), changed here.
+STATUS recordVersions(DbFile& file, const Target& target, DWORD seq, NoteImage* image) {
+    uint64_t replica;
+    if (STATUS st = versionReplica(file, &replica)) return st;
+    NoteVersions before;
+    if (target.exists)
+        if (STATUS st = storedVersions(file, target.existing, &before)) return st;
+    writeVersions(changedVersions(target.exists ? &before : nullptr, replica, seq, image->stamp, image->savedItems,
+                                  false),
+                  &image->versions);
+    return NOERROR;
+}
+
 // A response never answers itself, nor one of its own responses: the parents of its parent,
 // walked up through the parent index, never lead back to the note (ERR_RESPONSE_LOOP).
 STATUS checkParentChain(DbFile& file, const Note& note, const NoteImage& image) {
@@ -371,11 +392,13 @@ STATUS writeRow(DbFile& file, const Note& note, const NoteImage& image, DWORD se
     const bool same = target->exists && !target->existing.deleted && target->existing.noteClass == note.noteClass &&
                       target->existing.added == added;
     Stmt q(file, !target->exists ? "INSERT INTO notes(id, unid, seq, seq_time, class, modified, added, deleted, privileges,"
-                                   " flags, title, summary, items) VALUES(?1, ?2, ?3, ?4, ?5, ?4, ?6, 0, ?7, ?8, ?9, ?11, ?10)"
+                                   " flags, title, summary, items, versions)"
+                                   " VALUES(?1, ?2, ?3, ?4, ?5, ?4, ?6, 0, ?7, ?8, ?9, ?11, ?10, ?12)"
                  : same ? "UPDATE notes SET seq = ?3, seq_time = ?4, modified = ?4, privileges = ?7, flags = ?8,"
-                          " title = ?9, summary = ?11, items = ?10 WHERE id = ?1"
+                          " title = ?9, summary = ?11, items = ?10, versions = ?12 WHERE id = ?1"
                         : "UPDATE notes SET seq = ?3, seq_time = ?4, class = ?5, modified = ?4, added = ?6, deleted = 0,"
-                          " privileges = ?7, flags = ?8, title = ?9, summary = ?11, items = ?10 WHERE id = ?1");
+                          " privileges = ?7, flags = ?8, title = ?9, summary = ?11, items = ?10, versions = ?12"
+                          " WHERE id = ?1");
     if (target->exists)
         q.bind(1, target->id);
     else
@@ -392,11 +415,20 @@ STATUS writeRow(DbFile& file, const Note& note, const NoteImage& image, DWORD se
         q.bindStatic(11, image.summary.data(), image.summary.size());
     else
         q.bindNull(11);
+    if (image.versions.empty())
+        q.bindNull(12);
+    else
+        q.bindStatic(12, image.versions.data(), image.versions.size());
     if (STATUS st = q.run()) return st;
-    if (target->exists) return indexParent(file, target->id, image.isResponse ? &image.parent : nullptr);
+    const auto* items = reinterpret_cast<const uint8_t*>(image.items.data());
+    if (target->exists) {
+        if (STATUS st = indexReaders(file, target->id, note.noteClass, false, items, image.items.size())) return st;
+        return indexParent(file, target->id, image.isResponse ? &image.parent : nullptr);
+    }
     const int64_t rowid = sqlite3_last_insert_rowid(file.sql);
     if (rowid <= 0 || (rowid & NOTEID_DELETED_MASK) || rowid > 0xFFFFFFFFll) return ERR_TOO_BIG;
     target->id = static_cast<NOTEID>(rowid);
+    if (STATUS st = indexReaders(file, target->id, note.noteClass, false, items, image.items.size(), true)) return st;
     // A new ID has no parent entry yet.
     return image.isResponse ? indexParent(file, target->id, &image.parent) : NOERROR;
 }
@@ -424,11 +456,15 @@ STATUS storeNote(Note& note) {
     STATUS st;
     Database* db = findDatabase(note.db, &st);
     if (!db) return st;
-    if ((note.noteClass & NOTE_CLASS_PRIVATE) && guardedClass(note.noteClass)) {
-        // A private design note records its owner before it is described: the item is stored.
+    // A private design note records its owner, a document who saved it, before it is described:
+    // the items are stored. The author's list goes again when the store fails.
+    AuthorChange author(note);
+    if (((note.noteClass & NOTE_CLASS_PRIVATE) && guardedClass(note.noteClass)) ||
+        (note.noteClass & NOTE_CLASS_DOCUMENT)) {
         Target before;
         if ((st = findTarget(*db->file, note, &before)) ||
-            (st = recordPrivateOwner(*db, note, before.exists ? &before.existing : nullptr)))
+            (st = recordPrivateOwner(*db, note, before.exists ? &before.existing : nullptr)) ||
+            (st = recordAuthor(*db, before.exists ? &before.existing : nullptr, &author)))
             return st;
     }
     // A document of one who may not read what it deposits records its depositor the same way.
@@ -446,7 +482,8 @@ STATUS storeNote(Note& note) {
         return st;
     const DWORD seq = std::max(note.oid.Sequence, target.exists ? target.existing.seq : 0) + 1;
     const int64_t added = target.exists && !target.existing.deleted ? target.existing.added : image.stamp;
-    if ((st = writeRow(file, note, image, seq, added, &target))) return st;
+    if ((st = recordVersions(file, target, seq, &image)) || (st = writeRow(file, note, image, seq, added, &target)))
+        return st;
     // The objects the stored note named and this one dropped go with the change; so do the
     // copies made for this note that it dropped before they were ever stored.
     const auto unstored = [&note](DWORD id) {
@@ -487,6 +524,7 @@ STATUS storeNote(Note& note) {
     // A new note only adds rows (listing sealed objects may replace rows: not counted as adding).
     if (!target.exists && !note.sealedObjectsSeen && !note.sealedListHeld) tx.addsOnly();
     if ((st = tx.commit())) return st;
+    author.keep();
     // The note's stamp is now the highest of the file: the next update can start from it.
     file.markStamp(image.stamp);
     if (file.storedStamps) file.storedStamps->push_back(image.stamp);
@@ -531,6 +569,12 @@ STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError, std
         if ((st = view::dropStoredIndex(file, row.unid))) return st;
         views->push_back(row.unid);
     }
+    // The deletion is a version of the note too, made over the one it deletes.
+    NoteVersions before;
+    uint64_t replica;
+    if ((st = storedVersions(file, row, &before)) || (st = versionReplica(file, &replica))) return st;
+    std::string versions;
+    writeVersions(changedVersions(&before, replica, row.seq + 1, stamp, {}, true), &versions);
     {
         Stmt q(file, "DELETE FROM notes WHERE id = ?1");
         q.bind(1, id);
@@ -539,11 +583,16 @@ STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError, std
     {
         Stmt q(file,
                "INSERT INTO notes(id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags,"
-               " title, summary, items) VALUES(?1, ?2, ?3, ?4, ?5, ?4, ?6, 1, ?7, ?8, NULL, NULL, NULL)");
+               " title, summary, items, versions) VALUES(?1, ?2, ?3, ?4, ?5, ?4, ?6, 1, ?7, ?8, NULL, NULL, NULL, ?9)");
         q.bind(1, id).bind(2, &row.unid, sizeof row.unid).bind(3, int64_t(row.seq) + 1).bind(4, stamp);
         q.bind(5, row.noteClass).bind(6, row.added).bind(7, row.privileges).bind(8, row.flags);
+        if (versions.empty())
+            q.bindNull(9);
+        else
+            q.bindStatic(9, versions.data(), versions.size());
         if ((st = q.run())) return st;
     }
+    if ((st = indexReaders(file, id, row.noteClass, true, nullptr, 0))) return st;
     return indexParent(file, id, nullptr);
 }
 
@@ -937,6 +986,9 @@ STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIME
     // waiting for one.
     eng::ReadTransaction tx(file);
     if ((st = tx.status())) return st;
+    // Nor a document whose readers leave the user out.
+    std::vector<NOTEID> hidden;
+    if ((classMask & NOTE_CLASS_DOCUMENT) && (st = eng::hiddenDocuments(d->path, rights, file, &hidden))) return st;
     std::vector<DWORD> ids;
     {
         // A start at or before the first change of any note takes every note: the table is read
@@ -960,6 +1012,8 @@ STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIME
             if (q.integer(2) != 0) {
                 if (!(classMask & NOTE_CLASS_WITH_STUBS)) continue;
                 id |= NOTEID_DELETED_MASK;
+            } else if ((noteClass & NOTE_CLASS_DOCUMENT) && eng::isHidden(hidden, id)) {
+                continue;
             } else if (rights.enforced && eng::guardedClass(noteClass)) {
                 // A design note the user may not read (another's private one) is not listed.
                 bool readable = false;

@@ -78,6 +78,31 @@ STATUS purgeOldStubs(DbFile& file, int64_t stamp);
 // changed notes from a stamp before it must start again from all notes.
 STATUS stubsCutoff(DbFile& file, int64_t* cutoff);
 
+// ---- Who saved a document (author.cpp) -------------------------------------------------------
+// What recordAuthor changed in a note: taken back when it goes, unless the store that asked for
+// it kept it, so that a store that fails leaves the note as it was.
+class AuthorChange {
+public:
+    explicit AuthorChange(Note& note) : note_(note) {}
+    ~AuthorChange();
+    AuthorChange(const AuthorChange&) = delete;
+    AuthorChange& operator=(const AuthorChange&) = delete;
+    void keep();
+
+private:
+    friend STATUS recordAuthor(Database& db, const NoteRow* stored, AuthorChange* change);
+    Note& note_;
+    std::vector<Item> taken_;  // the items it took out, their values still held
+    bool appended_ = false;
+    WORD slot_ = 0;  // of the item it appended
+    WORD nextSlot_ = 0;
+    uint64_t nextOrder_ = 0;
+};
+// Gives a document about to be stored its "$UpdatedBy": the names the version it replaces lists
+// (stored: that note, null for a new one), then the current user unless named last; at most 50,
+// the creator kept first. What the note in memory brought in its place is dropped.
+STATUS recordAuthor(Database& db, const NoteRow* stored, AuthorChange* change);
+
 // ---- Objects made for notes in memory (noteobjects.cpp) ---------------------------------------
 // A new duplicate borrows its source's objects (Note::borrowsObjects): the next call that may use
 // them gives it copies of its own, unless it moves to another database first.

@@ -10,6 +10,7 @@
 #include "objowners.h"
 #include "objrows.h"
 #include "objstream.h"
+#include "versions.h"
 
 #include <strings.h>
 
@@ -90,6 +91,7 @@ struct SourceNote {
     std::string title;
     bool hasTitle = false;
     std::string items;
+    NoteVersions versions;  // what the version descends from
     // The sender's note whose objects these items name, when it is not row.unid (a conflict
     // document made of the sender's version).
     std::optional<UNIVERSALNOTEID> sourceUnid;
@@ -122,11 +124,37 @@ struct Version {
     const std::string& items;
 };
 
-// Orders two versions of a note made at one sequence in the same hundredth of a second by what
-// they hold: 0 for one version as two replicas hold it (a clear file value names each replica's
-// own copy of its object, so the object IDs are not compared, the bytes of the objects are),
-// else the same order whichever replica holds which, so that both replicas pick the same winner.
-// A live version orders after a deletion stub.
+// Orders two items of versions of a note by what they hold: 0 for one item as two replicas hold
+// it (a clear file value names each replica's own copy of its object, so the object IDs are not
+// compared, the bytes of the objects are), else the same order whichever replica holds which.
+STATUS compareItems(const Version& va, const ItemRef& p, const Version& vb, const ItemRef& q, int* order) {
+    *order = compareBytes(reinterpret_cast<const uint8_t*>(p.name.data()), p.name.size(),
+                          reinterpret_cast<const uint8_t*>(q.name.data()), q.name.size());
+    if (*order) return NOERROR;
+    if (p.flags != q.flags) {
+        *order = p.flags < q.flags ? -1 : 1;
+        return NOERROR;
+    }
+    DWORD pId, qId, size;
+    if (p.length == q.length && fileObjectOf(p.value, p.length, &pId, &size) &&
+        fileObjectOf(q.value, q.length, &qId, &size)) {
+        // The value less the object ID (bytes 4 to 7: after the type word and object type),
+        // then the bytes each replica's object holds.
+        if ((*order = std::memcmp(p.value, q.value, 4)) || (*order = std::memcmp(p.value + 8, q.value + 8, p.length - 8)))
+            return NOERROR;
+        ObjectDigest pDigest, qDigest;
+        if (STATUS st = fileDigest(va.file, va.row.id, pId, &pDigest)) return st;
+        if (STATUS st = fileDigest(vb.file, vb.row.id, qId, &qDigest)) return st;
+        *order = std::memcmp(pDigest.data(), qDigest.data(), pDigest.size());
+        return NOERROR;
+    }
+    *order = compareBytes(p.value, p.length, q.value, q.length);
+    return NOERROR;
+}
+
+// Orders two versions of a note by what they hold (compareItems, item by item): 0 for one
+// version as two replicas hold it, else the same order whichever replica holds which, so that
+// both replicas pick the same winner. A live version orders after a deletion stub.
 STATUS compareVersions(const Version& va, const Version& vb, int* order) {
     const NoteRow &a = va.row, &b = vb.row;
     *order = 0;
@@ -152,31 +180,8 @@ STATUS compareVersions(const Version& va, const Version& vb, int* order) {
         *order = x.size() < y.size() ? -1 : 1;
         return NOERROR;
     }
-    for (size_t i = 0; i < x.size() && !*order; ++i) {
-        const ItemRef &p = x[i], &q = y[i];
-        if ((*order = compareBytes(reinterpret_cast<const uint8_t*>(p.name.data()), p.name.size(),
-                                   reinterpret_cast<const uint8_t*>(q.name.data()), q.name.size())))
-            break;
-        if (p.flags != q.flags) {
-            *order = p.flags < q.flags ? -1 : 1;
-            break;
-        }
-        DWORD pId, qId, size;
-        if (p.length == q.length && fileObjectOf(p.value, p.length, &pId, &size) &&
-            fileObjectOf(q.value, q.length, &qId, &size)) {
-            // The value less the object ID (bytes 4 to 7: after the type word and object type),
-            // then the bytes each replica's object holds.
-            if ((*order = std::memcmp(p.value, q.value, 4)) ||
-                (*order = std::memcmp(p.value + 8, q.value + 8, p.length - 8)))
-                break;
-            ObjectDigest pDigest, qDigest;
-            if (STATUS st = fileDigest(va.file, a.id, pId, &pDigest)) return st;
-            if (STATUS st = fileDigest(vb.file, b.id, qId, &qDigest)) return st;
-            *order = std::memcmp(pDigest.data(), qDigest.data(), pDigest.size());
-            continue;
-        }
-        *order = compareBytes(p.value, p.length, q.value, q.length);
-    }
+    for (size_t i = 0; i < x.size() && !*order; ++i)
+        if (STATUS st = compareItems(va, x[i], vb, y[i], order)) return st;
     if (*order) *order = *order < 0 ? -1 : 1;
     return NOERROR;
 }
@@ -238,60 +243,168 @@ public:
 
     STATUS take(const SourceNote& n, int64_t stamp) {
         // The receiver's rights decide what it takes; what it may not take stays as it is there.
-        Stmt q(file_, "SELECT " NOTE_ROW_COLUMNS ", items FROM notes WHERE unid = ?1");
+        Stmt q(file_, "SELECT " NOTE_ROW_COLUMNS ", items, versions FROM notes WHERE unid = ?1");
         q.bind(1, &n.row.unid, sizeof n.row.unid);
         const int rc = q.step();
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sqlStatus(rc);
         if (rc == SQLITE_DONE) {
             if (n.row.deleted) {
                 ++stubs_;
-                return write(nullptr, n, stamp);
+                return write(nullptr, n, stamp, 0, n.versions);
             }
             if (!mayCreate(n.row.noteClass, n.items)) return NOERROR;
             ++counts_.NotesAdded;
-            return write(nullptr, n, stamp);
+            return write(nullptr, n, stamp, 0, n.versions);
         }
-        NoteRow have;
-        if (STATUS st = readNoteRow(q, &have)) return st;
+        Stored have;
+        if (STATUS st = readNoteRow(q, &have.row)) return st;
         size_t size = 0;
         const uint8_t* bytes = q.blob(kNoteRowColumns, &size);
-        const std::string haveItems = bytes ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
-        if (n.row.seq < have.seq) return NOERROR;
-        bool haveKept = false;
-        if (n.row.seq == have.seq) {
-            // Two different changes at one sequence: the later one wins everywhere, the other
-            // is kept beside it as a conflict document. Two made in the same hundredth of a
-            // second are told apart by what they hold: the same version changes nothing.
-            int order = n.row.seqTime > have.seqTime ? 1 : -1;
-            if (n.row.seqTime == have.seqTime)
-                if (STATUS st = compareVersions({from_, n.row, n.items}, {file_, have, haveItems}, &order)) return st;
-            if (order == 0) return NOERROR;
-            const bool incomingWins = order > 0;
-            if (STATUS st = keepConflict(incomingWins ? have : n.row, incomingWins ? haveItems : n.items,
-                                         incomingWins, stamp, &haveKept))
-                return st;
-            if (!incomingWins) return NOERROR;
+        if (bytes) have.items.assign(reinterpret_cast<const char*>(bytes), size);
+        bytes = q.blob(kNoteRowColumns + 1, &size);
+        have.versions = readVersions(bytes, size, have.row);
+        // The sender's version was made after seeing the receiver's (a newer one), or the
+        // receiver's after seeing the sender's (an older one, or the same).
+        bool newer = holdsContentOf(n.versions, have.versions), older = holdsContentOf(have.versions, n.versions);
+        if (newer && older && !n.versions.recorded && !have.versions.recorded) {
+            // One sequence and time, neither recorded: one version only when both hold the same.
+            int order = 0;
+            if (STATUS st = compareVersions({from_, n.row, n.items}, {file_, have.row, have.items}, &order)) return st;
+            if (order) newer = older = false;
         }
+        if (older) return keepSeen(have, n.versions);
+        if (newer) return replace(n, have, stamp, false);
+        return resolve(n, have, stamp);
+    }
+
+private:
+    // The receiver's version of a note as stored.
+    struct Stored {
+        NoteRow row;
+        std::string items;
+        NoteVersions versions;
+    };
+
+    // Two versions neither of which was made after seeing the other. A change against a
+    // deletion stays (the deletion is seen by it). Of two changes, the later one (its sequence
+    // time, then its sequence, then what it holds) wins on every replica alike; the other is
+    // merged with it where the document's form asks for that and they changed other items, and
+    // kept as a conflict document otherwise. The same change made on both sides is one version.
+    STATUS resolve(const SourceNote& n, const Stored& have, int64_t stamp) {
+        if (n.row.deleted) return keepSeen(have, n.versions);
+        if (have.row.deleted) return replace(n, have, stamp, false);
+        int content = 0;
+        if (STATUS st = compareVersions({from_, n.row, n.items}, {file_, have.row, have.items}, &content)) return st;
+        int order = n.row.seqTime != have.row.seqTime ? (n.row.seqTime > have.row.seqTime ? 1 : -1)
+                    : n.row.seq != have.row.seq   ? (n.row.seq > have.row.seq ? 1 : -1)
+                                                  : content;
+        if (content == 0) return order > 0 ? replace(n, have, stamp, false) : keepSeen(have, n.versions);
+        const bool incomingWins = order > 0;
+        bool merged = false;
+        if (STATUS st = merge(n, have, incomingWins, stamp, &merged)) return st;
+        if (merged) return NOERROR;
+        bool haveKept = false, passed = false;
+        if (STATUS st = keepConflict(incomingWins ? have.row : n.row, incomingWins ? have.items : n.items,
+                                     incomingWins ? have.versions : n.versions, have.row.unid, incomingWins, stamp,
+                                     &haveKept, &passed))
+            return st;
+        if (incomingWins) return replace(n, have, stamp, haveKept);
+        // A losing version the user may not keep here is not counted as seen: it stays the
+        // sender's, whose replication back keeps it there.
+        return passed ? NOERROR : keepSeen(have, n.versions);
+    }
+
+    // The receiver's version stays; it descends now from what the sender's does too (nothing
+    // else of the note changes, not its stamp: this is no change to send on).
+    STATUS keepSeen(const Stored& have, const NoteVersions& other) {
+        NoteVersions kept = have.versions;
+        if (!widenSeen(&kept, other)) return NOERROR;
+        std::string bytes;
+        writeVersions(kept, &bytes);
+        Stmt q(file_, "UPDATE notes SET versions = ?2 WHERE id = ?1");
+        q.bind(1, have.row.id).bindStatic(2, bytes.data(), bytes.size());
+        return q.run();
+    }
+
+    // The sender's version takes the place of the receiver's, descending from both.
+    STATUS replace(const SourceNote& n, const Stored& have, int64_t stamp, bool haveKept) {
+        NoteVersions versions = n.versions;
+        widenSeen(&versions, have.versions);
         STATUS st = NOERROR;
         if (n.row.deleted) {
-            if (have.deleted) return NOERROR;
-            if (!allowed(Action::Delete, have, haveItems, nullptr)) return NOERROR;
+            if (have.row.deleted) return keepSeen(have, n.versions);
+            if (!allowed(Action::Delete, have.row, have.items, nullptr)) return NOERROR;
             ++counts_.NotesDeleted;
         } else {
-            if (!allowed(Action::Update, have, haveItems, &n)) return NOERROR;
+            if (!allowed(Action::Update, have.row, have.items, &n)) return NOERROR;
             ++counts_.NotesUpdated;
         }
         // The objects of the version replaced go with it, unless its conflict document took them;
         // its run information stays the note's (each replica keeps the record of its own runs).
         DWORD keep = 0;
-        if (!have.deleted && !n.row.deleted && (st = storedRunInfo(file_, have.id, &keep))) return st;
-        if (!have.deleted && !haveKept &&
-            (st = freeNoteObjects(file_, have.id, have.unid, keep)))
+        if (!have.row.deleted && !n.row.deleted && (st = storedRunInfo(file_, have.row.id, &keep))) return st;
+        if (!have.row.deleted && !haveKept && (st = freeNoteObjects(file_, have.row.id, have.row.unid, keep)))
             return st;
-        return write(&have, n, stamp, keep);
+        return write(&have.row, n, stamp, keep, versions);
     }
 
-private:
+    // Merges two live documents where their form asks for it (*merged then): the winner with the
+    // items of the names the loser alone changed, a new version made here after seeing both,
+    // written with a stamp of its own, so that it goes back to the sender too.
+    STATUS merge(const SourceNote& n, const Stored& have, bool incomingWins, int64_t stamp, bool* merged) {
+        *merged = false;
+        const NoteRow& w = incomingWins ? n.row : have.row;
+        const NoteRow& l = incomingWins ? have.row : n.row;
+        if (!(w.noteClass & NOTE_CLASS_DOCUMENT) || w.noteClass != l.noteClass || w.privileges != l.privileges ||
+            w.flags != l.flags || !n.versions.recorded || !have.versions.recorded)
+            return NOERROR;
+        const std::string& wItems = incomingWins ? n.items : have.items;
+        const std::string& lItems = incomingWins ? have.items : n.items;
+        bool asked = false;
+        if (STATUS st = formMergesConflicts(file_, wItems, &asked)) return st;
+        const std::string wForm = foldDesignName(formOfItems(reinterpret_cast<const uint8_t*>(wItems.data()), wItems.size()));
+        if (asked && foldDesignName(formOfItems(reinterpret_cast<const uint8_t*>(lItems.data()), lItems.size())) != wForm)
+            if (STATUS st = formMergesConflicts(file_, lItems, &asked)) return st;
+        if (!asked) return NOERROR;
+        std::vector<ItemRef> wRefs, lRefs;
+        if (parseItems(reinterpret_cast<const uint8_t*>(wItems.data()), wItems.size(), &wRefs) != NOERROR ||
+            parseItems(reinterpret_cast<const uint8_t*>(lItems.data()), lItems.size(), &lRefs) != NOERROR)
+            return NOERROR;
+        const Version wv{incomingWins ? from_ : file_, w, wItems}, lv{incomingWins ? file_ : from_, l, lItems};
+        const SameItems same = [&](const std::vector<ItemRef>& a, const std::vector<ItemRef>& b, bool* equal) -> STATUS {
+            int order = 0;
+            for (size_t i = 0; i < a.size() && !order; ++i)
+                if (STATUS st = compareItems(wv, a[i], lv, b[i], &order)) return st;
+            *equal = order == 0;
+            return NOERROR;
+        };
+        const NoteVersions& wVersions = incomingWins ? n.versions : have.versions;
+        const NoteVersions& lVersions = incomingWins ? have.versions : n.versions;
+        std::vector<std::string> fromLoser;
+        bool merges = false;
+        if (STATUS st = planMerge(wRefs, wVersions, lRefs, lVersions, same, &fromLoser, &merges)) return st;
+        if (!merges) return NOERROR;
+        uint64_t self;
+        if (STATUS st = versionReplica(file_, &self)) return st;
+        SourceNote m;
+        m.row = w;
+        m.row.seq = std::max(w.seq, l.seq) + 1;
+        m.row.seqTime = stamp + 1;
+        if (STATUS st = mergedItems(wItems, w.modified, lItems, l.modified, fromLoser, &m.items)) return st;
+        if (!allowed(Action::Update, have.row, have.items, &m)) return NOERROR;
+        m.versions = mergedVersions(wVersions, lVersions, fromLoser, self, m.row.seq, m.row.seqTime);
+        ++counts_.NotesUpdated;
+        *merged = true;
+        if (!incomingWins) {
+            // The receiver's version with some of the sender's items: its objects stay its own.
+            m.objectsOf = have.row.id;
+            return write(&have.row, m, stamp + 1, 0, m.versions);
+        }
+        DWORD keep = 0;
+        if (STATUS st = freeNoteObjects(file_, have.row.id, have.row.unid, keep)) return st;
+        return write(&have.row, m, stamp + 1, keep, m.versions);
+    }
+
     // The receiver's note as stored (and its items), and the version taking its place: a design
     // note's owner and lists count, and a private one becomes no one's but its owner's.
     bool allowed(Action action, const NoteRow& have, const std::string& haveItems, const SourceNote* incoming) {
@@ -318,11 +431,17 @@ private:
                               items.size()) == NOERROR;
     }
 
-    // Keeps the losing version as a conflict document. The receiver's own version (`own`) takes
-    // its objects along (*kept); the sender's gets copies, as any version it sends.
-    STATUS keepConflict(const NoteRow& loser, const std::string& items, bool own, int64_t stamp, bool* kept) {
+    // Keeps the losing version of a document as a conflict document: its items, "$Conflict" and
+    // a "$REF" that makes it a response of the note (the winner). The receiver's own version
+    // (`own`) takes its objects along (*kept); the sender's gets copies, as any version it sends.
+    // *passed: a version the user may not make a document of here.
+    STATUS keepConflict(const NoteRow& loser, const std::string& items, const NoteVersions& versions,
+                        const UNIVERSALNOTEID& winner, bool own, int64_t stamp, bool* kept, bool* passed) {
         if (loser.deleted || !(loser.noteClass & NOTE_CLASS_DOCUMENT)) return NOERROR;
-        if (!own && !mayCreate(loser.noteClass, items)) return NOERROR;
+        if (!own && !mayCreate(loser.noteClass, items)) {
+            *passed = true;
+            return NOERROR;
+        }
         SourceNote c;
         c.row = loser;
         if (STATUS st = conflictUnid({own ? file_ : from_, loser, items}, &c.row.unid)) return st;
@@ -336,12 +455,23 @@ private:
         }
         Note note;
         if (STATUS st = decodeItems(note, reinterpret_cast<const uint8_t*>(items.data()), items.size(), stamp)) return st;
+        for (size_t i = note.items.size(); i-- > 0;)
+            if (sameItemName(note.items[i].name, "$REF")) removeItem(note, i);
         const std::string mark = textItemValue("1");
-        if (STATUS st = appendItem(note, "$Conflict", 0, mark.data(), static_cast<DWORD>(mark.size()))) return st;
+        std::string parent;
+        putWord(parent, TYPE_NOTE_REFS);
+        putWord(parent, 1);
+        putBytes(parent, &winner, sizeof winner);
+        STATUS st = appendItem(note, "$Conflict", 0, mark.data(), static_cast<DWORD>(mark.size()));
+        if (!st) st = appendItem(note, "$REF", ITEM_SUMMARY, parent.data(), static_cast<DWORD>(parent.size()));
         std::vector<int64_t> stamps;
         for (const Item& item : note.items) stamps.push_back(item.modified ? item.modified : stamp);
-        if (STATUS st = encodeItems(note, stamps, &c.items)) return st;
+        if (!st) st = encodeItems(note, stamps, &c.items);
         freeItems(note);
+        if (st) return st;
+        // What it descends from is the losing version's, the same on every replica that keeps it.
+        c.versions = versions;
+        c.versions.seq = c.row.seq;
         ++counts_.Conflicts;
         if (own) {
             if (STATUS st = moveListedObjects(file_, loser.unid, c.row.unid)) return st;
@@ -351,7 +481,7 @@ private:
             c.sourceUnid = loser.unid;
         }
         // A stamp of their own: the conflict document is new to the sender too.
-        return write(nullptr, c, stamp + 1);
+        return write(nullptr, c, stamp + 1, 0, c.versions);
     }
 
     // Gives the receiver its own copy of every object the sender's version names. Clear file
@@ -409,8 +539,10 @@ private:
 
     // Writes the source's version of a note: over the receiver's row, or as a new row. The
     // receiver's own change stamp marks it, so that its modified-note queries see it.
-    // `keepRunInfo`: the run information the replaced version owned, which the note keeps.
-    STATUS write(const NoteRow* have, const SourceNote& n, int64_t stamp, DWORD keepRunInfo = 0) {
+    // `keepRunInfo`: the run information the replaced version owned, which the note keeps;
+    // `versions`: what the version written descends from.
+    STATUS write(const NoteRow* have, const SourceNote& n, int64_t stamp, DWORD keepRunInfo,
+                 const NoteVersions& versions) {
         const NoteRow& r = n.row;
         std::string carried;
         std::vector<ObjectName> listed;
@@ -429,10 +561,11 @@ private:
         if (!n.objectsOf)
             if (STATUS st = listObjects(file_, r.unid, listed, true)) return st;
         Stmt q(file_, have ? "UPDATE notes SET seq = ?2, seq_time = ?3, class = ?4, modified = ?5, added = ?6,"
-                             " deleted = ?7, privileges = ?8, flags = ?9, title = ?10, summary = ?13, items = ?11"
-                             " WHERE id = ?1"
+                             " deleted = ?7, privileges = ?8, flags = ?9, title = ?10, summary = ?13, items = ?11,"
+                             " versions = ?14 WHERE id = ?1"
                            : "INSERT INTO notes(id, seq, seq_time, class, modified, added, deleted, privileges, flags,"
-                             " title, summary, items, unid) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?13, ?11, ?12)");
+                             " title, summary, items, unid, versions)"
+                             " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?13, ?11, ?12, ?14)");
         if (have)
             q.bind(1, have->id);
         else
@@ -453,6 +586,12 @@ private:
             else
                 q.bindNull(13);
         }
+        std::string recorded;
+        writeVersions(versions, &recorded);
+        if (recorded.empty())
+            q.bindNull(14);
+        else
+            q.bindStatic(14, recorded.data(), recorded.size());
         if (STATUS st = q.run()) return st;
         if (stamp == echoStamp_) wroteEcho_ = true;
         const NOTEID id = have ? have->id : static_cast<NOTEID>(sqlite3_last_insert_rowid(file_.sql));
@@ -468,8 +607,9 @@ private:
         if (!have && !r.deleted)
             if (STATUS st = applyFolderMarks(file_, r.unid, id, r.noteClass)) return st;
         UNIVERSALNOTEID parent;
-        const bool response =
-            !r.deleted && storedParent(reinterpret_cast<const uint8_t*>(carried.data()), carried.size(), &parent);
+        const auto* items = reinterpret_cast<const uint8_t*>(carried.data());
+        const bool response = !r.deleted && storedParent(items, carried.size(), &parent);
+        if (STATUS st = indexReaders(file_, id, r.noteClass, r.deleted, items, carried.size(), !have)) return st;
         return indexParent(file_, id, response ? &parent : nullptr);
     }
 
@@ -527,7 +667,7 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
     for (const auto& range : ranges) {
         if (range.second <= range.first + 1 && range.second != INT64_MAX) continue;
         Stmt q(*from.file,
-               "SELECT " NOTE_ROW_COLUMNS ", title, items FROM notes WHERE modified > ?1 AND modified < ?2"
+               "SELECT " NOTE_ROW_COLUMNS ", title, items, versions FROM notes WHERE modified > ?1 AND modified < ?2"
                " AND class < 32768 ORDER BY modified",
                Stmt::own);
         q.bind(1, range.first).bind(2, range.second);
@@ -542,8 +682,13 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
             size_t size = 0;
             const uint8_t* items = q.blob(kNoteRowColumns + 1, &size);
             if (items) n.items.assign(reinterpret_cast<const char*>(items), size);
-            // A design note the user may not read (another's private one) is not sent.
-            if (!n.row.deleted && fromRights.enforced && guardedClass(n.row.noteClass) &&
+            size_t recordSize = 0;
+            const uint8_t* record = q.blob(kNoteRowColumns + 2, &recordSize);
+            n.versions = readVersions(record, recordSize, n.row);
+            // A design note the user may not read (another's private one), or a document whose
+            // readers leave the user out, is not sent.
+            if (!n.row.deleted && fromRights.enforced &&
+                (guardedClass(n.row.noteClass) || (n.row.noteClass & NOTE_CLASS_DOCUMENT)) &&
                 allowedNote(from.path, fromRights, Action::Read, n.row.noteClass, items, size) != NOERROR)
                 continue;
             if ((st = receiver.take(n, stamp))) return st;

@@ -132,6 +132,9 @@ void syncFolder(const std::string& path) noexcept;
 // A name for a file made beside path and renamed into place afterwards: unique to this process
 // and call ("<path>.new-<process ID>-…").
 std::string tempName(const std::string& path);
+// The most bytes tempName adds to a name: ".new-", the process ID and a counter (10 digits each
+// at most), two dashes and 8 hexadecimal digits.
+constexpr size_t kMaxTempSuffix = 35;
 // Whether a file's name (its last part) is one that tempName made: no database of its own, but
 // one being built or what a killed builder left.
 bool isTempName(const std::string& path);

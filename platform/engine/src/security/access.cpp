@@ -58,13 +58,28 @@ struct GroupBook {
     std::map<std::string, std::vector<std::string>> members;
 };
 
+// Whether a server's address book says whose its groups are: only one with an ACL whose default
+// entry may not change documents has writers that its ACL names (a book never given an ACL is
+// open to everyone as a Manager). A local book is its user's own.
+STATUS writersKnown(DbFile& file, bool server, bool* known) {
+    *known = true;
+    if (!server) return NOERROR;
+    Acl acl;
+    bool present = false;
+    const STATUS st = readAclNote(file, &acl, &present);
+    if (st && st != ERR_ACL_DAMAGED) return st;
+    *known = !st && present && acl.entries.front().level < ACL_LEVEL_EDITOR;
+    return NOERROR;
+}
+
 std::map<std::string, GroupBook>& groupBooks() {
     static auto* books = new std::map<std::string, GroupBook>();  // never destroyed, as the engine's other statics
     return *books;
 }
 
-// Reads the "Group" documents of an address book (groupOfItems).
-STATUS readGroups(DbFile& file, GroupBook* book) {
+// Reads the "Group" documents of an address book (groupOfItems); a server's book whose writers
+// are not known gives none.
+STATUS readGroups(DbFile& file, bool server, GroupBook* book) {
     int64_t mark = 0;
     {
         Stmt q(file, "SELECT max(modified) FROM notes");
@@ -74,6 +89,12 @@ STATUS readGroups(DbFile& file, GroupBook* book) {
     }
     if (mark == book->mark) return NOERROR;
     book->members.clear();
+    bool known = false;
+    if (STATUS st = writersKnown(file, server, &known)) return st;
+    if (!known) {
+        book->mark = mark;
+        return NOERROR;
+    }
     Stmt q(file, "SELECT items FROM notes WHERE deleted = 0 AND (class & 1) != 0");
     if (STATUS st = q.status()) return st;
     int rc;
@@ -103,22 +124,23 @@ STATUS groupsOfUser(const std::string& root, const std::string& user, std::set<s
     if (st == ERR_NOEXIST) return NOERROR;
     if (st) return st;
     GroupBook& book = groupBooks()[path];
-    if ((st = readGroups(*file, &book))) return st;
-    std::set<std::string> members{user};
-    for (int depth = 0; depth < kMaxGroupNesting; ++depth) {
-        bool grew = false;
+    if ((st = readGroups(*file, reachesServers(root), &book))) return st;
+    // Level by level: the groups that hold the names found one level down, so that the bound
+    // holds whatever order the groups' names sort in.
+    std::set<std::string> found{user};
+    for (int depth = 0; depth < kMaxGroupNesting && !found.empty(); ++depth) {
+        std::set<std::string> next;
         for (const auto& g : book.members) {
             if (groups->count(g.first)) continue;
             for (const std::string& m : g.second) {
-                if (members.count(m)) {
-                    groups->insert(g.first);
-                    members.insert(g.first);
-                    grew = true;
+                if (found.count(m)) {
+                    next.insert(g.first);
                     break;
                 }
             }
         }
-        if (!grew) break;
+        groups->insert(next.begin(), next.end());
+        found = std::move(next);
     }
     return NOERROR;
 }
@@ -128,7 +150,7 @@ namespace {
 STATUS computeRights(Database& db, Rights* rights) {
     Acl acl;
     const bool server = !db.path.server.empty();
-    STATUS st = readAclNote(*db.file, &acl, nullptr);
+    STATUS st = judgingAcl(db, &acl);
     if (st && server) return st;
     *rights = Rights{};
     // A local database is its user's, unless its ACL asks to be honoured everywhere (a damaged
@@ -300,9 +322,7 @@ bool isServerOwnFile(const ResolvedPath& path) {
 }
 
 STATUS checkNewDatabase(const ResolvedPath& path) {
-    if (!isServerOwnFile(path)) return NOERROR;
-    const std::string user = currentUserName();
-    return !user.empty() && aclNameKey(user) == aclNameKey(serverNameOf(path)) ? NOERROR : ERR_NO_ACCESS;
+    return !isServerOwnFile(path) || actsAsServer(path) ? NOERROR : ERR_NO_ACCESS;
 }
 
 STATUS checkOwnList(Database& db, const std::string& user, Action action) {

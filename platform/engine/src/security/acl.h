@@ -5,6 +5,7 @@
 
 #include "storage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <set>
@@ -91,12 +92,47 @@ STATUS refusedAction(Action action);
 // The keys of the groups of the address book at the root that hold the user's key.
 STATUS groupsOfUser(const std::string& root, const std::string& user, std::set<std::string>* groups);
 
+// ---- Names lists (usernames.cpp) ---------------------------------------------------------------
+// Whether names lists hold the current user: by name, through a group of the address book at the
+// path's root, or by a role of the user's entry ("[Role]"), as the ACL's entries name the user.
+// The user's groups are read once, when a list first needs them.
+class UserNames {
+public:
+    UserNames(const ResolvedPath& path, const Rights& rights);
+    STATUS holds(const std::vector<std::string>& list, bool* holds);
+
+private:
+    const ResolvedPath& path_;
+    const Rights& rights_;
+    std::string user_;  // its key (aclNameKey); empty when there is no current user
+    bool groupsRead_ = false;
+    std::set<std::string> groups_;
+};
+
+// ---- Readers of documents (docreaders.cpp) -----------------------------------------------------
+// Where the ACL is honoured, a restricted document (DocumentReaders) is read only by a Manager,
+// by the server whose database it is, and by the names its readers and authors items list; the
+// same holds for changing or deleting it, which needs it read. *admitted true elsewhere.
+STATUS readersAdmit(const ResolvedPath& path, const Rights& rights, const DocumentReaders& readers, bool* admitted);
+// The same as a check of an action on a document (NOERROR, or the status that refuses it); a
+// new document is refused nothing.
+STATUS readersAllow(const ResolvedPath& path, const Rights& rights, Action action, const DocumentReaders& readers);
+// The live documents of a file that the user may not read for their readers, ascending (none
+// where the ACL is not honoured, for a Manager or for the server), for the roads that list
+// documents and leave those out.
+STATUS hiddenDocuments(const ResolvedPath& path, const Rights& rights, DbFile& file, std::vector<NOTEID>* hidden);
+STATUS hiddenDocuments(Database& db, std::vector<NOTEID>* hidden);
+inline bool isHidden(const std::vector<NOTEID>& hidden, NOTEID id) {
+    return !hidden.empty() && std::binary_search(hidden.begin(), hidden.end(), id);
+}
+
 // ---- Design notes' owners and lists (designaccess.cpp) -----------------------------------------
 // The one check of a note, its own items considered: allowed() for its class, then, for a design
 // note where the ACL is honoured, what its items say: a private design note is its owner's alone
 // (kPrivateOwnerItem; a Manager may delete it, and one stored before owners were recorded is the
 // Manager's); a readers list ("$Readers") names who reads a design note, a folder's authors list
 // ("$Updaters") who changes it and what it holds; neither binds a Designer, who may rewrite them.
+// For a document, its readers (readersAllow) decide in their place.
 extern const char kPrivateOwnerItem[];
 // Design notes, whose items may say who uses them: every class but documents and the ACL note.
 bool guardedClass(WORD noteClass);
@@ -157,6 +193,28 @@ bool isServerOwnFile(const ResolvedPath& path);
 // Whether a new database may be made at the path: a server's own files only by the server
 // itself (ERR_NO_ACCESS), never by whoever asks first.
 STATUS checkNewDatabase(const ResolvedPath& path);
+
+// ---- The server's own files (ownfiles.cpp) -----------------------------------------------------
+// Whether the current user is the server the path reaches (who makes its own files and may give
+// its databases any identity).
+bool actsAsServer(const ResolvedPath& where);
+// The ACL a server's own file at the top of its folder (names.qsf, mail.qtf, mail.box; names
+// compared without case) has from the moment it is made: the server its Manager, everyone else
+// a Reader (the address book, the template) or a Depositor ("mail.box"). False for any other path.
+bool ownFileAcl(const ResolvedPath& path, Acl* acl);
+// An ACL stored into a server's own file as a new database's (ACL_STORE_NEW_DATABASE) keeps what
+// the file was made with: the entries it lacks are added, and its default entry keeps at least
+// the level of the made one's.
+void keepOwnFileAcl(const ResolvedPath& path, Acl* acl);
+// The ACL a database is judged by: the one it stores, or, for a server's own file that an earlier
+// version made without one, the one it is made with now (ownFileAcl), until the server opens it
+// and stores that one; any other database never given an ACL is open to every user (readAclNote).
+STATUS judgingAcl(const Database& db, Acl* acl);
+// On the open of a server's database that was never given an ACL: a server's own file opened by
+// the server gets its ACL; otherwise the user is told, once in the process, that everyone may
+// read, change and delete it (or, for one of the server's own files, that until the server opens
+// it everyone else has what the server's own files give).
+void meetDatabaseWithoutAcl(Database& db);
 // Whether the list a database keeps for a user (the unread list) may be read (Action::Read) or
 // written: where the ACL is honoured, only the current user's own (ERR_NO_READ_ACCESS,
 // ERR_NO_UPDATE_ACCESS).

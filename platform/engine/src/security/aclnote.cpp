@@ -100,7 +100,7 @@ STATUS EngAclRead(DBHANDLE db, DHANDLE* acl) try {
     eng::Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
     eng::Acl a;
-    if ((st = eng::readAclNote(*d->file, &a, nullptr))) return st;
+    if ((st = eng::judgingAcl(*d, &a))) return st;
     return eng::newAclHandle(a, acl);
 } ENG_CATCH
 
@@ -114,10 +114,12 @@ STATUS EngAclStore(DBHANDLE db, DHANDLE acl, DWORD reserved, WORD flags) try {
     if ((st = eng::aclOfHandle(acl, &a))) return st;
     if ((st = eng::checkLevel(*d, ACL_LEVEL_MANAGER))) return st;
     if ((flags & ACL_STORE_NEW_DATABASE) && !d->path.server.empty()) {
-        // The creator of a server database keeps control of it.
+        // The creator of a server database keeps control of it, and a server's own file what it
+        // was made with.
         const std::string user = eng::currentUserName();
         if (!user.empty() && !eng::findEntry(a, user) && a.entries.size() < 0xFFFF)
             a.entries.push_back({eng::storedEntryName(user), ACL_LEVEL_MANAGER, ACL_ENTRY_PERSON, {}});
+        eng::keepOwnFileAcl(d->path, &a);
     }
     eng::Transaction tx(*d->file);
     if ((st = tx.status())) return st;

@@ -80,17 +80,22 @@ STATUS EngDbFindOwnDeposit(DBHANDLE db, const char* itemName, const char* key, B
     if (!itemName || !*itemName || !key || !*key || !found) return ERR_BAD_PARAM;
     eng::Rights rights;
     if ((st = eng::rightsIn(*d, &rights))) return st;
-    // One who may read the documents may find any of them; anyone else only those deposited.
+    // One who may read the documents may find any of them but those their readers keep from the
+    // user; anyone else only those deposited.
     const bool reads = eng::allowed(rights, eng::Action::Read, NOTE_CLASS_DOCUMENT) == NOERROR;
     const std::string user = eng::currentUserName();
     if (!reads && user.empty()) return NOERROR;
     const std::string userKey = reads ? std::string() : eng::aclNameKey(user);
+    std::vector<NOTEID> hidden;
+    if (reads && (st = eng::hiddenDocuments(d->path, rights, *d->file, &hidden))) return st;
     // The summary alone: the key and the depositor are summary items, and a document whose
     // items cannot be read back has no summary and holds no key.
-    eng::Stmt q(*d->file, "SELECT summary FROM notes WHERE deleted = 0 AND (class & 32767) = 1 AND summary IS NOT NULL");
+    eng::Stmt q(*d->file,
+                "SELECT summary, id FROM notes WHERE deleted = 0 AND (class & 32767) = 1 AND summary IS NOT NULL");
     if ((st = q.status())) return st;
     int rc;
     while ((rc = q.step()) == SQLITE_ROW) {
+        if (eng::isHidden(hidden, static_cast<NOTEID>(q.integer(1)))) continue;
         size_t size = 0;
         const uint8_t* summary = q.blob(0, &size);
         if (eng::holdsOwnKey(summary, size, itemName, key, reads ? nullptr : &userKey)) {

@@ -1,9 +1,9 @@
-// Who may use a design note, beyond what the ACL's level gives for its class: a private design
-// note (a view, folder or agent of one user) is its owner's, recorded in "$PrivateOwner" when it
-// is first stored; a design note's readers list ("$Readers") names who reads it; a folder's
-// authors list ("$Updaters") who changes it and what it holds; a form's users list
-// ("$FormUsers") who makes documents with it. One check, for every road (docs/engine.md,
-// "Access control").
+// Who may use a note, beyond what the ACL's level gives for its class: a private design note (a
+// view, folder or agent of one user) is its owner's, recorded in "$PrivateOwner" when it is first
+// stored; a design note's readers list ("$Readers") names who reads it; a folder's authors list
+// ("$Updaters") who changes it and what it holds; a form's users list ("$FormUsers") who makes
+// documents with it; a document's readers (docreaders.cpp) who reads, changes and deletes it. One
+// check, for every road (docs/engine.md, "Access control").
 #include "acl.h"
 
 #include "names.h"
@@ -58,47 +58,18 @@ void guardOfItems(const uint8_t* items, size_t size, Guard* g) {
     if (items && parseItems(items, size, &refs) == NOERROR) guardOf(refs, g);
 }
 
-void guardOfNote(const Note& note, Guard* g) {
-    std::vector<ItemRef> refs;
-    refs.reserve(note.items.size());
-    for (const Item& item : note.items) {
-        const uint8_t* value = itemValue(item);
-        if (value) refs.push_back(ItemRef{item.name, item.flags, value, item.length});
-    }
-    guardOf(refs, g);
-}
+void guardOfNote(const Note& note, Guard* g) { guardOf(itemRefsOf(note), g); }
 
 bool isCurrentUser(const std::string& name) {
     const std::string user = currentUserName();
     return !user.empty() && !name.empty() && aclNameKey(name) == aclNameKey(user);
 }
 
-// Whether a names list holds the current user: by name, through a group of the server's
-// address book, or by one of the user's roles ("[Role]").
+// Whether a names list holds the current user (by name, group or role: UserNames).
 STATUS listHoldsUser(const ResolvedPath& path, const Rights& rights, const std::vector<std::string>& list,
                      bool* holds) {
-    *holds = false;
-    const std::string user = currentUserName();
-    if (user.empty()) return NOERROR;
-    const std::string key = aclNameKey(user);
-    std::set<std::string> groups;
-    bool groupsRead = false;
-    for (const std::string& entry : list) {
-        if (entry.size() >= 2 && entry.front() == '[' && entry.back() == ']') {
-            for (const std::string& role : rights.roles)
-                if (aclNameKey(role) == aclNameKey(entry.substr(1, entry.size() - 2))) *holds = true;
-        } else if (aclNameKey(entry) == key) {
-            *holds = true;
-        } else {
-            if (!groupsRead) {
-                if (STATUS st = groupsOfUser(path.base, key, &groups)) return st;
-                groupsRead = true;
-            }
-            if (groups.count(aclNameKey(entry))) *holds = true;
-        }
-        if (*holds) return NOERROR;
-    }
-    return NOERROR;
+    UserNames names(path, rights);
+    return names.holds(list, holds);
 }
 
 // What the note's own items allow, once its class allows the action. A Designer and above may
@@ -126,18 +97,6 @@ STATUS guardAllows(const ResolvedPath& path, const Rights& rights, Action action
     return NOERROR;
 }
 
-// The form a document's serialised items name ("Form", its first entry); none: empty.
-std::string formOfItems(const uint8_t* items, size_t size) {
-    std::vector<ItemRef> refs;
-    if (!items || parseItems(items, size, &refs) != NOERROR) return std::string();
-    for (const ItemRef& r : refs) {
-        if (!sameItemName(r.name, "Form")) continue;
-        std::vector<std::string> l = listOf(r);
-        return l.empty() ? std::string() : l.front();
-    }
-    return std::string();
-}
-
 STATUS storedItemsOf(DbFile& file, NOTEID id, std::string* items) {
     Stmt q(file, "SELECT items FROM notes WHERE id = ?1", Stmt::own);
     q.bind(1, id);
@@ -158,6 +117,11 @@ bool guardedClass(WORD noteClass) {
 STATUS allowedNote(const ResolvedPath& path, const Rights& rights, Action action, WORD noteClass,
                    const uint8_t* items, size_t size) {
     if (STATUS st = allowed(rights, action, noteClass)) return st;
+    if (rights.enforced && (noteClass & NOTE_CLASS_DOCUMENT)) {
+        DocumentReaders readers;
+        readersOfStoredItems(items, size, &readers);
+        return readersAllow(path, rights, action, readers);
+    }
     if (!rights.enforced || !guardedClass(noteClass)) return NOERROR;
     Guard g;
     guardOfItems(items, size, &g);
@@ -174,6 +138,11 @@ STATUS checkOpenNote(Database& db, Action action, const Note& note) {
     Rights rights;
     if (STATUS st = rightsIn(db, &rights)) return st;
     if (STATUS st = allowed(rights, action, note.noteClass)) return st;
+    if (rights.enforced && (note.noteClass & NOTE_CLASS_DOCUMENT)) {
+        DocumentReaders readers;
+        readersOfNote(note, &readers);
+        return readersAllow(db.path, rights, action, readers);
+    }
     if (!rights.enforced || !guardedClass(note.noteClass)) return NOERROR;
     Guard g;
     guardOfNote(note, &g);
@@ -190,6 +159,11 @@ STATUS checkStoredNote(Database& db, Action action, NOTEID id, WORD noteClass) {
 STATUS checkStoredLists(Database& db, Action action, NOTEID id, WORD noteClass) {
     Rights rights;
     if (STATUS st = rightsIn(db, &rights)) return st;
+    if (rights.enforced && (noteClass & NOTE_CLASS_DOCUMENT)) {
+        DocumentReaders readers;
+        if (STATUS st = storedReaders(*db.file, id, &readers)) return st;
+        return readersAllow(db.path, rights, action, readers);
+    }
     if (!rights.enforced || !guardedClass(noteClass)) return NOERROR;
     std::string items;
     if (STATUS st = storedItemsOf(*db.file, id, &items)) return st;
@@ -200,29 +174,19 @@ STATUS checkStoredLists(Database& db, Action action, NOTEID id, WORD noteClass) 
 
 STATUS allowedWithForm(const Database& db, const Rights& rights, const uint8_t* items, size_t size) {
     if (!rights.enforced || rights.level >= ACL_LEVEL_DESIGNER) return NOERROR;
-    const std::string form = formOfItems(items, size);
-    if (trimmedDesignName(form).empty()) return NOERROR;
-    // The shared form of that name (the first by note ID), as the form lookups find it.
-    Stmt q(*db.file, "SELECT title, items FROM notes INDEXED BY notes_design"
-                     " WHERE title IS NOT NULL AND deleted = 0 AND (class & ?1) != 0"
-                     " AND (class & ?2) = 0 ORDER BY id");
-    q.bind(1, NOTE_CLASS_FORM).bind(2, NOTE_CLASS_PRIVATE);
-    int rc;
-    while ((rc = q.step()) == SQLITE_ROW) {
-        if (!titleNames(q.text(0), trimmedDesignName(form))) continue;
-        size_t length = 0;
-        const uint8_t* formItems = q.blob(1, &length);
-        std::vector<ItemRef> formRefs;
-        if (!formItems || parseItems(formItems, length, &formRefs) != NOERROR) return NOERROR;
-        for (const ItemRef& r : formRefs) {
-            if (!sameItemName(r.name, "$FormUsers")) continue;
-            bool holds = false;
-            if (STATUS st = listHoldsUser(db.path, rights, listOf(r), &holds)) return st;
-            return holds ? NOERROR : ERR_NO_CREATE_ACCESS;
-        }
+    std::string formItems;
+    bool found = false;
+    if (STATUS st = sharedFormItems(*db.file, formOfItems(items, size), &formItems, &found)) return st;
+    std::vector<ItemRef> formRefs;
+    if (!found || parseItems(reinterpret_cast<const uint8_t*>(formItems.data()), formItems.size(), &formRefs) != NOERROR)
         return NOERROR;
+    for (const ItemRef& r : formRefs) {
+        if (!sameItemName(r.name, "$FormUsers")) continue;
+        bool holds = false;
+        if (STATUS st = listHoldsUser(db.path, rights, listOf(r), &holds)) return st;
+        return holds ? NOERROR : ERR_NO_CREATE_ACCESS;
     }
-    return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+    return NOERROR;
 }
 
 STATUS allowedFormChange(const Database& db, const Rights& rights, const uint8_t* storedItems, size_t storedSize,
@@ -259,6 +223,11 @@ STATUS checkStoredRead(Database& db, NOTEID id) {
 STATUS storedNoteReadable(const ResolvedPath& path, const Rights& rights, DbFile& file, NOTEID id, WORD noteClass,
                           bool* readable) {
     *readable = allowed(rights, Action::Read, noteClass) == NOERROR;
+    if (*readable && rights.enforced && (noteClass & NOTE_CLASS_DOCUMENT)) {
+        DocumentReaders readers;
+        if (STATUS st = storedReaders(file, id, &readers)) return st;
+        return readersAdmit(path, rights, readers, readable);
+    }
     if (!*readable || !rights.enforced || !guardedClass(noteClass)) return NOERROR;
     std::string items;
     STATUS st = storedItemsOf(file, id, &items);

@@ -2,6 +2,7 @@
 // file, and as the flags ask its address-book entry and mail database. What a failing
 // registration made is taken back; the ID file is written last, so that it stands only once
 // everything else does.
+#include "acl.h"
 #include "certifier.h"
 #include "docwalk.h"
 #include "files.h"
@@ -184,6 +185,15 @@ STATUS registerId(Request& r) {
         if (oldEntry && !(r.flags & REGISTER_OVERWRITE_ENTRY)) {
             recordFailure(ERR_SEC_ENTRY_EXISTS, bookPath);
             return ERR_SEC_ENTRY_EXISTS;
+        }
+        // The book's ACL says who adds entries, and who replaces one.
+        STATUS st;
+        Database* db = findDatabase(book.handle, &st);
+        if (!db) return st;
+        if ((st = checkAccess(*db, Action::Create, NOTE_CLASS_DOCUMENT)) ||
+            (oldEntry && (st = checkAccess(*db, Action::Delete, NOTE_CLASS_DOCUMENT)))) {
+            recordFailure(st, bookPath);
+            return st;
         }
     }
 

@@ -30,9 +30,12 @@ constexpr int32_t kApplicationId = 0x504E4442;
 // note in a table of their own, version 11 made the index of live documents cover their query,
 // version 12 kept each note's summary items beside its items, version 13 gave objects their
 // owners and holders, version 14 gave every object named by a note an owner and freed the
-// rest). An engine of an earlier version refuses a file of this one: it would store items
-// without their summary, and objects that nothing owns.
-constexpr int64_t kSchemaVersion = 15;
+// rest, version 15 counted the entries of view index pages, version 16 kept the restricted
+// documents' readers beside their notes, version 17 kept with each note what its version descends
+// from). An engine of an earlier version refuses a file of this one: it would store items without
+// their summary, objects that nothing owns, documents whose readers the table does not know, and
+// versions without what they descend from.
+constexpr int64_t kSchemaVersion = 17;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
 
@@ -62,7 +65,8 @@ const char* const kSchema =
     " flags INTEGER NOT NULL DEFAULT 0,"
     " title TEXT,"                   // $TITLE of design notes, for lookups by name
     " summary BLOB,"                 // the summary items alone (summaryOfItems), or NULL: read the items
-    " items BLOB);"                  // the items, serialised (item.cpp)
+    " items BLOB,"                   // the items, serialised (item.cpp)
+    " versions BLOB);"               // what the version descends from (notes/versions.h), or NULL: not recorded
     // Covers the modified-since query (note ID, class, stub flag): it reads no note rows.
     "CREATE INDEX notes_by_change ON notes(modified, class, deleted);"
     // Special notes only (the default bit 0x8000): documents never write to it.
@@ -89,7 +93,10 @@ const char* const kSchema =
     "CREATE TABLE unread("
     " user TEXT PRIMARY KEY COLLATE NOCASE,"  // canonical user name
     " ids BLOB NOT NULL,"                     // unread note IDs, ascending DWORDs
-    " seen INTEGER NOT NULL) WITHOUT ROWID;"; // documents added at or after this stamp are unread
+    " seen INTEGER NOT NULL) WITHOUT ROWID;"  // documents added at or after this stamp are unread
+    "CREATE TABLE note_readers("          // live documents whose readers items name someone (notereaders.cpp)
+    " id INTEGER PRIMARY KEY,"            // the document's note ID
+    " names BLOB NOT NULL);";             // its readers' and authors' names
 
 // Version 2: the parent index, filled from the stored notes.
 STATUS addRefs(DbFile& file);
@@ -122,12 +129,21 @@ STATUS addSummaryColumn(DbFile& file) {
 // Version 14: agents' run information, copies of encrypted notes' sealed objects and what
 // nothing names (ownEveryObject, notes/objectupgrade.cpp).
 // Version 15: view index pages keep their number of entries (view::addPageCounts).
+// Version 16: the restricted documents' readers (addReadersTable, notereaders.cpp).
+// Version 17: what each note's version descends from. Added at the end of the rows, NULL in
+// every stored note (a version made before records were kept), and written by each change.
+STATUS addVersionsColumn(DbFile& file) {
+    bool has = false;
+    if (STATUS st = columnExists(file, "notes", "versions", &has)) return st;
+    return has ? NOERROR : file.exec("ALTER TABLE notes ADD COLUMN versions BLOB");
+}
 
 // What each version adds to the one before (index 0: from 1 to 2), run inside one transaction.
 STATUS (*const kUpgrades[])(DbFile&) = {addRefs,      addUnread,     narrowClassIndex, packStubs,
                                         splitObjects, objectsToFile, coverModifiedIndex, addNoteIndexes,
                                         view::splitViewNotes, coverLiveDocumentsIndex, addSummaryColumn,
-                                        addObjectOwners, ownEveryObject, view::addPageCounts};
+                                        addObjectOwners, ownEveryObject, view::addPageCounts, addReadersTable,
+                                        addVersionsColumn};
 static_assert(sizeof kUpgrades / sizeof kUpgrades[0] == kSchemaVersion - 1, "one upgrade per version");
 
 std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {
@@ -272,7 +288,8 @@ const char* const kBaseSchemaCheck =
 const char* const kSchemaCheck =
     "SELECT (WITH need(t, c) AS (VALUES ('refs', 'id'), ('refs', 'parent'), ('unread', 'user'), ('unread', 'ids'),"
     " ('unread', 'seen'), ('objects', 'size'), ('object_extents', 'id'), ('object_extents', 'pos'),"
-    " ('object_extents', 'length'), ('notes', 'summary'), ('objects', 'owner'), ('objects', 'holder'))"
+    " ('object_extents', 'length'), ('notes', 'summary'), ('objects', 'owner'), ('objects', 'holder'),"
+    " ('note_readers', 'id'), ('note_readers', 'names'), ('notes', 'versions'))"
     " SELECT count(*) FROM need WHERE NOT EXISTS (SELECT 1 FROM pragma_table_info(need.t) AS p WHERE p.name = need.c))"
     " + 8 - (SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN"
     " ('notes_by_change', 'notes_special', 'notes_design', 'refs_by_parent', 'notes_live_documents',"
@@ -641,8 +658,10 @@ STATUS placeNewDatabase(const std::string& temp, const ResolvedPath& path, bool 
 // Makes a new database file (EngDbCreate). It is built under a temporary name and moved into
 // place whole, so that a failure or a crash never leaves a half-made database under the real
 // name, nor takes the old one when it was to be replaced.
-STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags, BYTE encryption, DWORD sizeLimit) {
+STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags, BYTE encryption, DWORD sizeLimit,
+                      const std::function<STATUS(DbFile&)>& prepare) {
     if (path.relative.empty()) return ERR_DIRECTORY;
+    if (STATUS st = checkDatabaseName(path)) return st;
     // What a dead process's creation or copy of the name left, whether or not the name is taken
     // (one killed after its link leaves a second name of the file).
     fs::removeLeftovers(path.absolute);
@@ -668,6 +687,7 @@ STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags
         file.path = temp.path;
         st = connect(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, Journal::Build);
         if (!st) st = initialise(file, createFlags, encryption, sizeLimit);
+        if (!st && prepare) st = prepare(file);
         // Marked for the write-ahead log, as every database in use is; closed with nothing left
         // in the log, so that the file alone holds the database.
         if (!st) st = setJournal(file, Journal::Wal);

@@ -9,9 +9,15 @@
 namespace eng {
 namespace {
 
+// Which files a walk passes over.
+enum class Walk {
+    Every,           // none: the servers' folder's walk for another name of a file
+    OutsideServers,  // the servers' folder below it, and the files that have a name there too
+    InsideServers,   // the files that have another name there
+};
+
 // Walks the entries of dir (path relative to the walk's root: relative).
-// A walk that starts outside the servers' folder (the data directory's) leaves it out.
-bool walkFolder(const std::string& dir, const std::string& relative, bool subfolders, int depth, bool outsideServers,
+bool walkFolder(const std::string& dir, const std::string& relative, bool subfolders, int depth, Walk walk,
                 const std::function<bool(const std::string&, const std::string&)>& visit) {
     if (depth > kMaxFolderDepth) return false;
     for (const std::string& name : folderEntries(dir)) {
@@ -22,10 +28,13 @@ bool walkFolder(const std::string& dir, const std::string& relative, bool subfol
         if (fs::lstat(path, &sb) != 0) continue;
         if (S_ISDIR(sb.st_mode)) {
             // The servers' folder below the data directory is the servers', not the walk's.
-            if (subfolders && !(outsideServers && reachesServers(path)) &&
-                walkFolder(path, rel, subfolders, depth + 1, outsideServers, visit))
+            if (subfolders && !(walk == Walk::OutsideServers && reachesServers(path)) &&
+                walkFolder(path, rel, subfolders, depth + 1, walk, visit))
                 return true;
-        } else if (S_ISREG(sb.st_mode) && visit(rel, path)) {
+        } else if (S_ISREG(sb.st_mode) &&
+                   !(walk != Walk::Every &&
+                     hasNameInServers(sb, walk == Walk::InsideServers ? path : std::string())) &&
+                   visit(rel, path)) {
             return true;
         }
     }
@@ -48,7 +57,13 @@ std::vector<std::string> folderEntries(const std::string& dir) {
 
 bool walkFiles(const std::string& dir, bool subfolders,
                const std::function<bool(const std::string& relative, const std::string& path)>& visit) {
-    return walkFolder(dir, std::string(), subfolders, 0, !reachesServers(dir), visit);
+    return walkFolder(dir, std::string(), subfolders, 0, reachesServers(dir) ? Walk::InsideServers : Walk::OutsideServers,
+                      visit);
+}
+
+bool walkEveryFile(const std::string& dir,
+                   const std::function<bool(const std::string& relative, const std::string& path)>& visit) {
+    return walkFolder(dir, std::string(), true, 0, Walk::Every, visit);
 }
 
 bool hasExtension(std::string_view name, std::string_view extension) {

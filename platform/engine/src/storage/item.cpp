@@ -461,6 +461,14 @@ uint64_t savedHash(const Note& note, const Item& item) {
     return valueHash(e.flags, e.value, e.valueLength);
 }
 
+std::vector<ItemRef> itemRefsOf(const Note& note) {
+    std::vector<ItemRef> refs;
+    refs.reserve(note.items.size());
+    for (const Item& item : note.items)
+        if (const uint8_t* value = itemValue(item)) refs.push_back(ItemRef{item.name, item.flags, value, item.length});
+    return refs;
+}
+
 STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items) {
     items->clear();
     bool ok = walkStored(bytes, size,

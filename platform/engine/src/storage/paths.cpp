@@ -122,12 +122,31 @@ bool reservedName(const std::string& relative, bool server) {
     }
 }
 
+// Whether one of two paths is a name tempName gave the other while the engine made it (the two
+// share the file until the temporary name goes).
+bool madeUnder(const std::string& a, const std::string& b) {
+    const std::string& temp = a.size() > b.size() ? a : b;
+    const std::string& made = a.size() > b.size() ? b : a;
+    return temp.compare(0, made.size(), made) == 0 && temp.compare(made.size(), 5, ".new-") == 0 &&
+           temp.find('/', made.size()) == std::string::npos && fs::isTempName(temp);
+}
+
 }  // namespace
 
 bool reachesServers(const std::string& absolute) {
     std::string root;
     if (serversRoot(&root) != NOERROR) return false;
     return isInside(absolute, root) || isInside(realDeepest(absolute), realOrSame(root));
+}
+
+bool hasNameInServers(const struct stat& sb, const std::string& own) {
+    std::string root;
+    if (!S_ISREG(sb.st_mode) || sb.st_nlink < 2 || serversRoot(&root) != NOERROR) return false;
+    return walkEveryFile(root, [&sb, &own](const std::string&, const std::string& path) {
+        if (path == own || (!own.empty() && madeUnder(path, own))) return false;
+        struct stat other;
+        return fs::lstat(path, &other) == 0 && other.st_dev == sb.st_dev && other.st_ino == sb.st_ino;
+    });
 }
 
 bool holdsControlCharacter(std::string_view name) {
@@ -233,8 +252,21 @@ STATUS resolveNetPath(const char* netPath, ResolvedPath* out) {
     // A server's files are reached through the server alone, never by a local path into its
     // folder (whose ACL a local path would not honour).
     if (r.server.empty() && !r.relative.empty() && reachesServers(r.absolute)) return ERR_BAD_PATH;
+    // Nor by a second name of one of its files (a hard link), outside it or in another server's
+    // folder (where that server's groups would judge it), nor by either of two names there.
+    struct stat sb;
+    if (!r.relative.empty() && fs::stat(r.absolute, &sb) == 0 &&
+        hasNameInServers(sb, r.server.empty() ? std::string() : r.absolute))
+        return ERR_BAD_PATH;
     *out = std::move(r);
     return NOERROR;
+}
+
+STATUS checkDatabaseName(const ResolvedPath& path) {
+    static_assert(kMaxDatabaseName + fs::kMaxTempSuffix + sizeof("-objects") - 1 == NAME_MAX);
+    const size_t slash = path.relative.rfind('/');
+    const size_t name = path.relative.size() - (slash == std::string::npos ? 0 : slash + 1);
+    return name > kMaxDatabaseName ? ERR_PATH_TOO_LONG : NOERROR;
 }
 
 std::string canonicalNetPath(const ResolvedPath& path) {

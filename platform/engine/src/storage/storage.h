@@ -7,6 +7,8 @@
 #include "engine.h"
 #include "sql.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -34,6 +36,11 @@ STATUS serverDirectory(const std::string& server, std::string* dir);
 // Whether an absolute path lies in the servers' folder (or is it), by its text or through a
 // link: a local path may not reach a server's files.
 bool reachesServers(const std::string& absolute);
+// Whether a file (its status) is a regular file that has another name in the servers' folder than
+// own (its path there, empty for a file outside it): a hard link to a server's file, by which a
+// local path or another server's would reach it. The names the engine gives a file while it makes
+// it under own (tempName's) are no other name.
+bool hasNameInServers(const struct stat& sb, const std::string& own = std::string());
 
 // A network path taken apart and resolved inside the data directory or a server's directory.
 struct ResolvedPath {
@@ -51,6 +58,12 @@ STATUS splitNetPath(const std::string& netPath, std::string* port, std::string* 
 STATUS resolveNetPath(const char* netPath, ResolvedPath* out);
 // The network path naming a resolved path: "server!!relative" or "relative".
 std::string canonicalNetPath(const ResolvedPath& path);
+// The longest file name (the last part of the path) of a database the engine makes: within the
+// 255 bytes a name may have, the temporary name it is built under adds up to 35 bytes
+// (fs::tempName), and that name's side files ("-journal", "-objects") 8 more.
+constexpr size_t kMaxDatabaseName = 255 - 35 - 8;
+// ERR_PATH_TOO_LONG for a path whose file name is longer than that.
+STATUS checkDatabaseName(const ResolvedPath& path);
 // The canonical name of the server a resolved path reaches (servers.cpp): the name in its
 // folder's "server.name", else the folder's name; empty for a local path.
 std::string serverNameOf(const ResolvedPath& path);
@@ -107,8 +120,10 @@ class File;
 }
 
 // Makes a new database file at a path (EngDbCreate): built under a temporary name and moved
-// into place whole.
-STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags, BYTE encryption, DWORD sizeLimit);
+// into place whole. `prepare`, when given, writes what the new database holds from the start
+// (its ACL) into the file before it takes the name; its failure is returned.
+STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags, BYTE encryption, DWORD sizeLimit,
+                      const std::function<STATUS(DbFile&)>& prepare = nullptr);
 // Puts a database built whole at `temp` under the path: in place of the file there (overwrite)
 // or under a free name (ERR_DB_EXISTS when it is taken). A log that a database of that name left
 // behind goes first, so that the new file never takes it. `objectsPlaced`: the new database's
@@ -169,6 +184,12 @@ std::string foldDesignName(const std::string& name);
 // Whether a "$TITLE" text (names separated by "|") holds a name: one of its parts, blanks around
 // it dropped, is the name as item names compare.
 bool titleNames(std::string_view title, std::string_view name);
+// The form a document's serialised items name ("Form", its first entry that is not empty);
+// none: empty.
+std::string formOfItems(const uint8_t* items, size_t size);
+// The serialised items of the shared form of that name (the first by note ID, as the form
+// lookups find it); *found false when there is none.
+STATUS sharedFormItems(DbFile& file, const std::string& form, std::string* items, bool* found);
 
 // ---- Notes and items (item.cpp, notemodel.cpp) ----------------------------------------------
 // Gives the file's connection the SQL function with which the note search tests each row
@@ -357,6 +378,8 @@ struct ItemRef {
     const uint8_t* value = nullptr;  // type word first
     DWORD length = 0;                // value length, type word included
 };
+// The items of an open note that have their value, in stored order (the refs point into them).
+std::vector<ItemRef> itemRefsOf(const Note& note);
 // The items of a serialised blob, checked as decodeItems checks them (ERR_CORRUPT). The refs
 // point into the bytes.
 STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items);
@@ -460,6 +483,32 @@ void forgetResponses(Note& note);
 // a note that is no response or is deleted.
 STATUS indexParent(DbFile& file, NOTEID id, const UNIVERSALNOTEID* parent);
 
+// ---- Readers of documents (notereaders.cpp) -------------------------------------------------
+// What a document's items say of who reads it: its readers items ("$Readers", and every item
+// flagged ITEM_READERS) and its authors items (flagged ITEM_AUTHORS). A document is restricted
+// when a readers item names someone; its readers are then the names of all those items.
+struct DocumentReaders {
+    bool restricted = false;
+    std::vector<std::string> names;
+};
+// From the items of a note (open, or as serialised). A readers item whose value is not text (a
+// sealed one, a number), and serialised items that do not add up, restrict the document to no
+// name: a list that cannot be read lets no one in. No items at all (a stub) restrict nothing.
+void readersOfItems(const std::vector<ItemRef>& items, DocumentReaders* readers);
+void readersOfNote(const Note& note, DocumentReaders* readers);
+void readersOfStoredItems(const uint8_t* items, size_t size, DocumentReaders* readers);
+// Keeps the file's table of restricted documents for a note just written (inside the caller's
+// transaction): its row goes (fresh: a note ID new to the file has none), and a live document
+// that is restricted gets one anew.
+STATUS indexReaders(DbFile& file, NOTEID id, WORD noteClass, bool deleted, const uint8_t* items, size_t size,
+                    bool fresh = false);
+// The readers of a stored note, as the table keeps them (unrestricted when it has no row).
+STATUS storedReaders(DbFile& file, NOTEID id, DocumentReaders* readers);
+// Visits every restricted live document in note ID order; the first failure ends the walk.
+STATUS forEachRestricted(DbFile& file, const std::function<STATUS(NOTEID, const DocumentReaders&)>& visit);
+// Schema upgrade (version 16): the table, filled from the stored documents.
+STATUS addReadersTable(DbFile& file);
+
 // The special note of a class (the live note of NOTE_CLASS_DEFAULT | class saved last);
 // ERR_SPECIAL_ID when none (notemodel.cpp).
 STATUS specialNoteId(DbFile& file, WORD noteClass, NOTEID* id);
@@ -476,8 +525,13 @@ std::vector<std::string> folderEntries(const std::string& dir);
 // kMaxFolderDepth levels: names in byte order, each folder's files where the folder stands among
 // its siblings. Symbolic links and other entries are passed over. visit(path relative to the
 // folder, absolute path) returns true to end the walk; walkFiles tells whether one did.
+// A walk of the data directory leaves out the servers' folder and the files that have a name in
+// it; a walk in the servers' folder the files that have another name there (hasNameInServers).
 bool walkFiles(const std::string& dir, bool subfolders,
                const std::function<bool(const std::string& relative, const std::string& path)>& visit);
+// The same walk with subfolders, passing over no file for its other names.
+bool walkEveryFile(const std::string& dir,
+                   const std::function<bool(const std::string& relative, const std::string& path)>& visit);
 // The name ends in the extension (".qtf"), compared without regard to ASCII case.
 bool hasExtension(std::string_view name, std::string_view extension);
 

@@ -544,14 +544,49 @@ Collection* findCollection(HCOLLECTION handle) {
     return s.collection.get();
 }
 
+namespace {
+
+// Takes out of an opened index the documents whose readers leave the user out, with their
+// responses and the categories left without entries: in a copy of the snapshot that the
+// collection alone holds, so that its entries, counts, positions and category values are those
+// of what the user may read.
+STATUS leaveOutHidden(Collection& c, OpenResult* out) {
+    std::vector<NOTEID> hidden;
+    if (STATUS st = hiddenDocuments(c.entryDb, &hidden)) return st;
+    if (hidden.empty()) return NOERROR;
+    const Snapshot& all = *out->snapshot;
+    if (STATUS st = all.complete()) return st;
+    std::vector<uint32_t> drop;
+    size_t hint = 0;
+    for (uint32_t i = 0; i < all.size(); ++i) {
+        const Entry& e = all.at(i, &hint);
+        if (!isCategoryEntry(e) && isHidden(hidden, e.id)) drop.push_back(i);
+    }
+    if (drop.empty()) return NOERROR;
+    // From the last: an entry's erasure moves none before it that is still to go (the
+    // categories it empties hold nothing else).
+    std::shared_ptr<Snapshot> seen = all.copy();
+    for (auto i = drop.rbegin(); i != drop.rend(); ++i)
+        if (*i < seen->size() && !isCategoryEntry(seen->at(*i)) && isHidden(hidden, seen->at(*i).id))
+            seen->eraseTree(*i);
+    seen->settle();
+    out->snapshot = std::move(seen);
+    return NOERROR;
+}
+
+}  // namespace
+
 // Every road to view rows (entries, counts, column values, finds, ID tables, full-text results)
 // reads the snapshot opened here, so that the ACL is asked here once: one who may not read the
 // entry database's documents gets the view without entries, and the stored index is neither
-// read nor built for them.
+// read nor built for them; one whose readers leave the user out is not among the entries.
 STATUS openVisibleIndex(Collection& c, bool update, bool rebuild, bool noCreate, OpenResult* out) {
     WORD readable = NOTE_CLASS_DOCUMENT;
     if (STATUS st = readableClasses(c.entryDb, &readable)) return st;
-    if (readable) return openIndex(c.viewFile, c.viewId, c.entryFile, update, rebuild, noCreate, out);
+    if (readable) {
+        if (STATUS st = openIndex(c.viewFile, c.viewId, c.entryFile, update, rebuild, noCreate, out)) return st;
+        return leaveOutHidden(c, out);
+    }
     auto design = std::make_shared<Design>();
     if (STATUS st = loadDesign(*c.viewFile, c.viewId, design.get())) return st;
     std::vector<DocRow> none;

@@ -261,6 +261,10 @@ STATUS search(DBHANDLE db, HCOLLECTION collection, const char* query, DWORD opti
     if (restrict && (st = idTableIds(refine, &allowed))) return st;
     std::vector<Hit> hits;
     {
+        // Nor those whose readers leave the user out: no hit, no score that tells of them. They
+        // are read at the first hit, in the state of the file the query reads.
+        bool hiddenRead = false;
+        std::vector<NOTEID> hidden;
         // Relevance as an integer: bm25 is smaller for better matches. The index lags behind the
         // documents until it is brought up to date: what was deleted since (here or by
         // replication) is left out, each hit looked up among the notes. An index that nothing
@@ -281,6 +285,11 @@ STATUS search(DBHANDLE db, HCOLLECTION collection, const char* query, DWORD opti
         while ((rc = q.step()) == SQLITE_ROW) {
             NOTEID id = static_cast<NOTEID>(q.integer(0));
             if (restrict && !std::binary_search(allowed.begin(), allowed.end(), id)) continue;
+            if (!hiddenRead) {
+                if ((st = hiddenDocuments(*d, &hidden))) return st;
+                hiddenRead = true;
+            }
+            if (isHidden(hidden, id)) continue;
             hits.push_back({id, static_cast<double>(q.integer(1))});
         }
         if (rc != SQLITE_DONE) return rc == SQLITE_ERROR ? ERR_FT_QUERY : sqlStatus(rc);

@@ -42,21 +42,25 @@ T symbol(void* module, const char* name) {
 
 }  // namespace
 
+std::string WholeUserFolder(const std::string& folder) {
+    std::string whole = folder;
+    if (!whole.empty()) {
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::absolute(folder, error);
+        if (!error)
+            whole = path.lexically_normal().string();
+    }
+    if (!whole.empty() && whole.back() != '/')
+        whole += '/';
+    return whole;
+}
+
 std::vector<std::uint8_t> BuildSyncProperties(const SyncSettings& settings) {
     std::vector<std::uint8_t> block(kPropsSize, 0);
     putU32(&block, kPropsSyncType, settings.syncType);
     // The conduit opens the folder through the engine, which would read a relative path against
     // its data directory: the conduit is given the folder that was checked and locked here.
-    std::string folder = settings.userFolder;
-    if (!folder.empty()) {
-        std::error_code error;
-        const std::filesystem::path whole = std::filesystem::absolute(folder, error);
-        if (!error)
-            folder = whole.lexically_normal().string();
-    }
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    putText(&block, kPropsUserFolder, kPropsUserFolderSize, folder, "the user folder");
+    putText(&block, kPropsUserFolder, kPropsUserFolderSize, WholeUserFolder(settings.userFolder), "the user folder");
     putText(&block, kPropsUserName, kPropsUserNameSize, settings.userName, "the user name");
     putU32(&block, kPropsCreator, settings.creator);
     block[kPropsCardNo] = settings.cardNo;
