@@ -12,12 +12,12 @@ set(WY_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/wyapi20)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/status-codes.md DESTINATION ${WY_INSTALL_DOCDIR})
 # The guides, laid out as in the source tree (README.md, docs/, the example programs in
 # examples/), so that their links and the "docs/hotsync.md" that messages name hold there too.
+set(WY_GUIDES ${PROJECT_SOURCE_DIR}/docs/first-program.md ${PROJECT_SOURCE_DIR}/docs/hotsync.md
+    ${PROJECT_SOURCE_DIR}/docs/handheld.md ${PROJECT_SOURCE_DIR}/docs/sync-manager.md
+    ${PROJECT_SOURCE_DIR}/docs/desktop-platform.md ${PROJECT_SOURCE_DIR}/docs/engine.md
+    ${PROJECT_SOURCE_DIR}/docs/layout.md)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${WY_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/docs/first-program.md ${PROJECT_SOURCE_DIR}/docs/hotsync.md
-              ${PROJECT_SOURCE_DIR}/docs/handheld.md ${PROJECT_SOURCE_DIR}/docs/sync-manager.md
-              ${PROJECT_SOURCE_DIR}/docs/desktop-platform.md ${PROJECT_SOURCE_DIR}/docs/engine.md
-              ${PROJECT_SOURCE_DIR}/docs/layout.md ${PROJECT_SOURCE_DIR}/docs/status-codes.md
-        DESTINATION ${WY_INSTALL_DOCDIR}/docs)
+install(FILES ${WY_GUIDES} ${PROJECT_SOURCE_DIR}/docs/status-codes.md DESTINATION ${WY_INSTALL_DOCDIR}/docs)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/first_program.cpp ${PROJECT_SOURCE_DIR}/examples/own_mail.cpp
         DESTINATION ${WY_INSTALL_DOCDIR}/examples)
 if(WY_DOXYGEN AND WY_BUILD_REFERENCE)
@@ -45,6 +45,7 @@ if(WY_DOXYGEN AND WY_BUILD_REFERENCE)
     DEPENDS ${WY_REFERENCE_INPUTS} ${WY_REFERENCE_DIR}/Doxyfile ${PROJECT_SOURCE_DIR}/tools/doxygen-filter
             ${PROJECT_SOURCE_DIR}/tools/check-reference ${PROJECT_SOURCE_DIR}/docs/reference/pending-headers.txt
             ${PROJECT_SOURCE_DIR}/docs/reference/mainpage.md ${PROJECT_SOURCE_DIR}/docs/status-codes.md
+            ${WY_GUIDES} ${PROJECT_SOURCE_DIR}/README.md
     COMMENT "Making the API reference (Doxygen)" VERBATIM)
   add_custom_target(reference ALL DEPENDS ${WY_REFERENCE_DIR}/html/index.html)
   install(DIRECTORY ${WY_REFERENCE_DIR}/html/ DESTINATION ${WY_INSTALL_DOCDIR}/reference)
