@@ -209,8 +209,9 @@ struct RTAccess;
 
 // The handle of every object inside rich text; the classes derived from it accept objects of
 // their own type (and the types below it) only: assigning another kind throws
-// WYERR_CONVERSION (0xC0000021). Objects come from a rich text (WYRichText::GetRTContainer, a
-// cursor, a search) or are made free-standing and then inserted. The status operations give
+// WYERR_CONVERSION (0xC0000021). Objects come from a rich text through its cursors
+// (WYRichText::GetCursor, WYRTCursor::GetObject, the jumps, the lookups by name) or are made
+// free-standing and then inserted. The status operations give
 // WYERR_OBJECT_NOT_INITIALIZED (0xC000001E) without a body; the value operations GetType,
 // IsType, GetSize, IsDirty and IsLeftOf throw it.
 class WYAPI WYRTObject : public WYSmartPtr {
@@ -458,14 +459,15 @@ protected:
 };
 
 // The handle of containers (RT type 5 and below): the top container of a rich-text item
-// (WYRichText::GetRTContainer), tables, cells, hotspots and text runs; the editing of rich text
-// goes through it. A container handle never carries an offset. Without a body the operations
-// give WYERR_OBJECT_NOT_INITIALIZED (0xC000001E), but Append, SetValue, GetCursor,
+// (WYRTCursor::GetParentContainer with WYRTTYPE_RICH_TEXT on a cursor of the item), tables, cells,
+// hotspots and text runs; the editing of rich text goes through it or through WYRichText, which
+// forwards to its top container. A container handle never carries an offset. Without a body the
+// operations give WYERR_OBJECT_NOT_INITIALIZED (0xC000001E), but Append, SetValue, GetCursor,
 // GetEndCursor and Insert without a cursor, which give an empty handle a new free-standing
 // container. A cursor handed to an operation must lie in this container's tree, else
 // WYERR_RT_CURSOR_INVALID (0xC00000AB); an operation that puts an object where its type may not
-// stand gives WYERR_CANNOT_INSERT_TYPE (0xC0000022). Nothing is rolled back when a step after
-// the insertion fails.
+// stand gives WYERR_CANNOT_INSERT_TYPE (0xC0000022). Nothing is rolled back when a step after the
+// insertion fails.
 class WYAPI WYRTContainer : public WYRTObject {
 public:
     // A null handle.
