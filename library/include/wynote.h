@@ -335,7 +335,7 @@ public:
     // Makes the body of an existing item, its class chosen from the type and, for a composite item,
     // its name, and lists it; failures are thrown.
     WYItemBody* MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size);
-    // The same for an item whose name the caller has just read or written (the body takes it
+    // MakeItemBody for an item whose name the caller has just read or written (the body takes it
     // instead of asking the engine).
     WYItemBody* MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size, const char* name,
                              WORD nameLength);
@@ -421,7 +421,8 @@ public:
     // text: deleted from the open note record unless a rich-text item of it still shows its
     // name (the stored data go with the next save); one already gone is left alone; status.
     unsigned long DeleteDataNoLongerShown(const WYItem& data);
-    // The same deletion, made by the next save (for data an edit could not delete at once).
+    // The deletion of DeleteDataNoLongerShown, made by the next save (for data an edit could
+    // not delete at once).
     void RemoveDataAtSave(const WYItem& data);
 
 protected:
@@ -569,16 +570,15 @@ private:
 
 class WYItemArray;
 
-// The handle of a note record: a document or a design element of a database. Besides the body
-// it caches the note record's database, note ID (bit 31: a deletion stub), class, originator ID
-// and modified time, so that it answers identity questions while closed and opens the note
-// record on the first Open. Handles come from the database (WYDatabase::GetNote, CreateNote and
-// the like), from note arrays and views. Copies share the body: a note record opened through one
-// is open for all. Changes stay in memory until Save; closing without a save drops them.
-//
-// The operations below that need the open note record give WYERR_OBJECT_NOT_INITIALIZED
-// (0xC000001E) for a handle that names no note record and WYERR_NOTE_NOT_OPEN (0xC000003B) for
-// one that is not open; those that give a value throw them.
+// The handle of a note record: a document or a design element of a database. Besides the body it
+// caches the note record's database, note ID (bit 31: a deletion stub), class, originator ID and
+// modified time, so that it answers identity questions while closed and opens the note record on
+// the first Open. Handles come from the database (WYDatabase::GetNote, CreateNote and the like),
+// from note arrays and views. Copies share the body: a note record opened through one is open for
+// all. Changes stay in memory until Save; closing without a save drops them. Its operations that
+// need the open note record give WYERR_OBJECT_NOT_INITIALIZED (0xC000001E) for a handle that names
+// no note record and WYERR_NOTE_NOT_OPEN (0xC000003B) for one that is not open; those that give a
+// value throw them.
 class WYAPI WYNote : public WYSmartPtr {
 public:
     // A null handle.
@@ -648,13 +648,14 @@ public:
     unsigned long CreateItem(const WYString& name, WYItem* item, unsigned short flags, WYITEMOPTION option);
     // Creates an item of the engine type from length bytes of value after the type word (a
     // number's 8 bytes, a text's bytes); result (may be null) is bound to it and, when typed,
-    // must suit the type (else WYERR_ITEM_TYPE, 0xC0000042). Option and statuses as above.
+    // must suit the type (else WYERR_ITEM_TYPE, 0xC0000042). Option and statuses as the
+    // CreateItem from a typed handle.
     unsigned long CreateItem(const WYString& name, unsigned long type, void* value, unsigned long length,
                              unsigned short flags, WYITEMOPTION option, WYItem* result);
-    // Copies an item of a note record (this one or another) under its own name and flags, or
-    // under the name and flags given; result (may be null) is bound to the copy. Option and
-    // statuses as above; WYERR_UNINITIALIZED_ARGUMENT for a null item, WYERR_INVALID_PARAMETER
-    // for one of no note record.
+    // Copies an item of a note record (this one or another) under its own name and flags, or under
+    // the name and flags given; result (may be null) is bound to the copy. Option and statuses as
+    // the CreateItem from a typed handle; WYERR_UNINITIALIZED_ARGUMENT for a null item,
+    // WYERR_INVALID_PARAMETER for one of no note record.
     // @{
     unsigned long CreateItem(const WYItem& item, WYITEMOPTION option, WYItem* result);
     unsigned long CreateItem(const WYString& name, const WYItem& item, unsigned short flags, WYITEMOPTION option,

@@ -41,7 +41,8 @@ public:
     // international settings. WYERR_OBJECT_NOT_INITIALIZED for a null list, WYERR_NULL_POINTER
     // for a null text, else the first failed conversion (WYERR_CONVERSION).
     unsigned long GetText(WYString* text, const WYString& separator) const;
-    // The same, each number formatted with format and intl.
+    // The numbers as text joined by separator, each formatted with format and intl; statuses as
+    // the GetText without a format.
     unsigned long GetText(const WYNumberFormat& format, const WYInternational& intl, WYString* text,
                           const WYString& separator) const;
     // Inserts the number before element index (index == GetCount() appends among the
@@ -49,12 +50,12 @@ public:
     // WYERR_INVALID_PARAMETER for an index among stored range pairs. On a null list only index
     // 0 is taken: it makes a free-standing value of the one number.
     unsigned long Insert(unsigned long index, const double& number);
-    // Inserts the other list's numbers before element index, as the form with one number does.
+    // Inserts the other list's numbers before element index, as Insert of one number does.
     // WYERR_UNINITIALIZED_ARGUMENT (0xC000001F) for a null other, WYERR_INVALID_PARAMETER for
     // one without a value or with range pairs; an empty other adds nothing. On a null list
     // index 0 makes the handle a copy of other (SetValue).
     unsigned long Insert(unsigned long index, const WYNumbers& other);
-    // Inserts the element's number, as the form with one number does.
+    // Inserts the element's number, as Insert of one number does.
     unsigned long Insert(unsigned long index, const WYNumbersElement& element);
     // Appends the number, the other list's numbers or the element's number: they go after the
     // numbers (and before range pairs a stored value holds); statuses as Insert's.

@@ -120,7 +120,9 @@ public:
     unsigned long AppendRenderedDocument(const WYDocument& document);
     unsigned long AppendRenderedDocument(const WYDocument& document, const WYString& formName);
     // @}
-    // The same through the form given (library/design: forms are a layer above rich text).
+    // A rendered copy of the document through the form given, appended at the end; statuses as
+    // the AppendRenderedDocument with a form name (library/design: forms are a layer above rich
+    // text).
     unsigned long AppendRenderedDocument(const WYDocument& document, const WYForm& form);
 
     // Imports the file at the cursor (null: the end) through the filter library that the
@@ -129,7 +131,8 @@ public:
     // WYERR_NO_IMPORT_FILTER (0xC00000E1) when no entry names the type, the file statuses
     // (0xC00000D5 to 0xC00000DD) and the filter's own status otherwise.
     unsigned long Import(const WYString& file, WYRTCursor* cursor, const WYString& fileType);
-    // The same through the filter library named, which is given the argument.
+    // Imports the file at the cursor (null: the end) through the filter library named, which
+    // is given the argument; statuses as the Import by file type.
     unsigned long Import(const WYString& file, const WYString& library, WYRTCursor* cursor,
                          const WYString& argument);
     // Exports the range between the cursors (null cursors of an empty rich text: an empty
@@ -140,7 +143,8 @@ public:
     // or the filter's.
     unsigned long Export(const WYString& file, const WYRTCursor& start, const WYRTCursor& end,
                          const WYString& fileType);
-    // The same through the filter library named, which is given the argument.
+    // Exports the range between the cursors to the file through the filter library named,
+    // which is given the argument; statuses as the Export by file type.
     unsigned long Export(const WYString& file, const WYString& library, const WYRTCursor& start,
                          const WYRTCursor& end, const WYString& argument);
 
@@ -255,7 +259,7 @@ public:
     // Attachment hotspots at a cursor: for a file attached to the note record now (named as
     // given, else after the file), for a file the note already holds, or a copy of a hotspot
     // (WYRTContainer::CreateAttachment). These take a cursor: none is refused with 0xC0000019
-    // (nothing goes "at the end"). These and the OLE objects below need the item loaded (a
+    // (nothing goes "at the end"). These and CreateOLEObject need the item loaded (a
     // cursor of this rich text loads it); an item not loaded yet answers 0xC0000007.
     // @{
     unsigned long CreateAttachment(const WYString& path, WYRTCursor* cursor, const WYString& name, int flags,
@@ -312,7 +316,8 @@ public:
     // be null) learns where the text was cut when it exceeds a string: WYWARN_RT_TEXT_64K
     // (0xD0000111), with the text up to the cut. WYERR_INVALID_PARAMETER for a null text.
     unsigned long GetText(WYString* text, WYRTCursor* stop = nullptr) const;
-    // The text between two cursors, as the whole text (equal cursors: an empty text).
+    // The text between two cursors, as GetText of the whole text (equal cursors: an empty
+    // text).
     unsigned long GetText(const WYRTCursor& start, const WYRTCursor& end, WYString* text,
                           WYRTCursor* stop = nullptr) const;
     // Sets out to a copy, as a new rich text that belongs to no note, of the range between the
@@ -434,7 +439,7 @@ public:
     // @}
     WYCLASSID GetClassID() const override;  // WYCLASSID_WYFILE.
 
-    // Opens the file in mode 0 to 7 (the modes above, in that order): WYERR_FILE_MODE
+    // Opens the file in mode 0 to 7 (the class's modes, in that order): WYERR_FILE_MODE
     // (0xC00000D5) for another mode, WYERR_FILE_OPEN (0xC00000DD) when it cannot be opened.
     unsigned long Open(unsigned int mode);
     // Closes the stream: WYERR_FILE_CLOSE (0xC00000DC) when none is open or closing fails.

@@ -35,7 +35,8 @@ public:
     WYActionHotspot(const WYSimpleAction& action, const WYString& text);
     WYActionHotspot(const WYSimpleActions& actions, const WYString& text);
     // @}
-    // The same with a copy of the graphic as its content; a null graphic throws
+    // A new hotspot running a copy of the code, with a copy of the graphic as its content;
+    // other failures as the constructors with a text; a null graphic throws
     // WYERR_NULL_POINTER.
     // @{
     WYActionHotspot(const WYFormula& formula, const WYGraphic& graphic);

@@ -80,7 +80,8 @@ public:
     // A new free-standing popup showing the popup text, with a text run of the content text;
     // a null popup text throws WYERR_NULL_POINTER.
     WYTextPopup(const WYString& popupText, const WYString& content);
-    // The same with a copy of the graphic as the content.
+    // A new free-standing popup showing the popup text, with a copy of the graphic as the
+    // content; a null popup text throws WYERR_NULL_POINTER, a null graphic too.
     WYTextPopup(const WYString& popupText, const WYGraphic& content);
     // Lets go of the popup.
     ~WYTextPopup() override;
@@ -115,7 +116,8 @@ public:
     // A new free-standing popup showing the result of a copy of the compiled formula, with a
     // text run of the content text; a null formula throws WYERR_OBJECT_NOT_INITIALIZED.
     WYFormulaPopup(const WYFormula& formula, const WYString& content);
-    // The same with a copy of the graphic as the content.
+    // A new free-standing popup showing the result of a copy of the compiled formula, with a
+    // copy of the graphic as the content; a null graphic throws WYERR_NULL_POINTER.
     WYFormulaPopup(const WYFormula& formula, const WYGraphic& content);
     // Lets go of the popup.
     ~WYFormulaPopup() override;
@@ -150,7 +152,8 @@ public:
     // A new free-standing link to url whose content text is written in the link style (font
     // ID 0x0A000001, attributes 5); a null url throws WYERR_NULL_POINTER.
     WYURLLink(const WYString& url, const WYString& content);
-    // The same with a copy of the graphic as the content.
+    // A new free-standing link to url with a copy of the graphic as the content; a null url or
+    // graphic throws WYERR_NULL_POINTER.
     WYURLLink(const WYString& url, const WYGraphic& content);
     // Lets go of the link.
     ~WYURLLink() override;
@@ -184,7 +187,8 @@ public:
     // A new free-standing hotspot following a copy of the link, with a text run of the content
     // text; a null link throws WYERR_NULL_POINTER.
     WYLinkHotspot(const WYDatabaseLink& link, const WYString& content);
-    // The same with a copy of the graphic as the content.
+    // A new free-standing hotspot following a copy of the link, with a copy of the graphic as
+    // the content; a null link or graphic throws WYERR_NULL_POINTER.
     WYLinkHotspot(const WYDatabaseLink& link, const WYGraphic& content);
     // Lets go of the hotspot.
     ~WYLinkHotspot() override;

@@ -270,7 +270,8 @@ public:
     // WYERR_UNEXPECTED_CALL (0xC0000007) for a character position, WYERR_INVALID_PARAMETER for
     // a null text; WYWARN_RT_TEXT_64K (0xD0000111) when the text was cut at 65,534 bytes.
     unsigned long GetText(WYString* text) const;
-    // The text of the object between the two cursors, as the form above; equal cursors give an
+    // The text of the object between the two cursors, as GetText of the whole object; equal
+    // cursors give an
     // empty text.
     unsigned long GetText(const WYRTCursor& from, const WYRTCursor& to, WYString* text) const;
     // Puts the free-standing object (one in no container) right after, or right before, this
@@ -527,11 +528,14 @@ public:
     // Sets out to a new rich text, belonging to no note, that holds a copy of the object.
     // WYERR_INVALID_PARAMETER for a null out, WYERR_RT_INVALID for an object no longer usable.
     virtual unsigned long GetRichText(const WYRTObject& object, WYRichText* out) const;
-    // The same for the enclosing object of the type around the cursor.
+    // Sets out to a new rich text, belonging to no note, that holds a copy of the enclosing
+    // object of the type around the cursor.
     virtual unsigned long GetRichText(const WYRTCursor& cursor, WYRTTYPE type, WYRichText* out) const;
-    // The same for count positions from the cursor on.
+    // Sets out to a new rich text, belonging to no note, that holds a copy of count positions
+    // from the cursor on.
     virtual unsigned long GetRichText(const WYRTCursor& cursor, unsigned long count, WYRichText* out) const;
-    // The same for the range between two cursors; equal cursors give an empty rich text.
+    // Sets out to a new rich text, belonging to no note, that holds a copy of the range between
+    // two cursors; equal cursors give an empty rich text.
     // WYERR_RT_SELECTION_INVALID for a range that is no valid selection.
     virtual unsigned long GetRichText(const WYRTCursor& start, const WYRTCursor& end, WYRichText* out) const;
     // Sets cursor to the start (before the first element) or the end (after the last) of the
@@ -608,7 +612,8 @@ public:
     // A new applet of the base class name at the cursor (none: at the end); result (may be
     // null) refers to it.
     unsigned long CreateJavaApplet(const WYString& className, WYRTCursor* cursor, WYRTJavaApplet* result);
-    // The same with alternate text, and the code file, or the code files, of the directory
+    // A new applet of the base class name with alternate text, and the code file, or the code
+    // files, of the directory
     // imported into the applet once it is in place (a failed import is returned; the applet
     // stays).
     // @{
@@ -625,7 +630,8 @@ public:
     // the note's attachment in place.
     unsigned long CreateAttachment(const WYString& path, WYRTCursor* cursor, const WYString& name, int flags,
                                    WYRTAttachment* result);
-    // The same under the file's own name, compressed.
+    // Attaches the file of path under its own name, compressed, and puts a hotspot for it at
+    // the cursor; statuses as the CreateAttachment with a name.
     unsigned long CreateAttachment(const WYString& path, WYRTCursor* cursor, WYRTAttachment* result);
     // A hotspot at the cursor for an attachment the note record already holds.
     // WYERR_ATTACHMENT_UNINITIALIZED (0xC00000AA) for a null attachment.
@@ -712,7 +718,7 @@ public:
     // WYERR_RT_NOT_MEMBER when no paragraph reference governs the range. A named style's font
     // style is also set on the text of those paragraphs.
     unsigned long SetParagraphStyle(const WYRTCursor& start, const WYRTCursor& end, const WYParagraphStyle& style);
-    // The same for the cursor's paragraph.
+    // Gives the cursor's paragraph the paragraph style, as the SetParagraphStyle of a range.
     unsigned long SetParagraphStyle(const WYRTCursor& cursor, const WYParagraphStyle& style);
     // Sets style to a copy of the paragraph style, or of the font style, at the cursor (text
     // before the first paragraph reference: the defaults); changing the copy changes nothing
@@ -895,7 +901,8 @@ public:
     unsigned long GotoNext(const WYString& pattern);
     unsigned long GotoPrevious(const WYString& pattern);
     // @}
-    // The same for one character.
+    // Moves to the first, last, next or previous place in the scope's text runs where the
+    // character occurs, as the jumps to a pattern.
     // @{
     unsigned long GotoFirst(char c);
     unsigned long GotoLast(char c);
