@@ -914,13 +914,10 @@ public:
     unsigned long Add(void* idtable);
     unsigned long Remove(void* idtable);
     // @}
-    // Adds, or removes, every note ID of the engine ID table (the caller keeps the table).
+    // Adds every note ID of the engine ID table (the caller keeps the table).
     // WYERR_INVALID_PARAMETER for a null table, WYERR_EMPTY_COLLECTION (0xC0000056) for an
     // empty one.
-    // @{
     virtual unsigned long AddIDTable(DHANDLE idtable);
-    virtual unsigned long RemoveIDTable(DHANDLE idtable);
-    // @}
     // Adds the members of the other array; WYERR_UNINITIALIZED_ARGUMENT for a null other,
     // WYERR_EMPTY_COLLECTION for an empty one.
     virtual unsigned long Add(const WYNoteArray& other);
@@ -946,6 +943,9 @@ public:
     // WYERR_OBJECT_NOT_INITIALIZED for a null array, WYERR_UNINITIALIZED_ARGUMENT for a null
     // note.
     virtual int Contains(const WYNote& note) const;
+    // Removes every note ID of the engine ID table (the caller keeps the table); statuses as
+    // AddIDTable's.
+    virtual unsigned long RemoveIDTable(DHANDLE idtable);
     // Removes the members of the other array; statuses as Add's.
     virtual unsigned long Remove(const WYNoteArray& other);
     // Removes the note ID (one not there is no error); WYERR_INVALID_PARAMETER for 0.
