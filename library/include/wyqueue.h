@@ -68,11 +68,12 @@ public:
     unsigned long Close();
     // Puts a zero-terminated message (its bytes without the zero, at most 65,535) with a
     // priority the engine reads as 16 bits: WYWARN_NOT_OPEN when not open, WYERR_NULL_POINTER
-    // for a null message, else the engine's status.
+    // for a null message, ERR_TOO_BIG (0x0109) for a longer one (nothing is put), else the
+    // engine's status.
     unsigned long PutMessage(char* message, unsigned long priority);
-    // Takes the next message into buffer (size bytes, taken as 16 bits), waiting up to timeout
-    // milliseconds for one (0: not at all). length (required) receives the bytes received
-    // whatever the outcome. WYWARN_QUEUE_EMPTY (0xD0000107) when no message came, never
+    // Takes the next message into buffer (size bytes; the engine fills at most 65,535), waiting
+    // up to timeout milliseconds for one (0: not at all). length (required) receives the bytes
+    // received whatever the outcome. WYWARN_QUEUE_EMPTY (0xD0000107) when no message came, never
     // thrown; WYWARN_NOT_OPEN when not open; WYERR_NULL_POINTER for a null buffer or length.
     unsigned long GetNextMessage(unsigned long size, char* buffer, unsigned long* length, unsigned long timeout);
     // The number of messages waiting; throws WYWARN_NOT_OPEN when the queue is not open.
