@@ -158,9 +158,13 @@ struct Reader {
 };
 
 void setItem(WYDocument& doc, const char* name, WORD type, std::string value) {
-    // A value the engine refuses is no pairing another tool could leave: nothing changes.
-    doc.CreateItem(WYString(name), type, &value[0], static_cast<unsigned long>(value.size()), WYITEMFLAG_SUMMARY,
-                   WYITEMOPTION_REPLACE_EXISTING, nullptr);
+    // A value the engine refuses (thrown as its status) is no pairing another tool could leave:
+    // nothing changes.
+    try {
+        doc.CreateItem(WYString(name), type, &value[0], static_cast<unsigned long>(value.size()), WYITEMFLAG_SUMMARY,
+                       WYITEMOPTION_REPLACE_EXISTING, nullptr);
+    } catch (unsigned long) {
+    }
 }
 
 std::string numberValue(double d) { return std::string(reinterpret_cast<const char*>(&d), sizeof d); }

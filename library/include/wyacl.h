@@ -50,10 +50,14 @@ enum WYACLUSERTYPE {
 // Names are given without their brackets.
 class WYAPI WYACLRoleArray : public WYPendrelClass {
 public:
+    // An empty list; WYACL::GetRoles and WYACLEntry::GetRoles fill one.
     WYACLRoleArray();
+    // Frees the names.
     ~WYACLRoleArray() override;
+    // WYCLASSID_WYACLROLEARRAY.
     WYCLASSID GetClassID() const override;
 
+    // The number of roles in the list.
     unsigned long GetCount() const { return Count; }
     // The index-th role (from 0); an index at or past the count throws 0xC000001B. A list of a
     // whole ACL reads the ACL at the call: once the ACL is closed it throws 0xC0000037.
@@ -61,6 +65,7 @@ public:
 
     // Number of role slots of an ACL and the bytes of an entry's role bits (one bit a slot).
     static constexpr unsigned kSlots = 80;
+    // Bytes of an entry's role bits (one bit a slot).
     static constexpr unsigned kPrivilegeBytes = 10;
 
 private:
@@ -98,10 +103,15 @@ private:
 // not yet written into it.
 class WYAPI WYACLEntryBody : public WYBody {
 public:
+    // An empty body (entries come from their ACL).
     WYACLEntryBody();
+    // A copy of the other's name, level, flags and roles, in the same ACL.
     WYACLEntryBody(const WYACLEntryBody& other);
+    // Takes the other's name, level, flags and roles.
     WYACLEntryBody& operator=(const WYACLEntryBody& other);
+    // Frees the body's copy of the entry.
     ~WYACLEntryBody() override;
+    // WYCLASSID_WYACLENTRYBODY.
     WYCLASSID GetClassID() const override;
 
 private:
@@ -147,41 +157,75 @@ private:
 // status operations return 0xC000001E and the others throw it.
 class WYAPI WYACLEntry : public WYSmartPtr {
 public:
+    // A null handle; WYACL::CreateEntry, GetEntry and WYACLEntryArray give one a body.
     WYACLEntry();
+    // A handle to the other's entry (the body is shared).
     WYACLEntry(const WYACLEntry& other);
+    // Refers to the other's entry, letting go of its own.
     WYACLEntry& operator=(const WYACLEntry& other);
+    // Lets go of the body.
     ~WYACLEntry();
+    // WYCLASSID_WYACLENTRY.
     WYCLASSID GetClassID() const override;
 
+    // The entry's canonical name. Throws WYERR_ACL_NOT_OPEN once the ACL is closed.
     WYString GetName() const;
     // Renames the entry (the name is made canonical).
     unsigned long SetName(const WYString& name);
+    // The entry's access level (0 to 6). Throws WYERR_ACL_NOT_OPEN once the ACL is closed.
     WYACLLEVEL GetAccessLevel() const;
     // 0 to 6, else 0xC0000019; a failure to write the change is thrown.
     unsigned long SetAccessLevel(WYACLLEVEL level);
+    // What kind of name the entry is (person, server, group ...).
     WYACLUSERTYPE GetUserType() const;
+    // Sets the kind of name (0 to 5, else WYERR_INVALID_PARAMETER); WYERR_ACL_NOT_OPEN once the ACL
+    // is closed.
     unsigned long SetUserType(WYACLUSERTYPE type);
+    // 1 when the entry is a group (or a group of persons or servers), else 0.
     int IsGroup() const;
+    // 1 when the entry is a person (or a group of persons), else 0.
     int IsPerson() const;
+    // 1 when the entry is a server (or a group of servers), else 0.
     int IsServer() const;
 
+    // Privilege: 1 when the entry may create documents, else 0. Each getter reads the flag through
+    // the entry's ACL and throws WYERR_ACL_NOT_OPEN once it is closed.
     int GetCanCreateDocuments() const;
+    // Privilege: 1 when the entry may delete documents.
     int GetCanDeleteDocuments() const;
+    // Privilege: 1 when the entry may create personal agents.
     int GetCanCreatePersonalAgents() const;
+    // Privilege: 1 when the entry may create personal folders and views.
     int GetCanCreatePersonalFolders() const;
+    // Privilege: 1 when the entry may create shared folders and views.
     int GetCanCreateSharedFolders() const;
+    // Privilege: 1 when the entry may create scripts (Mivora Script) and agents that run them.
     int GetCanCreateMivoraScript() const;
+    // Privilege: 1 when the entry may read public documents.
     int GetCanReadPublicDocuments() const;
+    // Privilege: 1 when the entry may write public documents.
     int GetCanWritePublicDocuments() const;
+    // 1 when the entry is the ACL's administration server.
     int GetIsAdminServer() const;
+    // Grants (flag nonzero) or withdraws the privilege of creating documents. Each setter writes
+    // the change into the ACL's in-memory copy (Save stores it) and throws its failures
+    // (WYERR_ACL_NOT_OPEN once the ACL is closed).
     void SetCanCreateDocuments(int flag);
+    // Grants or withdraws the privilege of deleting documents.
     void SetCanDeleteDocuments(int flag);
+    // Grants or withdraws the privilege of creating personal agents.
     void SetCanCreatePersonalAgents(int flag);
+    // Grants or withdraws the privilege of creating personal folders and views.
     void SetCanCreatePersonalFolders(int flag);
+    // Grants or withdraws the privilege of creating shared folders and views.
     void SetCanCreateSharedFolders(int flag);
+    // Grants or withdraws the privilege of creating scripts.
     void SetCanCreateMivoraScript(int flag);
+    // Grants or withdraws the privilege of reading public documents.
     void SetCanReadPublicDocuments(int flag);
+    // Grants or withdraws the privilege of writing public documents.
     void SetCanWritePublicDocuments(int flag);
+    // Makes the entry the administration server (flag nonzero) or not.
     void SetIsAdminServer(int flag);
 
     // The roles the entry held when it was read from the ACL; 0xD00000FA when none.
@@ -189,7 +233,10 @@ public:
     // Test, grant and withdraw a role in the ACL (role names without brackets; a role the ACL
     // does not have is 0xC0000003).
     int IsRoleEnabled(const WYString& role) const;
+    // Grants the role (its name without brackets) to the entry; a role the ACL does not have:
+    // WYERR_NO_MATCH, an invalid name: WYERR_INVALID_ROLE.
     unsigned long EnableRole(const WYString& role);
+    // Withdraws the role from the entry; statuses as EnableRole.
     unsigned long DisableRole(const WYString& role);
 
 private:
@@ -209,10 +256,14 @@ private:
 // list.
 class WYAPI WYACLEntryArray : public WYPendrelClass {
 public:
+    // An empty list; WYACL::GetEntries fills one.
     WYACLEntryArray();
+    // Lets go of the entries.
     ~WYACLEntryArray() override;
+    // WYCLASSID_WYACLENTRYARRAY.
     WYCLASSID GetClassID() const override;
 
+    // The number of entries in the list.
     unsigned long GetCount() const { return Count; }
     // The index-th entry; an index at or past the count throws 0xC000001B.
     WYACLEntry operator[](unsigned long index) const;
@@ -242,39 +293,70 @@ private:
 // attached to a database at a time; closing the database closes it.
 class WYAPI WYACL : public WYPendrelClass {
 public:
+    // A closed ACL; WYDatabase::GetACL opens it.
     WYACL();
+    // Closes the ACL (Close) without saving it.
     ~WYACL() override;
+    // WYCLASSID_WYACL.
     WYCLASSID GetClassID() const override;
     // Discards the in-memory copy without saving it and lets go of the database; 0.
     unsigned long Close() override;
+    // True while the ACL is open (between WYDatabase::GetACL and Close or its database's close).
     bool IsOpen() const;
 
+    // Adds an entry of the name (made canonical) and access level (0 to 6, else
+    // WYERR_INVALID_PARAMETER) to the in-memory ACL; entry (may be null) receives it.
+    // WYERR_NULL_STRING for an empty name, WYERR_ACL_NOT_OPEN, the engine's status (a name already
+    // there).
     unsigned long CreateEntry(const WYString& name, WYACLLEVEL level, WYACLEntry* entry = nullptr);
+    // Adds an entry with the name and level of the source (an entry of any ACL); as above.
     unsigned long CreateEntry(const WYACLEntry& source, WYACLEntry* entry = nullptr);
     // The default entry cannot be deleted (0xD00000FE, never thrown).
     unsigned long DeleteEntry(const WYString& name);
+    // Deletes the entry from the in-memory ACL; the default entry cannot be deleted
+    // (WYWARN_DEFAULT_ENTRY, never thrown).
     unsigned long DeleteEntry(const WYACLEntry& entry);
+    // Deletes every entry but the default one.
     unsigned long DeleteAllEntries();
+    // Finds the entry of the name (canonical or abbreviated) into entry; none: WYERR_NO_MATCH.
+    // WYERR_NULL_POINTER, WYERR_NULL_STRING, WYERR_ACL_NOT_OPEN.
     unsigned long GetEntry(const WYString& name, WYACLEntry* entry);
+    // Every entry whose level is at least the minimum level, into entries, in the ACL's order.
     unsigned long GetEntries(WYACLEntryArray* entries, WYACLLEVEL minimumLevel = WYACLLEVEL_NOACCESS);
+    // The access level of the entry of the name. Throws WYERR_NULL_STRING, WYERR_ACL_NOT_OPEN and
+    // WYERR_NO_MATCH when there is no such entry.
     WYACLLEVEL GetAccessLevel(const WYString& name);
+    // Sets the access level (0 to 6, else WYERR_INVALID_PARAMETER) of the entry of the name;
+    // WYERR_NO_MATCH when there is none.
     unsigned long SetAccessLevel(const WYString& name, WYACLLEVEL level);
+    // The access level of the default entry. Throws WYERR_ACL_NOT_OPEN.
     WYACLLEVEL GetDefaultAccessLevel();
+    // Sets the access level (0 to 6) of the default entry.
     unsigned long SetDefaultAccessLevel(WYACLLEVEL level);
 
-    // Roles are named without brackets.
+    // Adds a role (its name without brackets) in the first free slot; no free slot:
+    // WYWARN_NO_ROLE_SLOT (never thrown). WYERR_NULL_STRING, WYERR_ACL_NOT_OPEN, WYERR_INVALID_ROLE
+    // for an invalid name.
     unsigned long CreateRole(const WYString& role);
+    // Removes the role; entries keep their bit for the slot. None of the name: WYERR_NO_MATCH.
     unsigned long DeleteRole(const WYString& role);
+    // Renames the role in place: every entry that held it holds the new name. None of the old name:
+    // WYERR_NO_MATCH; an empty name: WYERR_NULL_STRING.
     unsigned long RenameRole(const WYString& oldRole, const WYString& newRole);
+    // The role names of the ACL (without brackets), into roles.
     unsigned long GetRoles(WYACLRoleArray* roles);
     // The names of the entries that hold the role; 0xD00000FA when none does.
     unsigned long GetRoleMembers(const WYString& role, WYText* names);
 
+    // The name of the ACL's administration server; empty when none. Throws WYERR_ACL_NOT_OPEN.
     WYString GetAdminServer();
     // Without a name: no administration server.
     unsigned long SetAdminServer();
+    // Sets the administration server; an empty name: WYERR_NULL_STRING.
     unsigned long SetAdminServer(const WYString& server);
+    // 1 when the ACL asks for uniform access on every replica, else 0. Throws WYERR_ACL_NOT_OPEN.
     int GetUniformAccess();
+    // Asks for uniform access (flag nonzero) or not.
     unsigned long SetUniformAccess(int flag);
 
     // Writes the ACL into its database; the in-memory copy stays open for further changes.

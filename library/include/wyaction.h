@@ -33,8 +33,10 @@ enum WYACTIONTYPE {
 
 // ---- Scripts ---------------------------------------------------------------------------------------------
 
+// The body of a script: its source and object code (the library's; programs use WYMivoraScript).
 class WYAPI WYMivoraScriptBody : public WYBody {
 public:
+    // WYCLASSID_WYMIVORASCRIPTBODY.
     WYCLASSID GetClassID() const override;
 
     WYString Source;   // in the engine's character set; empty when there is none
@@ -45,29 +47,42 @@ public:
 // own first).
 class WYAPI WYMivoraScript : public WYSmartPtr {
 public:
+    // A null script; SetSource and SetObjectCode make one.
     WYMivoraScript();
+    // A handle to the other's script (shared until one of them changes it).
     WYMivoraScript(const WYMivoraScript& other);
+    // A script of the source text (engine text), without object code.
     explicit WYMivoraScript(const WYString& source);
     // Object code of length 0 throws 0xC000001A.
     WYMivoraScript(const char* code, unsigned long length);
+    // A script of the source text and the object code's length bytes (a length of 0 throws
+    // WYERR_OUT_OF_RANGE).
     WYMivoraScript(const WYString& source, const char* code, unsigned long length);
     // The source from sourceLength bytes (over 0xFFFE throws 0xC0000026), the object code as above.
     WYMivoraScript(const char* source, unsigned long sourceLength, const char* code, unsigned long codeLength);
+    // Lets go of the body.
     ~WYMivoraScript();
+    // Refers to the other's script (shared until changed).
     WYMivoraScript& operator=(const WYMivoraScript& other);
+    // WYCLASSID_WYMIVORASCRIPT.
     WYCLASSID GetClassID() const override;
 
     // The four readers throw 0xC000001E on a null handle.
     WYString GetSource() const;
+    // The bytes of the source text.
     unsigned long GetSourceCodeLength() const;
     // The body's own bytes (null when there is no object code); valid until the script changes.
     char* GetObjectCode() const;
+    // The bytes of the object code (0: none).
     unsigned long GetObjectCodeLength() const;
+    // 1 when the script has a source text, else 0 (0 for a null handle).
     int HasSource() const;
+    // 1 when the script has object code, else 0 (0 for a null handle).
     int HasObjectCode() const;
     // Copies object code from offset; past the end 0xC000001A, a short read 0xD000010C.
     unsigned long ReadObjectCode(unsigned long offset, char* buffer, unsigned long length) const;
 
+    // Sets the source text (a null handle gets a script of its own first); 0.
     unsigned long SetSource(const WYString& source);
     // A length of 0 throws 0xC000001A.
     unsigned long SetObjectCode(const char* code, unsigned long length);
@@ -87,6 +102,7 @@ private:
 
 // ---- Simple actions --------------------------------------------------------------------------------------
 
+// The kind of a simple action (wysimpleacts.h has a class for each typed kind).
 enum WYSIMPLEACTIONTYPE {
     WYSIMPLEACTIONTYPE_NONE = 0,
     WYSIMPLEACTIONTYPE_DATABASE = 1,
@@ -116,10 +132,13 @@ struct WYSimpleActionKind;
 // put their strings or code between the fixed part and the trailing bytes.
 class WYAPI WYSimpleActionBody : public WYBody {
 public:
+    // A body of the kind without a record (the library's; programs use WYSimpleAction and its
+    // kinds).
     explicit WYSimpleActionBody(WYSIMPLEACTIONTYPE type = WYSIMPLEACTIONTYPE_NONE);
     // A plain record read from its length bytes: 0xC0000019 (thrown) for a null record or a
     // signature of another kind, 0xC000009D for a record shorter than its fixed part.
     WYSimpleActionBody(unsigned short signature, const char* record, unsigned long length);
+    // WYCLASSID_WYSIMPLEACTIONBODY.
     WYCLASSID GetClassID() const override;
     // The record signature of a kind, -1 for none.
     static long GetSignature(WYSIMPLEACTIONTYPE type);
@@ -131,6 +150,7 @@ public:
     // The record's bytes past consumed (up to recordLength), taken from from, become the
     // trailing bytes; none when the record is no longer.
     unsigned long SetTrailingBytes(unsigned long recordLength, unsigned long consumed, const char* from);
+    // Takes the other's trailing bytes; 0.
     unsigned long CopyTrailingBytes(const WYSimpleActionBody& other);
 
     // The record's size with its pad byte.
@@ -140,14 +160,17 @@ public:
     // A new body of the same class holding a copy of this one (thrown failures).
     virtual WYSimpleActionBody* Clone() const;
 
-    WYSIMPLEACTIONTYPE Type = WYSIMPLEACTIONTYPE_NONE;
+    WYSIMPLEACTIONTYPE Type = WYSIMPLEACTIONTYPE_NONE;  // The action's kind.
     std::string Fixed;     // the fixed part in memory form; empty while the body has none
     std::string Trailing;  // bytes of a read record past what the kind understands
 
     // Fields of the fixed part by their memory-form offset.
     unsigned short Word(unsigned long offset) const;
+    // Sets the 16-bit field at that offset of the fixed part.
     void SetWord(unsigned long offset, unsigned short value);
+    // The 32-bit field at that offset of the fixed part.
     unsigned long Dword(unsigned long offset) const;
+    // Sets the 32-bit field at that offset of the fixed part.
     void SetDword(unsigned long offset, unsigned long value);
 
 protected:
@@ -163,14 +186,21 @@ protected:
     void NewFixed(unsigned short structure, unsigned long memoryLength);
 };
 
+// One simple action of a plain kind, and the base of the typed kinds (wysimpleacts.h). Copies share
+// the body.
 class WYAPI WYSimpleAction : public WYSmartPtr {
 public:
+    // A null action.
     WYSimpleAction();
+    // A handle to the other's action (the body is shared).
     WYSimpleAction(const WYSimpleAction& other);
     // A new action of a plain kind (0x88, 0x8A, 0x8B, 0x91); another kind throws 0xC0000019.
     explicit WYSimpleAction(WYSIMPLEACTIONTYPE type);
+    // Lets go of the body.
     ~WYSimpleAction();
+    // Refers to the other's action.
     WYSimpleAction& operator=(const WYSimpleAction& other);
+    // WYCLASSID_WYSIMPLEACTION.
     WYCLASSID GetClassID() const override;
     // Throws 0xC000001E on a null handle.
     WYSIMPLEACTIONTYPE GetSimpleActionType() const;
@@ -199,13 +229,18 @@ protected:
     WYSimpleActionBody* SetterBody(const WYSimpleActionKind& kind);
 };
 
+// The body of a list of simple actions: its header record and entries (the library's; programs use
+// WYSimpleActions).
 class WYAPI WYSimpleActionsBody : public WYBody {
 public:
+    // WYCLASSID_WYSIMPLEACTIONSBODY.
     WYCLASSID GetClassID() const override;
     // Reads action records (no header) from size bytes; a record past the end stops with
     // 0xD000010B, a signature that no kind takes with 0xC000009C (the actions read stay).
     unsigned long ParseRecords(const char* from, unsigned long size);
+    // The stored size: header and records, each rounded up to even.
     unsigned long GetSize() const;
+    // Writes the stored form at an even dest; next receives the position after it.
     unsigned long Update(char* dest, char** next) const;
     // The record signature of the first action's kind, -1 for an empty list.
     long GetFirstActionSignature() const;
@@ -214,20 +249,25 @@ public:
 
     // Held by value in a struct: the handle class is not destroyed through a pointer to it.
     struct Entry {
-        WYSimpleAction action;
+        WYSimpleAction action;  // The entry's action.
     };
     std::string Header;  // the header record as read or made
-    std::vector<Entry> Actions;
+    std::vector<Entry> Actions;  // The actions in their order.
 };
 
 // An ordered list of simple actions with its header record. Copies have a list of their own
 // that shares the action bodies.
 class WYAPI WYSimpleActions : public WYSmartPtr {
 public:
+    // A null list; Append makes one with a new header.
     WYSimpleActions();
+    // A list of its own that shares the other's action bodies.
     WYSimpleActions(const WYSimpleActions& other);
+    // Lets go of the list.
     ~WYSimpleActions();
+    // Takes a list of its own that shares the other's action bodies.
     WYSimpleActions& operator=(const WYSimpleActions& other);
+    // WYCLASSID_WYSIMPLEACTIONS.
     WYCLASSID GetClassID() const override;
 
     // Adds the action at the end (a null list gets a new header first); a null action gives
@@ -240,6 +280,7 @@ public:
     unsigned long Delete(unsigned long index, unsigned long count);
     // Throw 0xC000001E on a null list; operator[] past the end throws 0xC000001B.
     unsigned long GetCount() const;
+    // The action at the index (sharing its body).
     WYSimpleAction operator[](unsigned long index) const;
     // A stored list (header first, into a null list) or more action records (into a list).
     unsigned long ParseSimpleActions(const char* data, unsigned long length);

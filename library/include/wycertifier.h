@@ -11,28 +11,37 @@
 #include "wystring.h"
 #include "npendrel_types.h"
 
+// An opened certifier: WYPendrelSession::GetCertifier or CreateCertifier loads one into it. Plain
+// object, not copyable.
 class WYAPI WYCertifier : public WYPendrelClass {
 public:
+    // No certifier loaded.
     WYCertifier();
     ~WYCertifier() override;  // frees the certifier context
     WYCertifier(const WYCertifier&) = delete;
     WYCertifier& operator=(const WYCertifier&) = delete;
+    // WYCLASSID_WYCERTIFIER.
     WYCLASSID GetClassID() const override;
 
     // Without a loaded certifier these throw 0xC000001E.
     WYDatetime GetExpirationDate();  // the date given when the certifier was loaded
+    // The certifier's name.
     WYString GetName();
+    // The certifier's version.
     unsigned long GetVersion() const;
+    // 1 when the certifier is hierarchical, else 0.
     int IsHierarchical() const;
 
     // Each needs a loaded certifier (0xC000001E) and a path (0xC0000019); the engine's status.
     unsigned long CrossCertify(const WYString& path, const WYString& registrationServer,
                                const WYString& comment = WYString(""));
+    // Cross-certifies the ID file with this certifier; statuses as for a path.
     unsigned long CrossCertify(const WYIDFile& file, const WYString& registrationServer,
                                const WYString& comment = WYString(""));
     // Also 0xC0000019 for an expiration date without a date part.
     unsigned long Recertify(const WYString& path, const WYDatetime& expiration, const WYString& registrationServer,
                             const WYString& comment = WYString(""));
+    // Recertifies the ID file until the expiration date; statuses as for a path.
     unsigned long Recertify(const WYIDFile& file, const WYDatetime& expiration, const WYString& registrationServer,
                             const WYString& comment = WYString(""));
 
@@ -41,14 +50,20 @@ public:
     // name (RegisterUser): else 0xC0000019.
     unsigned long RegisterCertifier(const WYString& path, const WYRegistrationOptions& options,
                                     const WYString& certifierName);
+    // Registers a certifier below this one into the ID file; statuses as for a path.
     unsigned long RegisterCertifier(const WYIDFile& file, const WYRegistrationOptions& options,
                                     const WYString& certifierName);
+    // Registers a server of the name in the domain into a new ID file at the path (the options give
+    // the rest, wyregopts.h).
     unsigned long RegisterServer(const WYString& path, const WYRegistrationOptions& options, const WYString& name,
                                  const WYString& domain);
+    // The same into the ID file.
     unsigned long RegisterServer(const WYIDFile& file, const WYRegistrationOptions& options, const WYString& name,
                                  const WYString& domain);
+    // Registers a user of the names into a new ID file at the path (the options give the rest).
     unsigned long RegisterUser(const WYString& path, const WYRegistrationOptions& options, const WYString& lastName,
                                const WYString& firstName = WYString(""), const WYString& middleName = WYString(""));
+    // The same into the ID file.
     unsigned long RegisterUser(const WYIDFile& file, const WYRegistrationOptions& options, const WYString& lastName,
                                const WYString& firstName = WYString(""), const WYString& middleName = WYString(""));
 

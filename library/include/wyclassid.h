@@ -2,6 +2,7 @@
 #ifndef WYCLASSID_H
 #define WYCLASSID_H
 
+// The identifier of every library class, as GetClassID gives it; WYGetClassName gives its name.
 enum WYCLASSID {
     WYCLASSID_WYACL = 1,
     WYCLASSID_WYACLENTRY = 2,

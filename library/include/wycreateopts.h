@@ -19,28 +19,47 @@ enum WYLOCALENCRYPTION {
 // modification times, no encryption, no size limit.
 class WYAPI WYCreateDatabaseOptions : public WYPendrelClass {
 public:
+    // The default options (see the class).
     WYCreateDatabaseOptions();
+    // A copy of the other's options.
     WYCreateDatabaseOptions(const WYCreateDatabaseOptions& other);
+    // Takes the other's options.
     WYCreateDatabaseOptions& operator=(const WYCreateDatabaseOptions& other);
+    // Frees nothing of its own.
     ~WYCreateDatabaseOptions() override;
+    // WYCLASSID_WYCREATEDATABASEOPTIONS.
     WYCLASSID GetClassID() const override;
 
+    // 1 when the access control list is copied to the new database, else 0.
     int GetCopyACL() const;
+    // 1 when only the design is copied (no documents), else 0.
     int GetCopyDesignOnly() const;
+    // 1 when the new database gets a full-text index, else 0.
     int GetCreateFTIndex() const;
+    // 1 when the new database inherits its design from the template, else 0.
     int GetInheritDesign() const;
+    // 1 when an existing file of the name is overwritten, else 0.
     int GetOverwriteExistingFile() const;
+    // 1 when copied notes keep their modification times, else 0.
     int GetPreserveNoteModifiedTime() const;
+    // Copies the access control list (flag nonzero) or not.
     void SetCopyACL(int flag);
+    // Copies the design only (flag nonzero) or the documents as well.
     void SetCopyDesignOnly(int flag);
+    // Builds a full-text index for the new database (flag nonzero) or not.
     void SetCreateFTIndex(int flag);
+    // Inherits the design from the template (flag nonzero) or not.
     void SetInheritDesign(int flag);
+    // Overwrites an existing file of the name (flag nonzero) or not.
     void SetOverwriteExistingFile(int flag);
+    // Keeps the notes' modification times in the copy (flag nonzero) or not.
     void SetPreserveNoteModifiedTime(int flag);
 
+    // The local encryption of the new database.
     WYLOCALENCRYPTION GetLocalEncryption() const;
     // 0 to 3; any other value is 0xC0000019 and changes nothing.
     unsigned long SetLocalEncryption(WYLOCALENCRYPTION encryption);
+    // The size limit in megabytes (0: none).
     unsigned long GetSizeLimitInMB() const;
     // 0 (no limit) to 4096 megabytes; more is 0xC000001A and changes nothing.
     unsigned long SetSizeLimitInMB(unsigned long megabytes);

@@ -12,11 +12,14 @@
 // for an element when it is first asked for (not opened) and kept in the session's list.
 class WYAPI WYDatabaseArrayBody : public WYBody {
 public:
+    // Releases the elements' database bodies and the entries.
     ~WYDatabaseArrayBody() override;
     // Releases the elements' database bodies and the entries; always 0.
     unsigned long Close() override;
+    // WYCLASSID_WYDATABASEARRAYBODY.
     WYCLASSID GetClassID() const override;
 
+    // The number of databases found.
     unsigned long GetCount() const { return Count; }
     // The index-th database; every failure is thrown (0xC000001B past the end).
     WYDatabase GetDatabase(unsigned long index);
@@ -52,10 +55,15 @@ private:
 // The handle of a database list; copies share the list.
 class WYAPI WYDatabaseArray : public WYSmartPtr {
 public:
+    // A null list; WYPendrelSession::GetAddressBooks and GetDatabases fill one.
     WYDatabaseArray();
+    // A handle to the other's list (shared).
     WYDatabaseArray(const WYDatabaseArray& other);
+    // Refers to the other's list.
     WYDatabaseArray& operator=(const WYDatabaseArray& other);
+    // Lets go of the list.
     ~WYDatabaseArray();
+    // WYCLASSID_WYDATABASEARRAY.
     WYCLASSID GetClassID() const override;
 
     // 0 for a null array.

@@ -9,6 +9,7 @@
 #include "wystring.h"
 #include "wytext.h"
 
+// The name of the design flags item.
 #define WYDESFLAGS_ITEM_NAME "$Flags"
 // Library item type of text and text-list items.
 #define WYDESFLAGS_TEXT_TYPE 0x501UL
@@ -16,6 +17,7 @@
 #define WYDESFLAGS_MODIFIED 0x8000
 // Item flags and option of the write: a summary item that replaces an item of the name.
 #define WYDESFLAGS_ITEM_FLAGS 4
+// The write's option: an item of the name is replaced.
 #define WYDESFLAGS_REPLACE 0x20000UL
 
 // The letters, each with its word and bit (writer order: second, third, first, fourth word):
@@ -27,8 +29,11 @@
 //           "4" 0x800 (written back as "456789"; "5" to "9" alone are dropped)
 class WYAPI WYDesignFlags {
 public:
+    // No letters: the four words zero, no other letters.
     WYDesignFlags();
+    // Frees the other letters' text.
     ~WYDesignFlags();
+    // A copy of the other's words and letters.
     WYDesignFlags(const WYDesignFlags& other) = default;
     // Copies the words and the other letters, and marks the record modified.
     WYDesignFlags& operator=(const WYDesignFlags& other);
@@ -68,14 +73,17 @@ public:
 
     // Set (on nonzero) or clear bits of one word; each marks the record modified.
     void SetFirstWordFlag(unsigned short bits, int on);
+    // Sets (on nonzero) or clears bits of the second word.
     void SetSecondWordFlag(unsigned short bits, int on);
+    // Sets (on nonzero) or clears bits of the third word.
     void SetThirdWordFlag(unsigned short bits, int on);
+    // Sets (on nonzero) or clears bits of the fourth word.
     void SetFourthWordFlag(unsigned short bits, int on);
 
-    std::uint16_t FirstWord = 0;
-    std::uint16_t SecondWord = 0;
-    std::uint16_t ThirdWord = 0;
-    std::uint16_t FourthWord = 0;
+    std::uint16_t FirstWord = 0;  // The first word's letters (see the class).
+    std::uint16_t SecondWord = 0;  // The second word's letters.
+    std::uint16_t ThirdWord = 0;  // The third word's letters.
+    std::uint16_t FourthWord = 0;  // The fourth word's letters and the modified mark (WYDESFLAGS_MODIFIED).
     WYString OtherFlags;  // characters of "$Flags" that no bit stands for, in their order
 };
 

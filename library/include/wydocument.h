@@ -37,6 +37,7 @@ public:
     // 0xC000003D.
     WYDocumentBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror);
     // ---- New documents ----
+
     // A new, unsaved document (class 0x0001) in the open database. Only the document and
     // memo types are accepted (else an assertion); a memo gets the form "Memo" and an empty
     // rich-text "Body".
@@ -45,13 +46,22 @@ public:
     // invitation; else an assertion): its subject, form and addressees from doc, and its body.
     WYDocumentBody(WYDocumentBody* doc, WYDatabaseBody* db, unsigned long* wyerror, WYMAILMSGTYPE type);
     // ---- end of new documents ----
+
+    // Closes the document (its database too when the body opened it).
     ~WYDocumentBody() override;
+    // Closes the note record (a message body also its database when it opened it); status.
     unsigned long Close() override;
+    // WYCLASSID_WYDOCUMENTBODY.
     WYCLASSID GetClassID() const override;
+    // 1 when the body stays alive after its last close (messages, and documents whose database the
+    // body opened), else 0.
     int IsKeptOnClose() const override;
+    // Opens the note record (a kept document's body opens its database first).
     unsigned long Open(unsigned long flags) override;
+    // Saves the note record.
     unsigned long Save(unsigned short flags) override;
 
+    // The kind of message the body was made as.
     WYMAILMSGTYPE GetMailMessageType() const { return MailType; }
 
     // Sends the document: stamps "From" and "PostedDate" into it and writes a copy with
@@ -119,12 +129,20 @@ protected:
 // 0xC000003B when it has no body (returned by status operations, thrown by the others).
 class WYAPI WYDocument : public WYNote {
 public:
+    // A null handle; WYDatabase::CreateDocument, GetDocument and the document arrays bind one.
     WYDocument();
+    // A handle to the other's document (the body is shared).
     WYDocument(const WYDocument& other);
+    // A handle to the note's document with a full-text score; a note of another class throws
+    // WYERR_NOTE_TYPE.
     WYDocument(const WYNote& note, unsigned long score);
+    // Lets go of the body.
     ~WYDocument();
+    // Refers to the other's document.
     WYDocument& operator=(const WYDocument& other);
+    // Refers to the note's document; a note of another class throws WYERR_NOTE_TYPE.
     WYDocument& operator=(const WYNote& note);
+    // WYCLASSID_WYDOCUMENT.
     WYCLASSID GetClassID() const override;
     // Opens the body (a kept document's body opens its database first); a new body takes the
     // handle's close-database setting and score.
@@ -136,18 +154,25 @@ public:
     WYText GetCategories();
     // The form name (element 0 of "Form"), or the form itself; 0xD00000FA without "Form".
     unsigned long GetForm(WYString* name);
+    // Binds the form handle to the document's form, by the name in "Form" (not opened); 0xD00000FA
+    // without "Form", WYERR_NO_MATCH when the database has no such form.
     unsigned long GetForm(WYForm* form);
     // Writes "Form" (summary, replacing it); 0xC0000025 for an empty name or list.
     unsigned long SetForm(const WYString& name);
+    // Writes "Form" as the list of names (summary, replacing it); an empty list: WYERR_NULL_STRING.
     unsigned long SetForm(const WYText& names);
     // The direct responses, and every response below the document; 0xD00000FA for none.
     unsigned long GetResponses(WYDocumentArray* responses);
+    // Every response below the document, at any depth; 0xD00000FA for none.
     unsigned long GetAllResponses(WYDocumentArray* responses);
     // Number of direct responses (thrown failures).
     unsigned long GetResponseCount();
     // The parent document (not opened); 0xD00000FA when the document is no response.
     unsigned long GetParentDocument(WYDocument* parent);
+    // 1 when the document is a response ("$REF"), else 0. Throws WYERR_DATABASE_NOT_OPEN.
     int IsResponse();
+    // 1 when the document was abstracted (shortened for the database's size), else 0; throws its
+    // failures.
     int IsAbstracted();
     // Makes the document a response to parent (a document of the same database body).
     unsigned long MakeResponse(const WYDocument& parent);
@@ -155,6 +180,7 @@ public:
     unsigned long Send(int storeForm);
     // Writes the addressees into "SendTo" (a string is cut at commas), then sends.
     unsigned long SendTo(const WYString& recipients, int storeForm);
+    // Writes the list into "SendTo", then sends as Send.
     unsigned long SendTo(const WYText& recipients, int storeForm);
 
     // Composes a forward of this document into message: a new, open, unsaved message of the
@@ -172,6 +198,8 @@ public:
     // The document's "$Fonts" table (0xD00000FA without one), and a face entered into it (a
     // face id above 4: the style is rebound to the id the face has there).
     unsigned long GetFontTable(WYFontTable* table);
+    // Enters the style's face into the "$Fonts" table (a new table when there is none); a face id
+    // above 4 rebinds the style to the id the face has there.
     unsigned long RegisterFontFace(WYFontStyle* style);
 
     // The score a full-text search gave the document (0 otherwise); 0xC000001E (thrown) for
@@ -181,7 +209,9 @@ public:
     // The note classes a document handle holds (documents, mail messages, calendar entries
     // and plain notes with a document body); anything else throws 0xC000003D.
     void ValidateNoteType(unsigned short noteClass) override;
+    // Checks that the body is a document body; else throws WYERR_NOTE_TYPE.
     void ValidateNoteType(const WYNoteBody* body) override;
+    // Checks that the note's class is one a document handle holds; else throws WYERR_NOTE_TYPE.
     void ValidateNoteType(const WYNote& note) override;
 
 protected:

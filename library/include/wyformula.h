@@ -21,11 +21,14 @@ class WYNote;
 // Status operations return their errors and, in throw-all mode, throw them.
 class WYAPI WYFormulaBody : public WYBody {
 public:
+    // An empty body: no code, no text.
     WYFormulaBody();
+    // Frees the code and stops the evaluation context.
     ~WYFormulaBody() override;
 
     // Stops the evaluation context, frees the code and empties the text; returns 0.
     unsigned long Close() override;
+    // WYCLASSID_WYFORMULABODY.
     WYCLASSID GetClassID() const override;
 
     // Compiles text (as a column formula when columnName is given and not empty). On a syntax
@@ -47,8 +50,11 @@ public:
 
     // The code's address (null when the body holds no usable code), length and handle.
     char* GetCode() const { return Code; }
+    // The code's length in bytes.
     unsigned long GetCodeLength() const { return CodeLength; }
+    // The engine memory block of the code.
     MEMHANDLE GetCodeHandle() const { return CodeHandle; }
+    // The formula's text.
     const WYString& GetText() const { return Text; }
 
 private:
@@ -80,19 +86,27 @@ private:
 // code nor text. Constructors, operator=, GetCode and GetCodeLength throw their failures.
 class WYAPI WYFormula : public WYSmartPtr {
 public:
+    // A null handle.
     WYFormula();
+    // A handle to the other's object (the body is shared).
     WYFormula(const WYFormula& other);
     // Compiles the text; a null or empty text leaves the formula null.
     WYFormula(const WYString& text);
+    // Compiles the platform text; a compile error is thrown.
     WYFormula(const char* text);
     // Takes a copy of compiled code.
     WYFormula(const char* code, unsigned long length, int selection);
+    // Lets go of the body.
     ~WYFormula();
 
+    // Refers to the other's object, letting go of its own.
     WYFormula& operator=(const WYFormula& other);
+    // Compiles the text into a formula of its own; a compile error is thrown.
     WYFormula& operator=(const WYString& text);
+    // Compiles the platform text into a formula of its own; a compile error is thrown.
     WYFormula& operator=(const char* text);
 
+    // WYCLASSID_WYFORMULA.
     WYCLASSID GetClassID() const override;
 
     // Compiles text; an empty text makes the formula null. A failure makes the formula null
@@ -103,13 +117,19 @@ public:
     unsigned long SetCode(const char* code, unsigned long length, int selection);
     // Evaluates without a note record, or on an open one. 0xC000001E for a null formula.
     unsigned long Evaluate(WYItem* result) const;
+    // Evaluates the formula on the open note record into result (a text, number or date/time value
+    // of no note record, or no value); flags (may be null) receives WYFORMULAFLAG_ bits.
+    // WYERR_OBJECT_NOT_INITIALIZED for a null formula; a closed note: WYERR_NOTE_NOT_OPEN; the
+    // engine's status.
     unsigned long Evaluate(WYItem* result, const WYNote& note, unsigned short* flags) const;
     // The code and its length; 0xC000001E (thrown) for a null formula.
     char* GetCode() const;
+    // The code's length in bytes; throws WYERR_OBJECT_NOT_INITIALIZED for a null formula.
     unsigned long GetCodeLength() const;
     // The text; empty for a null formula.
     WYString GetText() const;
 
+    // The body, for the library's own families; null for a null formula.
     WYFormulaBody* GetFormulaBody() const { return static_cast<WYFormulaBody*>(Body); }
 
 private:

@@ -14,10 +14,12 @@ class WYNoteBody;
 // same object as the body whose reference the registration holds.
 class WYAPI WYNoteBodyRef : public WYPendrelClass {
 public:
+    // A registration of the note body, holding the same object as a body.
     WYNoteBodyRef(WYNoteBody* note, WYBody* body) : Note(note), Body(body) {}
+    // 0: registrations have no class identifier.
     WYCLASSID GetClassID() const override { return static_cast<WYCLASSID>(0); }
-    WYNoteBody* Note;
-    WYBody* Body;
+    WYNoteBody* Note;  // The note body registered.
+    WYBody* Body;  // The same object as the body whose reference the registration holds.
 };
 
 // An engine ID table owned by the object. Lookups by position walk the table's runs in the
@@ -34,19 +36,24 @@ public:
     explicit WYIDTable(DHANDLE table);
     // No table yet (for result sets that build theirs on demand); not read.
     WYIDTable();
+    // Closes the table (Close).
     ~WYIDTable() override;
 
     // Destroys the engine table and releases every registration; 0xD00000FC the second time.
     // A failure of the engine is the result, the table is closed all the same.
     unsigned long Close() override;
+    // WYCLASSID_WYIDTABLE.
     WYCLASSID GetClassID() const override;
 
     // Closed table: the status operations return 0xC000001E and the others throw it.
     virtual unsigned long InsertTable(DHANDLE other);
+    // Adds the note ID (not 0) to the table; WYERR_INVALID_PARAMETER for one above 32 bits.
     virtual unsigned long Insert(unsigned long noteID);
     // Registers an open note body under the note ID it read when it opened, and takes one
     // reference on it.
     virtual unsigned long AddNoteBody(WYNoteBody* note);
+    // 1 when the note ID is in the table, else 0; a closed table throws
+    // WYERR_OBJECT_NOT_INITIALIZED.
     virtual int IsPresent(unsigned long noteID);
     // The engine table (the object keeps it); its memory is unlocked for the caller's calls.
     // After changing the table through it, call Refresh.
@@ -57,8 +64,11 @@ public:
     virtual unsigned long GetNoteID(unsigned long index);
     // The number of IDs as of the last reading of the table.
     virtual unsigned long GetCount();
+    // Removes the IDs of the other engine table from this one.
     virtual unsigned long DeleteTable(DHANDLE other);
+    // Removes the note ID from the table.
     virtual unsigned long Delete(unsigned long noteID);
+    // Removes every ID.
     virtual unsigned long DeleteAll();
     // Drops the registration of the body and its reference (the body is deleted when that was
     // the last); 0xD00000FA when the body is not registered.
@@ -66,6 +76,7 @@ public:
 
     // Reads the table again and sets the cursor to index 0.
     void Refresh();
+    // Locks the table's memory for reading (positional lookups need it).
     void LockTable();
     // The engine's status of the unlock (0 when nothing was locked).
     unsigned long UnlockTable();

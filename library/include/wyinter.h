@@ -40,18 +40,21 @@ enum WYDATEFORMAT : int {
     WYDATEFORMAT_MONTHYEAR = 3   // month and year
 };
 
+// How times are written.
 enum WYTIMEFORMAT : int {
     WYTIMEFORMAT_HMS = 0,   // hours, minutes, seconds
     WYTIMEFORMAT_HM = 1,    // hours and minutes
     WYTIMEFORMAT_HMSH = 2   // hours, minutes, seconds, hundredths
 };
 
+// When the time zone is written.
 enum WYTIMEZONEDISPLAY : int {
     WYTIMEZONEDISPLAY_NEVER = 0,
     WYTIMEZONEDISPLAY_ALWAYS = 1,
     WYTIMEZONEDISPLAY_SOMETIMES = 2
 };
 
+// Whether a date, a time or both are written.
 enum WYDATETIMEDISPLAY : int {
     WYDATETIMEDISPLAY_DATE = 0,
     WYDATETIMEDISPLAY_TIME = 1,
@@ -64,10 +67,15 @@ enum WYDATETIMEDISPLAY : int {
 // but GetUseMetricMeasurements. Changes stay in the copy.
 class WYAPI WYInternational : public WYPendrelClass {
 public:
+    // An object no session made: every operation but GetUseMetricMeasurements refuses it.
     WYInternational();
+    // A copy of the other's settings.
     WYInternational(const WYInternational& other);
+    // Frees nothing of its own.
     ~WYInternational() override;
+    // Takes the other's settings.
     WYInternational& operator=(const WYInternational& other);
+    // WYCLASSID_WYINTERNATIONAL.
     WYCLASSID GetClassID() const override;
 
     // The record inside the object; throws 0xC000001E on an object no session made.
@@ -77,48 +85,78 @@ public:
 
     // Getters throw 0xC000001E on an object no session made.
     WYString GetAMString() const;
+    // The text after a time in the afternoon.
     WYString GetPMString() const;
+    // The currency symbol.
     WYString GetCurrencySymbol() const;
+    // The thousands separator.
     WYString GetThousandSeparator() const;
+    // The decimal separator.
     WYString GetDecimalSeparator() const;
+    // The separator of a date's parts.
     WYString GetDateSeparator() const;
+    // The separator of a time's parts.
     WYString GetTimeSeparator() const;
+    // The word for yesterday.
     WYString GetYesterdayString() const;
+    // The word for today.
     WYString GetTodayString() const;
+    // The word for tomorrow.
     WYString GetTomorrowString() const;
+    // The digits after the decimal separator in currency.
     unsigned long GetCurrencyDigits() const;
+    // 1 when the currency symbol follows the number, else 0.
     int GetCurrencySymbolSuffix() const;
+    // 1 when a space separates the currency symbol and the number, else 0.
     int GetCurrencySpace() const;
+    // 1 when hours below 10 get a leading zero, else 0.
     int GetLeadingZero() const;
+    // 1 for the 24-hour clock, else 0.
     int Get24HourFormat() const;
+    // 1 when daylight saving time is observed, else 0.
     int GetDSTObserved() const;
     // The first of the bits 0x20, 0x40, 0x80 that is set; 0x20 when none is.
     WYDATEORDER GetDateOrder() const;
+    // The time zone of the settings.
     WYTIMEZONE GetTimeZone() const;
 
     // Text setters: the text (in engine bytes) must be shorter than its field: at most 4
     // bytes for the separators, AM, PM and currency texts, at most 31 for the day words;
     // 0xC000001A otherwise, 0xC0000017 for a null string. Status words.
     unsigned long SetAMString(const WYString& text);
+    // Sets the text after a time in the afternoon.
     unsigned long SetPMString(const WYString& text);
+    // Sets the currency symbol.
     unsigned long SetCurrencySymbol(const WYString& text);
+    // Sets the thousands separator.
     unsigned long SetThousandSeparator(const WYString& text);
+    // Sets the decimal separator.
     unsigned long SetDecimalSeparator(const WYString& text);
+    // Sets the separator of a date's parts.
     unsigned long SetDateSeparator(const WYString& text);
+    // Sets the separator of a time's parts.
     unsigned long SetTimeSeparator(const WYString& text);
+    // Sets the word for yesterday.
     unsigned long SetYesterdayString(const WYString& text);
+    // Sets the word for today.
     unsigned long SetTodayString(const WYString& text);
+    // Sets the word for tomorrow.
     unsigned long SetTomorrowString(const WYString& text);
     // 0 to 15; 0xC000001A otherwise.
     unsigned long SetCurrencyDigits(unsigned long digits);
     // Clears the three date-order bits and sets the given ones.
     unsigned long SetDateOrder(WYDATEORDER order);
+    // Sets the time zone (any engine zone number); 0.
     unsigned long SetTimeZone(WYTIMEZONE zone);
     // Flag setters: nonzero sets, 0 clears; they throw 0xC000001E on an object no session made.
     void SetCurrencySymbolSuffix(int on);
+    // Puts a space between the currency symbol and the number (on nonzero) or not.
     void SetCurrencySpace(int on);
+    // Gives hours below 10 a leading zero (on nonzero) or not.
     void SetLeadingZero(int on);
+    // Uses the 24-hour clock (on nonzero) or the 12-hour clock.
     void Set24HourFormat(int on);
+    // Observes daylight saving time (on nonzero) or not.
     void SetDSTObserved(int on);
 
 private:
@@ -137,22 +175,36 @@ class WYAPI WYDatetimeFormat : public WYPendrelClass {
 public:
     // Date format 0, time format 0, zone display 0, date/time display 2.
     WYDatetimeFormat();
+    // The format of the engine's record.
     WYDatetimeFormat(const TFMT& format);
+    // A copy of the other's format.
     WYDatetimeFormat(const WYDatetimeFormat& other);
+    // Frees nothing of its own.
     ~WYDatetimeFormat() override;
+    // Takes the other's format.
     WYDatetimeFormat& operator=(const WYDatetimeFormat& other);
+    // Takes the engine's record.
     WYDatetimeFormat& operator=(const TFMT& format);
+    // WYCLASSID_WYDATETIMEFORMAT.
     WYCLASSID GetClassID() const override;
 
+    // How dates are written.
     WYDATEFORMAT GetDateFormat() const;
+    // How times are written.
     WYTIMEFORMAT GetTimeFormat() const;
+    // When the zone is written.
     WYTIMEZONEDISPLAY GetTimeZoneDisplay() const;
+    // Whether a date, a time or both are written.
     WYDATETIMEDISPLAY GetDatetimeDisplay() const;
     // Each stores the low byte of the value and returns 0.
     unsigned long SetDateFormat(WYDATEFORMAT format);
+    // Sets how times are written (the low byte stored); 0.
     unsigned long SetTimeFormat(WYTIMEFORMAT format);
+    // Sets when the zone is written; 0.
     unsigned long SetTimeZoneDisplay(WYTIMEZONEDISPLAY display);
+    // Sets whether a date, a time or both are written; 0.
     unsigned long SetDatetimeDisplay(WYDATETIMEDISPLAY display);
+    // The record inside the object.
     TFMT* GetTFMT() { return &Record; }
 
 private:

@@ -15,9 +15,12 @@
 // the block itself. Status operations return their errors and, in throw-all mode, throw them.
 class WYAPI WYMemoryBlock {
 public:
+    // The bytes a block holds inline.
     static constexpr unsigned long kInlineSize = 24;
 
+    // An empty block.
     WYMemoryBlock();
+    // Frees what the block allocated (Clear).
     virtual ~WYMemoryBlock();
     WYMemoryBlock(const WYMemoryBlock&) = delete;
     WYMemoryBlock& operator=(const WYMemoryBlock&) = delete;
@@ -28,25 +31,37 @@ public:
     unsigned long Allocate(unsigned long size, int force);
     // Frees what the block allocated (an attached block only forgets the outside memory).
     unsigned long Free();
+    // 1 when the block holds nothing, else 0.
     int IsEmpty() const { return Handle == 0 && Size == 0; }
+    // 1 while a lock is open, else 0.
     int IsLocked() const { return Locked != 0; }
+    // 1 when the bytes are held inline, else 0.
     int IsInline() const;
+    // 1 when the block allocated its memory itself (and frees it), else 0.
     int IsAllocatedByThisClass() const { return AllocatedByThisClass != 0; }
     // Hands the engine memory the block allocated to a new owner (a note record that took it as
     // an item value): the block then only refers to it and never frees it.
     void Disown() { AllocatedByThisClass = 0; }
+    // The number of bytes.
     unsigned long GetSize() const { return Size; }
+    // The engine memory block (0 for an inline block).
     MEMHANDLE GetHandle() const { return Handle; }
+    // The bytes' offset within the engine memory block.
     unsigned long GetOffset() const { return Offset; }
     // The address of byte offset; the block stays locked until Unlock.
     void* Lock(unsigned long offset);
+    // Closes the open lock.
     void Unlock();
     // The engine block identifier (handle and 16-bit offset) of a block in engine memory.
     unsigned long GetBlockID(BLOCKID* blockid) const;
+    // Copies count bytes from offset into the buffer: a count of 0 or a null buffer
+    // WYERR_INVALID_PARAMETER, a range past the end WYERR_RT_INVALID.
     unsigned long Read(unsigned long count, void* buffer, unsigned long offset) const;
+    // Copies count bytes from the buffer to offset; a range past the end: WYERR_RT_INVALID.
     unsigned long Write(unsigned long count, const void* buffer, unsigned long offset);
     // One stored structure of the type at offset, converted to or from memory form.
     unsigned long ReadODS(unsigned short type, void* destination, unsigned long offset) const;
+    // Writes the memory form of one structure of the type at offset in stored form; status.
     unsigned long WriteODS(unsigned short type, const void* source, unsigned long offset);
     // Reduces the size to newSize (force keeps it in engine memory).
     unsigned long Shrink(unsigned long newSize, int force);
@@ -80,6 +95,7 @@ private:
 
 // One 32-bit and one 16-bit value read in stored form at p.
 WYAPI unsigned long WYReadODSDword(const void* p);
+// The 16-bit value in stored form at p.
 WYAPI unsigned short WYReadODSWord(const void* p);
 // The signature and length of the rich-text record at record: a first word with high byte
 // 0x00 has a 32-bit length after it (6-byte header), 0xFF a 16-bit length (4 bytes), any other

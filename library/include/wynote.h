@@ -28,6 +28,7 @@ class WYOLEObject;
 class WYOLEObjectArray;
 class WYOLEObjectBody;
 struct WYOLEGUID;
+// The display format of an OLE object (a clipboard format word), as wyoleobj.h declares it.
 typedef unsigned short WYOLECLIPBOARDFORMAT;
 class WYSharedField;
 class WYSubform;
@@ -43,32 +44,44 @@ class WYVFNavigator;
 // The body of an open note record. It owns the engine note handle, caches the header, keeps
 // one item body per item of the note record and the bodies of the item arrays handed out for
 // it, and lives in its database body's object list. Constructors report their result through
-// wyerror; the creator deletes a body whose status is not 0.
+// wyerror; the creator deletes a body whose status is not 0. Programs use it through WYNote
+// and its derived handles; its members not named there serve the library. Operations on a
+// closed note record give WYERR_NOTE_NOT_OPEN (0xC000003B), thrown by those that give a
+// value.
 class WYAPI WYNoteBody : public WYBody {
 public:
     // A new note record of the class in the open database.
     WYNoteBody(WYDatabaseBody* db, unsigned short noteClass, unsigned long* wyerror);
     // A body over an engine note that the caller has opened; the body takes it over.
     WYNoteBody(NOTEHANDLE hnote, WYDatabaseBody* db, unsigned long* wyerror);
+    // Closes the note record (changes not saved are lost) and leaves the database's object list.
     ~WYNoteBody() override;
 
     // Releases the item bodies and closes the engine note; 0xD00000FC when not open.
     unsigned long Close() override;
-    WYCLASSID GetClassID() const override;
+    WYCLASSID GetClassID() const override;  // WYCLASSID_WYNOTEBODY.
     // A handle let go of the body, or (ItemHandleReleased) of one of its item bodies once its
     // own handles let it go: when no handle can reach the note record any more, its only
     // references being those of its own item bodies, it closes, which lets them go and itself
     // with them.
+    // @{
     void HandleReleased() override;
     void ItemHandleReleased();
+    // @}
     // The design name's alias and name from "$TITLE" (thrown failures).
     virtual WYString GetAlias();
     // True for bodies that their handle keeps when the note record closes.
     virtual int IsKeptOnClose() const { return 0; }
+    // The design name of a design note (the first part of "$TITLE"); empty for a document. Failures
+    // are thrown.
     virtual WYString GetName();
+    // TRUE when the note record or one of its items has changed since it was opened or saved.
     virtual int IsModified();
     // Reopens the note record by its note ID; 0xD00000FD when it is open.
     virtual unsigned long Open(unsigned long flags);
+    // Writes the item bodies' changes into the note record and stores it in the database; flags are
+    // the engine's update flags. WYERR_NOTE_NOT_OPEN, else the engine's status. A signed note
+    // record is signed again.
     virtual unsigned long Save(unsigned short flags);
     // Before a copy is made of the open note record: writes what the body holds beyond its
     // items (a design kept in memory) and the item bodies' pending changes into the engine note,
@@ -82,6 +95,7 @@ public:
         return 0;
     }
 
+    // TRUE while the body holds an engine note.
     int IsOpen() const { return NoteHandle != NULLHANDLE; }
     // Called by a handle about to let go of the body (handlesLeaving 1), or once a handle has
     // let go of it (0): when no other handle holds a design note's body (only its own item
@@ -90,17 +104,23 @@ public:
     void CloseIfLastHandle(std::uint32_t handlesLeaving = 1);
     // The engine note handle; 0xC000003B (thrown) when closed.
     NOTEHANDLE GetNoteHandle() const;
+    // The flags the note record was opened with; throws WYERR_NOTE_NOT_OPEN when closed.
     unsigned long GetOpenFlags() const;
+    // The note ID (0 for a note record never saved).
     NOTEID GetNoteID() const { return NoteID; }
     // The class, whole for 0x8008 and 0x8004, else without bit 0x8000.
     unsigned short GetNoteType() const;
+    // The originator ID (its first 16 bytes are the universal ID); valid while the body lives.
     const ORIGINATORID* GetOriginatorID() const { return &OID; }
+    // The last-modified time as last read from the engine; valid while the body lives.
     const TIMEDATE* GetLastModifiedTimedate() const { return &LastModified; }
+    // The body of the note record's database.
     WYDatabaseBody* GetDatabaseBody() const { return Database.GetDatabaseBody(); }
     // Writes the class into the open note record.
     void SetNoteClass(unsigned short noteClass);
     // Set by the database body on a view or folder it has just created.
     void SetDeleteAtClose(int on) { DeleteAtClose = on ? 1 : 0; }
+    // TRUE when the note record is deleted from its database at its close unless saved before.
     int GetDeleteAtClose() const { return DeleteAtClose; }
     // Flushes the items and gives the engine note to the caller; the body ends up empty.
     void HandOverNoteHandle();
@@ -118,26 +138,40 @@ public:
 
     // ---- Properties, encryption and signatures ------------------------------------------
     // Each needs the note record open (0xC000003B, thrown by those that give a value).
+
     // The first name of "$UpdatedBy", else of "From"; empty when there is none.
     WYString GetAuthor();
     // Creation time (bytes 8-15 of the universal ID), last access and first save in the file.
+    // @{
     WYDatetime GetCreated();
     WYDatetime GetLastAccessed();
     WYDatetime GetAddedToFile();
-    // The bytes of every value (type words not counted) and of every attached object.
+    // @}
+    // The bytes of every value (type words not counted) and of every attached object;
+    // WYERR_NOTE_SIZE (0xC000003E) thrown when an object's size cannot be had.
     unsigned long GetSize();
-    // Names that the signature check gives.
+    // The name that signed the note record, and the name that certified the signer, as the
+    // signature check gives them; the check's failure is thrown (an unsigned note record).
+    // @{
     WYString GetSigner();
     WYString GetVerifier();
+    // @}
+    // The note record's privileges word (header member 5).
     unsigned short GetNotePrivileges();
+    // TRUE when the note record is encrypted.
     int IsEncrypted();
     // Decrypts the note record in memory with a key of the user's ID; status.
     unsigned long Decrypt();
-    // Replaces the note record in memory with an encrypted copy (option 0 or 1); status.
+    // Replaces the note record in memory with an encrypted copy (option 0 or 1, else
+    // WYERR_INVALID_PARAMETER); the copy replaces the stored one at the next save. Status.
     unsigned long Encrypt(WYENCRYPTOPTION option);
-    // Writes the key names into "SecretEncryptionKeys", then encrypts for them; status.
+    // Writes the key names into "SecretEncryptionKeys", then encrypts for them; an empty key
+    // (or first key) gives WYERR_NULL_STRING, an empty list WYERR_UNINITIALIZED_ARGUMENT.
+    // Status.
+    // @{
     unsigned long Encrypt(const WYString& key);
     unsigned long Encrypt(const WYText& keys);
+    // @}
     // Removes the signature in memory; status.
     unsigned long Unsign();
     // The key of a decrypted note record (null otherwise); valid until the body closes.
@@ -146,6 +180,12 @@ public:
     // ---- Attachments ("$FILE" items) --------------------------------------------------------
     // Each needs the note record open (0xC000003B; thrown by HasAttachment(s)). Names are keyed
     // by their file-name part (after the last backslash, slash or colon).
+
+    // Attaches the file at path under name (empty: the file's name), compressed when compress
+    // is nonzero, marked as shown in rich text when inRichText is; result (may be null) is
+    // bound to it. WYERR_NULL_STRING for an empty path, WYERR_ITEM_EXISTS (0xC0000041) for a
+    // name the note record already has, WYERR_INVALID_PARAMETER for a name of no file-name
+    // part.
     unsigned long CreateAttachment(const WYString& path, int inRichText, const WYString& name, int compress,
                                    WYAttachment* result);
     // A copy of another attachment, under its own name or a new one.
@@ -153,6 +193,8 @@ public:
     // An attachment of an existing database object.
     unsigned long CreateAttachment(const WYString& name, const WYStorageElement& element, unsigned short hostType,
                                    int inRichText, int readOnly, int isPrivate, WYItem* result);
+    // Attaches the file at path under name (empty: the file's name) as an attachment that rich
+    // text shows; statuses as CreateAttachment.
     unsigned long CreateRTAttachment(const WYString& path, const WYString& name, WYItem* result);
     // An applet's file attached in place of the note record's attachment of that name, which
     // goes (with the objects that show it in rich text) only once the new file is in: a file
@@ -162,14 +204,30 @@ public:
     unsigned long AllocateAttachment(const WYString& path, unsigned long size, unsigned short hostType, WYItem* result,
                                      const WYString& name, int inRichText, int readOnly, int isPrivate,
                                      unsigned short objectClass, unsigned short privileges);
+    // Appends a "$FILE" item for the database object of the ID and size under name;
+    // WYERR_ITEM_EXISTS for a name the note record already has. Status.
     unsigned long AttachObject(const WYString& name, unsigned long objectID, unsigned long size,
                                unsigned short hostType, int inRichText, int readOnly, int isPrivate, WYItem* result);
+    // Binds result to the attachment of the name: WYERR_NO_MATCH (0xC0000003) when there is
+    // none, WYERR_NULL_STRING for an empty name, WYERR_NULL_POINTER for a null result.
     unsigned long GetAttachment(const WYString& name, WYItem* result);
+    // Binds the array to the note record's attachments; WYWARN_NOT_FOUND (0xD00000FA) and an
+    // empty array when there are none, WYERR_NULL_POINTER for a null array.
     unsigned long GetAttachments(WYItemArray* array);
+    // TRUE when the note record has an attachment of the name; throws WYERR_NULL_STRING for an
+    // empty name.
     int HasAttachment(const WYString& name);
+    // TRUE when the note record has an attachment.
     int HasAttachments();
+    // Deletes the attachment of the name, or the one given, with its object; with richText
+    // the attachment hotspots of that name go from the rich-text items too. WYERR_NO_MATCH
+    // when there is none; for a handle: WYERR_NULL_POINTER, WYERR_UNINITIALIZED_ARGUMENT for a
+    // null one, WYERR_INVALID_PARAMETER for one that is no WYAttachment.
+    // @{
     unsigned long DeleteAttachment(const WYString& name, int richText);
     unsigned long DeleteAttachment(WYAttachment* attachment, int richText);
+    // @}
+    // The body of the attachment of the name (its file-name part), or null.
     WYAttachmentBody* FindAttachmentBody(const WYString& name) const;
     // Attaches a disk file with the engine's encoding word; status.
     unsigned long AttachFile(const WYString& path, const WYString& name, unsigned short encoding, WYItem* result);
@@ -179,56 +237,110 @@ public:
     // ---- OLE objects ("$OLEOBJINFO" items with their storage) --------------------------------
     // Each needs the note record open (0xC000003B; thrown by HasOLEObject(s)). Storage names
     // are compared whole. An empty storage name leaves the naming to the engine.
+
+    // Makes an OLE object of the file at path: its storage attachment under storageName, the
+    // class identifier, clipboard format, rich-text item name (fieldName, empty for none) and
+    // user type; result (may be null) is bound to it. WYERR_NULL_STRING for an empty path,
+    // WYERR_ITEM_EXISTS for a storage name in use, else the engine's status.
     unsigned long CreateOLEObject(const WYString& path, const WYOLEGUID& classID, WYOLECLIPBOARDFORMAT format,
                                   const WYString& fieldName, const WYString& userType, const WYString& storageName,
                                   WYItem* result);
+    // Copies an OLE object of another note record, with its storage, into this one under the
+    // storage name and field name; a failure leaves this note record as it was.
+    // WYERR_ITEM_EXISTS for an empty storage name or one in use, WYERR_UNINITIALIZED_ARGUMENT
+    // for a null source, WYERR_OLE_COPY (0xC00000E8) when the storage cannot be copied.
     unsigned long CopyOLEObject(const WYOLEObject& source, const WYString& fieldName, const WYString& storageName,
                                 WYOLEObject* result);
+    // Binds result to the OLE object of the storage name: WYERR_NO_MATCH when there is none,
+    // WYERR_NULL_STRING for an empty name, WYERR_NULL_POINTER for a null result.
     unsigned long GetOLEObject(const WYString& name, WYItem* result);
+    // Binds the array to the note record's OLE objects; WYWARN_NOT_FOUND and an empty array
+    // when there are none, WYERR_NULL_POINTER for a null array.
     unsigned long GetOLEObjects(WYItemArray* array);
+    // TRUE when the note record has an OLE object of the storage name; throws
+    // WYERR_NULL_STRING for an empty name.
     int HasOLEObject(const WYString& name);
+    // TRUE when the note record has an OLE object.
     int HasOLEObjects();
+    // Deletes the OLE object of the storage name, or the one given, with its storage; with
+    // richText the objects showing it go from the rich-text items too. WYERR_NO_MATCH when
+    // there is none; for a handle: WYERR_NULL_POINTER, WYERR_UNINITIALIZED_ARGUMENT for a null
+    // one, WYERR_INVALID_PARAMETER for one that is no WYOLEObject.
+    // @{
     unsigned long DeleteOLEObject(const WYString& name, int richText);
     unsigned long DeleteOLEObject(WYOLEObject* object, int richText);
+    // @}
+    // The body of the OLE object of the storage name, or null.
     WYOLEObjectBody* FindOLEObjectBody(const WYString& name) const;
 
     // ---- Items of the note record -------------------------------------------------------
+    // What WYNote's members of the same names do (the statuses are given there).
+
+    // Creates an empty item of the kind of item's class (text, numbers, date/times, rich text,
+    // note links, font table, actions) and binds item to it.
     unsigned long CreateItem(const WYString& name, WYItem* item, unsigned short flags, WYITEMOPTION option);
+    // Creates an item of the engine type from length bytes of value after the type word.
     unsigned long CreateItem(const WYString& name, unsigned long type, const void* value, unsigned long length,
                              unsigned short flags, WYITEMOPTION option, WYItem* result);
+    // Copies an item of a note record under its own name and flags, or under the name and
+    // flags given.
+    // @{
     unsigned long CreateItem(const WYItem& item, WYITEMOPTION option, WYItem* result);
     unsigned long CreateItem(const WYString& name, const WYItem& item, unsigned short flags, WYITEMOPTION option,
                              WYItem* result);
+    // @}
+    // Binds item to the first item of the name (WYNote::GetItem).
     unsigned long GetItem(const WYString& name, WYItem* item);
+    // TRUE when the note record has an item of the name.
     int HasItem(const WYString& name);
+    // The library item type of the item of the name; 0x80000000 when there is none.
     unsigned long GetItemType(const WYString& name);
+    // The number of items.
     unsigned long GetItemCount();
+    // Binds the array to the items of the library item type (WYNote::GetItems).
     unsigned long GetItems(WYItemArray* array, unsigned long type);
     // Binds the array to a new snapshot of the item bodies of the library item type, or (a
     // nonzero bodyClass) of the body class; status of the snapshot.
     unsigned long ListItems(WYItemArray* array, unsigned long type, WYCLASSID bodyClass);
+    // Deletes every item of the name (WYNote::DeleteItem).
     unsigned long DeleteItem(const WYString& name) { return DeleteItem(name, 0); }
     // With acceptMissing, a name no item has is not an error.
     unsigned long DeleteItem(const WYString& name, int acceptMissing);
+    // Deletes the item the handle is bound to (WYNote::DeleteItem).
     unsigned long DeleteItem(WYItem* item);
+    // Deletes every item of the note record.
     unsigned long DeleteAllItems();
+    // Renames the item of the name, or the item given (WYNote::RenameItem).
+    // @{
     unsigned long RenameItem(const WYString& oldName, const WYString& newName);
     unsigned long RenameItem(WYItem& item, const WYString& newName);
+    // @}
+    // TRUE when the note record has a note-link list or a rich text holding a link.
     int HasLinks();
 
-    // Services of the item machinery.
+    // Services of the item machinery (library use).
+
+    // The first listed body of the item of the name (length bytes), or null.
     WYItemBody* FindItemBody(const char* name, WORD length) const;
+    // The first listed body of a note-link list item (type 7), or null.
     WYItemBody* FindNoteLinkItemBody() const;
+    // The first listed body with the engine type word and exactly the name, or null.
     WYItemBody* FindTypedItemBody(const char* name, WORD length, WORD type) const;
+    // Binds the handle (may be null) to the listed body of the item block; a status when no body is
+    // listed for it.
     unsigned long BindItem(BLOCKID item, WYItem* handle);
     // Binds the handle to a listed body: WYERR_INVALID_PARAMETER when the handle's class does
     // not read the body's class.
     unsigned long BindBody(WYItemBody* body, WYItem* handle);
+    // Makes the body of an existing item, its class chosen from the type and, for a composite item,
+    // its name, and lists it; failures are thrown.
     WYItemBody* MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size);
-    // The same for an item whose name the caller has just read or written (the body takes it
+    // MakeItemBody for an item whose name the caller has just read or written (the body takes it
     // instead of asking the engine).
     WYItemBody* MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size, const char* name,
                              WORD nameLength);
+    // Makes and lists the body of an item just created, its class following the stored type word
+    // (libraryType is not used).
     WYItemBody* MakeNewItemBody(unsigned long libraryType, BLOCKID item, WORD type, WORD flags, BLOCKID value,
                                 DWORD size);
     // The name of the item a body is being made for by MakeItemBody with a name; null for
@@ -237,12 +349,17 @@ public:
     // The address of an engine memory block of the note's values, kept from one lock while
     // the engine moves and frees no memory; null when the block cannot be locked.
     const unsigned char* PeekEngineMemory(MEMHANDLE block);
+    // Makes the body of a composite item by its name (rich text, OLE object, actions, a registered
+    // kind), not listed; failures are thrown.
     WYItemBody* MakeCompositeItemBody(BLOCKID item, WORD flags, BLOCKID value, DWORD size);
     // Appends an empty item of the engine type; the new item's block, its value block and the
     // value's size (each may be null).
     unsigned long CreateEmptyItem(const WYString& name, WORD type, WORD flags, BLOCKID* item = nullptr,
                                   BLOCKID* value = nullptr, DWORD* size = nullptr);
+    // Lists a body made with new (the list holds a reference); a body that cannot be listed and
+    // that nothing refers to is deleted. Status.
     unsigned long AddItemBody(WYItemBody* body);
+    // Closes the body and takes it off the list (which lets go of its reference); status.
     unsigned long RemoveItemBody(WYItemBody* body);
     // Readies the item bodies of a note record just opened: they are made when first asked
     // for (GetItem makes the body of the item it finds; anything else that needs the list
@@ -251,27 +368,46 @@ public:
     // Makes the bodies not made yet, so that the list holds one per item in stored order;
     // status.
     unsigned long MakeDeferredBodies();
+    // Pairs the bodies with the items again after the engine replaced the note record's items
+    // (decrypt, encrypt, sign): a body whose item is gone is closed and unlisted, every new item
+    // gets a body. WYERR_NOTE_NOT_OPEN when closed.
     unsigned long ResyncItemBodies();
+    // Writes the pending changes of the item bodies into the engine note (a save does it first);
+    // status.
     unsigned long FlushItemBodies();
+    // Lets go of the item bodies and the item-array bodies (at the close).
     void ReleaseItemBodies();
+    // The first item of the note record, or the one after previous, with its type, flags, value
+    // block and size; the engine's status (its item-not-found status after the last).
+    // @{
     unsigned long GetFirstItem(BLOCKID* item, WORD* type, WORD* flags, BLOCKID* value, DWORD* size) const;
     unsigned long GetNextItem(BLOCKID previous, BLOCKID* item, WORD* type, WORD* flags, BLOCKID* value,
                               DWORD* size) const;
+    // @}
+    // The first item of the name that no listed body stands for; the engine's status when there is
+    // none.
     unsigned long FindUnboundItem(const char* name, WORD length, BLOCKID* item, WORD* type, BLOCKID* value,
                                   DWORD* size) const;
     // The last item of the name (the one just appended); engine status.
     unsigned long FindLastItem(const char* name, WORD length, BLOCKID* item, WORD* type, BLOCKID* value,
                                DWORD* size) const;
+    // Copies size bytes of a value block into new engine memory that the caller owns; status
+    // (WYERR_ITEM_NO_VALUE when the source cannot be read).
     unsigned long CopyValueBlock(BLOCKID source, DWORD size, BLOCKID* copy) const;
     // The item kind and engine type a typed item handle class asks for; either may be null.
     static void GetItemTypeForClass(WYCLASSID cls, unsigned long* kind, unsigned short* type);
+    // Keeps an item-array body handed out for this note record (released at its close); status.
     unsigned long AddArrayBody(WYItemArrayBody* array);
     // These make the bodies not made yet first (failures thrown).
+
+    // The list of item bodies, one per item in stored order; valid until the list changes.
     const WYObjectList& GetItemBodies() const { return Bodies(); }
+    // The number of attachment bodies listed.
     unsigned long GetAttachmentCount() const {
         Bodies();
         return AttachmentCount;
     }
+    // The body of the note's "$Fonts" item, or null.
     WYItemBody* GetFontTableBody() const {
         Bodies();
         return FontTable;
@@ -285,7 +421,8 @@ public:
     // text: deleted from the open note record unless a rich-text item of it still shows its
     // name (the stored data go with the next save); one already gone is left alone; status.
     unsigned long DeleteDataNoLongerShown(const WYItem& data);
-    // The same deletion, made by the next save (for data an edit could not delete at once).
+    // The deletion of DeleteDataNoLongerShown, made by the next save (for data an edit could
+    // not delete at once).
     void RemoveDataAtSave(const WYItem& data);
 
 protected:
@@ -433,98 +570,246 @@ private:
 
 class WYItemArray;
 
-// The handle of a note record. Besides the body it caches the note record's database, note
-// ID (bit 31: a deletion stub), class, originator ID and modified time, so that it answers
-// identity questions while closed and opens the note record on the first Open.
+// The handle of a note record: a document or a design element of a database. Besides the body it
+// caches the note record's database, note ID (bit 31: a deletion stub), class, originator ID and
+// modified time, so that it answers identity questions while closed and opens the note record on
+// the first Open. Handles come from the database (WYDatabase::GetNote, CreateNote and the like),
+// from note arrays and views. Copies share the body: a note record opened through one is open for
+// all. Changes stay in memory until Save; closing without a save drops them. Its operations that
+// need the open note record give WYERR_OBJECT_NOT_INITIALIZED (0xC000001E) for a handle that names
+// no note record and WYERR_NOTE_NOT_OPEN (0xC000003B) for one that is not open; those that give a
+// value throw them.
 class WYAPI WYNote : public WYSmartPtr {
 public:
+    // A null handle.
     WYNote();
+    // A handle to the same note record (sharing its body, if open).
     WYNote(const WYNote& other);
+    // Lets go of the body; a design note's body no other handle holds is closed (changes not
+    // saved are lost).
     ~WYNote();
+    // Refers to the other's note record, sharing its body; a derived handle throws
+    // WYERR_NOTE_TYPE (0xC000003D) for a note record of a class it does not take.
     WYNote& operator=(const WYNote& other);
 
-    WYCLASSID GetClassID() const override;
+    WYCLASSID GetClassID() const override;  // WYCLASSID_WYNOTE.
     // Null: class 0 and bit 31 of the note ID clear.
     int IsNull() const override;
+    // Closes the note record: changes not saved are lost; a note record never saved (or marked
+    // to be deleted at its close) is dropped and the handle becomes null. WYWARN_NOT_OPEN
+    // (0xD00000FC) when it is not open. A document keeps its body and reopens it on Open.
     virtual unsigned long Close();
+    // Opens the note record with the engine's open flags (0: a plain open). WYWARN_ALREADY_OPEN
+    // (0xD00000FD) when open, WYERR_OBJECT_NOT_INITIALIZED for a null handle,
+    // WYERR_DATABASE_NOT_OPEN (0xC0000030) for a closed database, WYERR_INVALID_PARAMETER for
+    // flags above 0xFFFF, WYERR_NOTE_TYPE when the note record's class does not suit the
+    // handle, else the engine's status (a note record deleted meanwhile).
     virtual unsigned long Open(unsigned long openFlags);
 
+    // TRUE while the note record is open.
     int IsOpen() const;
+    // The note record's database (a null handle for a null note).
     WYDatabase GetDatabase() const { return Database; }
+    // The note ID (0 for a note record never saved; bit 31 for a deletion stub); throws
+    // WYERR_OBJECT_NOT_INITIALIZED for a null handle.
     NOTEID GetNoteID() const;
+    // The note class (NOTE_CLASS_...), whole for the default form 0x8004 and view 0x8008, else
+    // without bit 0x8000; throws WYERR_OBJECT_NOT_INITIALIZED for a null handle.
     unsigned short GetNoteType() const;
+    // The originator ID, and the universal ID (its first 16 bytes): the same 28 bytes, valid
+    // while the handle lives and names this note record; throws WYERR_OBJECT_NOT_INITIALIZED
+    // for a null handle.
+    // @{
     const ORIGINATORID* GetOriginatorID() const;
     const UNIVERSALNOTEID* GetUniversalID() const;
+    // @}
+    // The last-modified time as last read; throws WYERR_OBJECT_NOT_INITIALIZED for a null
+    // handle.
     WYDatetime GetLastModified() const;
+    // TRUE when the note record has been deleted from its database (the database is asked
+    // when the handle does not know yet). Throws WYERR_OBJECT_NOT_INITIALIZED for a null
+    // handle, WYERR_DATABASE_NOT_OPEN for a closed database.
     int IsDeleted() const;
-    // Gives the engine note to the caller, who closes it; the handle becomes null.
+    // Gives the engine note to the caller, who closes it; the handle becomes null. Pending item
+    // changes are written into the engine note first. Throws WYERR_OBJECT_NOT_INITIALIZED or
+    // WYERR_NOTE_NOT_OPEN.
     NOTEHANDLE GetNoteHandle();
 
     // Forwarded to the open note record's body: 0xC000001E for a handle that names no note
     // record, 0xC000003B for one without a body (thrown by operations that give a value).
+
+    // Creates an empty item of the kind of item's class (WYText, WYNumbers, WYDatetimes,
+    // WYRichText, WYLinks, WYFontTable, WYActions) and binds item to it. flags are the engine's
+    // item flags (0x0004 summary; 0x0008 summary when the type allows). The option says what
+    // happens when the name exists: WYITEMOPTION_ADD_ANOTHER (refused for rich text),
+    // WYITEMOPTION_REPLACE_EXISTING, WYITEMOPTION_FAIL_IF_PRESENT (WYERR_ITEM_EXISTS,
+    // 0xC0000041). WYERR_NULL_STRING for a null name, WYERR_NULL_POINTER for a null item,
+    // WYERR_INVALID_PARAMETER for another option or a class of no item kind.
     unsigned long CreateItem(const WYString& name, WYItem* item, unsigned short flags, WYITEMOPTION option);
+    // Creates an item of the engine type from length bytes of value after the type word (a
+    // number's 8 bytes, a text's bytes); result (may be null) is bound to it and, when typed,
+    // must suit the type (else WYERR_ITEM_TYPE, 0xC0000042). Option and statuses as the
+    // CreateItem from a typed handle.
     unsigned long CreateItem(const WYString& name, unsigned long type, void* value, unsigned long length,
                              unsigned short flags, WYITEMOPTION option, WYItem* result);
+    // Copies an item of a note record (this one or another) under its own name and flags, or under
+    // the name and flags given; result (may be null) is bound to the copy. Option and statuses as
+    // the CreateItem from a typed handle; WYERR_UNINITIALIZED_ARGUMENT for a null item,
+    // WYERR_INVALID_PARAMETER for one of no note record.
+    // @{
     unsigned long CreateItem(const WYItem& item, WYITEMOPTION option, WYItem* result);
     unsigned long CreateItem(const WYString& name, const WYItem& item, unsigned short flags, WYITEMOPTION option,
                              WYItem* result);
+    // @}
+    // Deletes every item of the note record.
     unsigned long DeleteAllItems();
+    // Deletes every item of the name; a note-link list goes with the links of the rich text
+    // that name its entries. The engine's ERR_ITEM_NOT_FOUND (0x0222) when there is none,
+    // WYERR_INVALID_PARAMETER for a null name.
     unsigned long DeleteItem(const WYString& name);
+    // Deletes the item the handle is bound to (an item of this note record);
+    // WYERR_INVALID_PARAMETER for another.
     unsigned long DeleteItem(WYItem* item);
+    // Renames every item of the name, or the item given; WYWARN_NOT_FOUND when there is none,
+    // WYERR_ITEM_EXISTS for a new name in use, WYERR_INVALID_PARAMETER for a null name.
+    // @{
     unsigned long RenameItem(const WYString& oldName, const WYString& newName);
     unsigned long RenameItem(WYItem& item, const WYString& newName);
+    // @}
+    // Binds item to the first item of the name; a typed handle (WYText, WYRichText, ...) must
+    // suit the item (else WYERR_ITEM_TYPE). The engine's ERR_ITEM_NOT_FOUND (0x0222) when there
+    // is none, WYERR_NULL_STRING for a null name, WYERR_NULL_POINTER for a null item.
     unsigned long GetItem(const WYString& name, WYItem* item);
+    // Binds the array to the note record's items of the library item type (WYITEMTYPE_...; 0:
+    // all); WYWARN_NOT_FOUND (0xD00000FA) and an empty array when there is none,
+    // WYERR_INVALID_PARAMETER for a null array.
     unsigned long GetItems(WYItemArray* array, unsigned long type);
+    // The number of items.
     unsigned long GetItemCount();
+    // The library item type of the item of the name; 0x80000000 when there is none.
     unsigned long GetItemType(const WYString& name);
+    // TRUE when the note record has an item of the name.
     int HasItem(const WYString& name);
+    // TRUE when the note record has a note-link list or a rich text holding a link.
     int HasLinks();
+    // The design name and alias of a design note (from "$TITLE", "name|alias"); empty for a
+    // document.
+    // @{
     WYString GetName();
     WYString GetAlias();
+    // @}
+    // TRUE when the note record or one of its items has changed since it was opened or saved.
     int IsModified();
+    // Writes the changes into the note record and stores it in the database (flags: the
+    // engine's update flags, 0 for a plain save); a signed note record is signed again. The
+    // note record stays open. The engine's status on a failure.
     unsigned long Save(unsigned short flags);
 
     // Properties, encryption and signatures of the open note record (see WYNoteBody).
+
+    // Decrypts the note record in memory with a key of the user's ID; status.
     unsigned long Decrypt();
+    // Replaces the note record in memory with an encrypted copy, stored by the next save:
+    // option 0 encrypts for the keys of "SecretEncryptionKeys", 1 for the user's own public key
+    // too; another option WYERR_INVALID_PARAMETER.
     unsigned long Encrypt(WYENCRYPTOPTION option);
+    // Writes the key names into "SecretEncryptionKeys", then encrypts for them; an empty key
+    // gives WYERR_NULL_STRING, an empty list WYERR_UNINITIALIZED_ARGUMENT.
+    // @{
     unsigned long Encrypt(const WYString& key);
     unsigned long Encrypt(const WYText& keys);
+    // @}
+    // Signs the note record in memory with the user's ID (the next saves sign it again); status.
     unsigned long Sign();
+    // Removes the signature in memory; status.
     unsigned long Unsign();
+    // Writes the attachment, else the OLE object, of the name to the file path;
+    // WYERR_NULL_STRING for an empty path, WYERR_NO_MATCH when the note has neither.
     unsigned long Detach(const WYString& name, const WYString& path);
 
     // Attachments of the open note record (see WYNoteBody).
+
+    // Attaches the file at path under name (empty: the file's name; names are keyed by their
+    // file-name part), compressed when compress is nonzero; result (may be null) is bound to
+    // it. WYERR_NULL_STRING for an empty path, WYERR_ITEM_EXISTS for a name the note has.
     unsigned long CreateAttachment(const WYString& path, const WYString& name, int compress, WYAttachment* result);
+    // Attaches the file at path under its own name, compressed.
     unsigned long CreateAttachment(const WYString& path, WYAttachment* result) {
         return CreateAttachment(path, WYString(), 1, result);
     }
+    // Copies an attachment of another note record, with its file, under its own name or the
+    // name given; WYERR_ITEM_EXISTS when this note has the name (a copy into the same note
+    // record needs a new name), WYERR_UNINITIALIZED_ARGUMENT for a null source.
+    // @{
     unsigned long CreateAttachment(const WYAttachment& source, WYAttachment* result);
     unsigned long CreateAttachment(const WYAttachment& source, const WYString& name, WYAttachment* result);
+    // @}
+    // Binds result to the attachment of the name (its file-name part): WYERR_NO_MATCH when
+    // there is none.
     unsigned long GetAttachment(const WYString& name, WYAttachment* result);
+    // Binds the array to the note record's attachments; WYWARN_NOT_FOUND and an empty array
+    // when there are none.
     unsigned long GetAttachments(WYAttachmentArray* array);
+    // TRUE when the note record has an attachment of the name, or any attachment.
+    // @{
     int HasAttachment(const WYString& name);
     int HasAttachments();
+    // @}
+    // Deletes the attachment of the name, or the one given, with its file; with richText the
+    // hotspots showing it go from the rich-text items too. WYERR_NO_MATCH when there is none.
+    // @{
     unsigned long DeleteAttachment(const WYString& name, int richText);
     unsigned long DeleteAttachment(WYAttachment* attachment, int richText);
+    // @}
 
     // OLE objects of the open note record (see WYNoteBody).
+
+    // Makes an OLE object of the file at path with its storage under storageName (empty: a
+    // name the engine chooses), class identifier, clipboard format, the name of the rich-text
+    // item it belongs to (empty: none) and user type; result (may be null) is bound to it.
+    // WYERR_NULL_STRING for an empty path, WYERR_ITEM_EXISTS for a storage name in use.
     unsigned long CreateOLEObject(const WYString& path, const WYOLEGUID& classID, WYOLECLIPBOARDFORMAT format,
                                   const WYString& fieldName, const WYString& userType, const WYString& storageName,
                                   WYOLEObject* result);
+    // Binds result to the OLE object of the storage name: WYERR_NO_MATCH when there is none.
     unsigned long GetOLEObject(const WYString& name, WYOLEObject* result);
+    // Binds the array to the note record's OLE objects; WYWARN_NOT_FOUND and an empty array
+    // when there are none.
     unsigned long GetOLEObjects(WYOLEObjectArray* array);
+    // TRUE when the note record has an OLE object of the storage name, or any OLE object.
+    // @{
     int HasOLEObject(const WYString& name);
     int HasOLEObjects();
+    // @}
+    // Deletes the OLE object of the storage name, or the one given, with its storage; with
+    // richText the objects showing it go from the rich-text items too. WYERR_NO_MATCH when
+    // there is none.
+    // @{
     unsigned long DeleteOLEObject(const WYString& name, int richText);
     unsigned long DeleteOLEObject(WYOLEObject* object, int richText);
+    // @}
+    // TRUE when the note record is encrypted, or signed.
+    // @{
     int IsEncrypted();
     int IsSigned();
+    // @}
+    // The first name of "$UpdatedBy", else of "From"; empty when there is none.
     WYString GetAuthor();
+    // Creation time (bytes 8-15 of the universal ID), last access, and first save in this
+    // database file.
+    // @{
     WYDatetime GetCreated();
     WYDatetime GetLastAccessed();
     WYDatetime GetAddedToFile();
+    // @}
+    // The name that signed the note record, and the name that certified the signer; the
+    // signature check's failure is thrown (an unsigned note record).
+    // @{
     WYString GetSigner();
     WYString GetVerifier();
+    // @}
+    // The bytes of every value (type words not counted) and of every attached object;
+    // WYERR_NOTE_SIZE (0xC000003E) thrown when an object's size cannot be had.
     unsigned long GetSize();
 
 protected:
@@ -587,20 +872,37 @@ private:
     ORIGINATORID OID = {};
 };
 
-// A set of note records of one database: a handle over a WYIDTable body.
+// A set of note records of one database: a handle over a WYIDTable body, its members in
+// ascending note ID order, each once. Arrays come from the database (its documents, forms,
+// views, a search, the unread list) or are made empty and filled. Copies share the set. A
+// member handed out by operator[] carries the array, so that a member opened through the array
+// is found open again. The changes give WYERR_OBJECT_NOT_INITIALIZED (0xC000001E) for a null
+// array and WYERR_FT_RESULT (0xC0000047) for the result of a full-text search, which cannot
+// change; note records and arrays of another database give WYERR_DIFFERENT_DATABASE
+// (0xC0000031).
 class WYAPI WYNoteArray : public WYSmartPtr {
 public:
+    // A null array (no set).
     WYNoteArray();
+    // An empty set of the database's note records; a null database throws
+    // WYERR_UNINITIALIZED_ARGUMENT (0xC000001F).
     explicit WYNoteArray(const WYDatabase& db);
     // The documents of a view or navigator as they are now (a null one gives a null array);
     // failures are thrown.
+    // @{
     explicit WYNoteArray(const WYViewFolder& view);
     explicit WYNoteArray(const WYVFNavigator& navigator);
+    // @}
+    // A handle to the same set (changes through one show through the other; Copy makes a
+    // separate set).
     WYNoteArray(const WYNoteArray& other);
+    // Lets go of the set.
     virtual ~WYNoteArray();
+    // Refers to the other's set.
     WYNoteArray& operator=(const WYNoteArray& other);
 
-    WYCLASSID GetClassID() const override;
+    WYCLASSID GetClassID() const override;  // WYCLASSID_WYNOTEARRAY.
+    // The session of the array's database (null for a null array).
     WYPendrelSession* GetSession() const override;
 
     // The ID-table forms take an engine ID table (DHANDLE); they are named apart from
@@ -608,29 +910,66 @@ public:
     // void* take the table handle's value carried in a pointer
     // (reinterpret_cast<void*>(std::uintptr_t(idtable))) and call them; a value wider than
     // 32 bits counts as null (0xC0000019).
+    // @{
     unsigned long Add(void* idtable);
     unsigned long Remove(void* idtable);
+    // @}
+    // Adds every note ID of the engine ID table (the caller keeps the table).
+    // WYERR_INVALID_PARAMETER for a null table, WYERR_EMPTY_COLLECTION (0xC0000056) for an
+    // empty one.
     virtual unsigned long AddIDTable(DHANDLE idtable);
+    // Adds the members of the other array; WYERR_UNINITIALIZED_ARGUMENT for a null other,
+    // WYERR_EMPTY_COLLECTION for an empty one.
     virtual unsigned long Add(const WYNoteArray& other);
+    // Adds the note ID; WYERR_INVALID_PARAMETER for 0. One already there stays once.
     virtual unsigned long Add(unsigned long noteID);
+    // Adds the note record; WYERR_NOTE_NOT_SAVED (0xC000003C) for one never saved,
+    // WYERR_UNINITIALIZED_ARGUMENT for a null one.
     virtual unsigned long Add(const WYNote& note);
-    // The documents of a view or navigator of the array's database.
+    // The documents of a view or navigator of the array's database (as the view shows them
+    // now); WYERR_UNINITIALIZED_ARGUMENT for a null one, WYERR_EMPTY_COLLECTION when it shows
+    // none.
+    // @{
     virtual unsigned long Add(const WYVFNavigator& navigator);
     virtual unsigned long Add(const WYViewFolder& view);
+    // @}
+    // Makes target a new, separate set holding this array's members; WYERR_NULL_POINTER for a
+    // null target, WYERR_OBJECT_NOT_INITIALIZED for a null array.
     virtual unsigned long Copy(WYNoteArray* target) const;
+    // TRUE when the note ID is a member; throws WYERR_OBJECT_NOT_INITIALIZED for a null array,
+    // WYERR_INVALID_PARAMETER for 0.
     virtual int Contains(unsigned long noteID) const;
+    // TRUE when the note record is a member (FALSE for one never saved); throws
+    // WYERR_OBJECT_NOT_INITIALIZED for a null array, WYERR_UNINITIALIZED_ARGUMENT for a null
+    // note.
     virtual int Contains(const WYNote& note) const;
+    // Removes every note ID of the engine ID table (the caller keeps the table); statuses as
+    // AddIDTable's.
     virtual unsigned long RemoveIDTable(DHANDLE idtable);
+    // Removes the members of the other array; statuses as Add's.
     virtual unsigned long Remove(const WYNoteArray& other);
+    // Removes the note ID (one not there is no error); WYERR_INVALID_PARAMETER for 0.
     virtual unsigned long Remove(unsigned long noteID);
+    // Removes the note record (one never saved is in no array: nothing happens);
+    // WYERR_UNINITIALIZED_ARGUMENT for a null note.
     virtual unsigned long Remove(const WYNote& note);
+    // Removes the documents the view or navigator shows now; statuses as Add's.
+    // @{
     virtual unsigned long Remove(const WYVFNavigator& navigator);
     virtual unsigned long Remove(const WYViewFolder& view);
+    // @}
+    // Empties the set.
     virtual unsigned long RemoveAll();
 
+    // The number of members; 0 for a null array.
     unsigned long GetCount() const;
+    // The note ID at index (from 0, ascending); throws WYERR_SUBSCRIPT (0xC000001B) at or past
+    // the count, WYERR_OBJECT_NOT_INITIALIZED for a null array.
     unsigned long GetNoteID(unsigned long index) const;
+    // A handle to the member at index, not opened (one the array opened before comes open);
+    // throws as GetNoteID, and the handle class's type check.
     WYNote operator[](unsigned long index) const;
+    // The array's database.
     WYDatabase GetDatabase() const { return Database; }
 
 protected:
@@ -658,27 +997,40 @@ protected:
     std::uint16_t NoteClass = 0;
 };
 
+// A note array of the database's agents (WYDatabase hands them out); its members come as WYAgent
+// handles.
 class WYAPI WYAgentArray : public WYNoteArray {
 public:
+    // A null array.
     WYAgentArray() = default;
+    // A handle to the same set.
     WYAgentArray(const WYAgentArray& other) : WYNoteArray(other) {}
+    // Refers to the other's set.
     WYAgentArray& operator=(const WYAgentArray& other) {
         WYNoteArray::operator=(other);
         return *this;
     }
-    WYCLASSID GetClassID() const override;
+    WYCLASSID GetClassID() const override;  // WYCLASSID_WYAGENTARRAY.
+    // The member at index as a WYAgent (not opened); throws WYERR_SUBSCRIPT at or past the count.
     WYAgent operator[](unsigned long index) const;
 };
 
+// A note array of the database's documents (WYDatabase hands them out); its members come as
+// WYDocument handles.
 class WYAPI WYDocumentArray : public WYNoteArray {
 public:
+    // A null array.
     WYDocumentArray() = default;
+    // A handle to the same set.
     WYDocumentArray(const WYDocumentArray& other) : WYNoteArray(other) {}
+    // Refers to the other's set.
     WYDocumentArray& operator=(const WYDocumentArray& other) {
         WYNoteArray::operator=(other);
         return *this;
     }
-    WYCLASSID GetClassID() const override;
+    WYCLASSID GetClassID() const override;  // WYCLASSID_WYDOCUMENTARRAY.
+    // The member at index as a WYDocument (not opened); throws WYERR_SUBSCRIPT at or past the
+    // count. A member of a full-text result carries its score (WYDocument::GetFTSearchScore).
     WYDocument operator[](unsigned long index) const;
     // True when the array holds the result of a full-text search.
     int IsFTSearch() const;
@@ -687,51 +1039,77 @@ private:
     unsigned long GetFTSearchScore(unsigned long index) const;
 };
 
+// A note array of the database's forms (WYDatabase hands them out); its members come as WYForm
+// handles.
 class WYAPI WYFormArray : public WYNoteArray {
 public:
+    // A null array.
     WYFormArray() = default;
+    // A handle to the same set.
     WYFormArray(const WYFormArray& other) : WYNoteArray(other) {}
+    // Refers to the other's set.
     WYFormArray& operator=(const WYFormArray& other) {
         WYNoteArray::operator=(other);
         return *this;
     }
-    WYCLASSID GetClassID() const override;
+    WYCLASSID GetClassID() const override;  // WYCLASSID_WYFORMARRAY.
+    // The member at index as a WYForm (not opened); throws WYERR_SUBSCRIPT at or past the count.
     WYForm operator[](unsigned long index) const;
 };
 
+// A note array of the database's views and folders (WYDatabase hands them out); its members come as
+// WYViewFolder handles.
 class WYAPI WYViewFolderArray : public WYNoteArray {
 public:
+    // A null array.
     WYViewFolderArray() = default;
+    // A handle to the same set.
     WYViewFolderArray(const WYViewFolderArray& other) : WYNoteArray(other) {}
+    // Refers to the other's set.
     WYViewFolderArray& operator=(const WYViewFolderArray& other) {
         WYNoteArray::operator=(other);
         return *this;
     }
-    WYCLASSID GetClassID() const override;
+    WYCLASSID GetClassID() const override;  // WYCLASSID_WYVIEWFOLDERARRAY.
+    // The member at index as a WYViewFolder (not opened); throws WYERR_SUBSCRIPT at or past the
+    // count.
     WYViewFolder operator[](unsigned long index) const;
 };
 
+// A note array of the database's shared fields (WYDatabase hands them out); its members come as
+// WYSharedField handles.
 class WYAPI WYSharedFieldArray : public WYNoteArray {
 public:
+    // A null array.
     WYSharedFieldArray() = default;
+    // A handle to the same set.
     WYSharedFieldArray(const WYSharedFieldArray& other) : WYNoteArray(other) {}
+    // Refers to the other's set.
     WYSharedFieldArray& operator=(const WYSharedFieldArray& other) {
         WYNoteArray::operator=(other);
         return *this;
     }
-    WYCLASSID GetClassID() const override;
+    WYCLASSID GetClassID() const override;  // WYCLASSID_WYSHAREDFIELDARRAY.
+    // The member at index as a WYSharedField (not opened); throws WYERR_SUBSCRIPT at or past the
+    // count.
     WYSharedField operator[](unsigned long index) const;
 };
 
+// A note array of the database's subforms (WYDatabase hands them out); its members come as
+// WYSubform handles.
 class WYAPI WYSubformArray : public WYNoteArray {
 public:
+    // A null array.
     WYSubformArray() = default;
+    // A handle to the same set.
     WYSubformArray(const WYSubformArray& other) : WYNoteArray(other) {}
+    // Refers to the other's set.
     WYSubformArray& operator=(const WYSubformArray& other) {
         WYNoteArray::operator=(other);
         return *this;
     }
-    WYCLASSID GetClassID() const override;
+    WYCLASSID GetClassID() const override;  // WYCLASSID_WYSUBFORMARRAY.
+    // The member at index as a WYSubform (not opened); throws WYERR_SUBSCRIPT at or past the count.
     WYSubform operator[](unsigned long index) const;
 };
 

@@ -27,7 +27,7 @@ typedef unsigned short WYOLEOBJECTTYPE;
 // record operations serve them.
 class WYAPI WYRTEmbeddedObject : public WYRTElement {
 public:
-    WYCLASSID GetClassID() const override;
+    WYCLASSID GetClassID() const override;  // WYCLASSID_WYRTEMBEDDEDOBJECT.
 
 protected:
     WYRTEmbeddedObject();
@@ -60,17 +60,27 @@ private:
     void ValidateRTType(const WYRTObject& object) const override;
 };
 
-// An attachment hotspot of rich text (RT type 22).
+// An attachment hotspot of rich text (RT type 22): an icon and a caption standing for a file
+// attached to the same note record. Made in place by WYRTContainer::CreateAttachment and
+// WYRichText::CreateAttachment, or found in a rich text (WYRichText::GetAttachment, a cursor).
+// Without a body the status operations report WYERR_OBJECT_NOT_INITIALIZED (0xC000001E) and
+// the value operations throw it.
 class WYAPI WYRTAttachment : public WYRTEmbeddedObject {
 public:
+    // A null handle.
     WYRTAttachment();
+    // A handle to the same attachment hotspot.
     WYRTAttachment(const WYRTAttachment& other);
-    // Another kind of object throws 0xC0000021; an empty object leaves the handle empty.
+    // Another kind of object throws WYERR_CONVERSION (0xC0000021); an empty object leaves the
+    // handle empty.
     WYRTAttachment(const WYRTObject& other);
+    // Lets go of the hotspot (the note's attachment stays).
     ~WYRTAttachment() override;
+    // Refers to the object, as the constructor from an object does.
     WYRTAttachment& operator=(const WYRTObject& other);
+    // Refers to the other's hotspot.
     WYRTAttachment& operator=(const WYRTAttachment& other);
-    WYCLASSID GetClassID() const override;
+    WYCLASSID GetClassID() const override;  // WYCLASSID_WYRTATTACHMENT.
 
     // The name of the note record's attachment that the hotspot carries; throws 0xC000001E
     // without a body and 0xC0000024 when the record's data holds no terminated name.
@@ -113,34 +123,55 @@ protected:
     void ValidateRTType(const WYRTObject& object) const override;
 };
 
-// An OLE object of rich text (RT type 51).
+// An OLE object of rich text (RT type 51): it shows an OLE object of the note record (its data
+// in a storage attachment, WYOLEObject) with a presentation picture. Made in place by
+// WYRichText::CreateOLEObject, or found in a rich text. Without a body the status operations
+// report WYERR_OBJECT_NOT_INITIALIZED (0xC000001E) and the value operations throw it.
 class WYAPI WYRTOLEObject : public WYRTElement {
 public:
+    // A null handle.
     WYRTOLEObject();
+    // A handle to the same object.
     WYRTOLEObject(const WYRTOLEObject& other);
-    // Another kind of object throws 0xC0000021; an empty object leaves the handle empty.
+    // Another kind of object throws WYERR_CONVERSION (0xC0000021); an empty object leaves the
+    // handle empty.
     WYRTOLEObject(const WYRTObject& other);
+    // Lets go of the object (the note's OLE object stays).
     ~WYRTOLEObject() override;
+    // Refers to the object, as the constructor from an object does.
     WYRTOLEObject& operator=(const WYRTObject& other);
+    // Refers to the other's object.
     WYRTOLEObject& operator=(const WYRTOLEObject& other);
-    WYCLASSID GetClassID() const override;
+    WYCLASSID GetClassID() const override;  // WYCLASSID_WYRTOLEOBJECT.
 
     // The storage attachment name kept in the object's record, and the OLE class name; both
-    // throw 0xC000001E without a body and 0xC000009D when the names run past the record.
+    // throw WYERR_OBJECT_NOT_INITIALIZED without a body and WYERR_RT_INVALID (0xC000009D) when
+    // the names run past the record.
+    // @{
     WYString GetAttachmentName() const;
     WYString GetOLEClassName() const;
-    // The fields of the record's fixed part; a failed read is thrown.
+    // @}
+    // The clipboard format the presentation is kept in, and the object's kind (0 to 3, from
+    // the low flag bits); a failed read is thrown.
+    // @{
     WYOLECLIPBOARDFORMAT GetOLEClipboardFormat() const;
     WYOLEOBJECTTYPE GetOLEObjectType() const;
+    // @}
+    // 1 when the record's flag bit is set, else 0: new object (0x10), pasted (0x20), save
+    // when changed (0x40), not visualized (0x80). A failed read is thrown.
+    // @{
     int GetNewObjectFlag() const;
     int GetPastedFlag() const;
     int GetSaveWhenChangedFlag() const;
     int GetNoVisualizeFlag() const;
-    // Each sets (nonzero) or clears its flag bit; status.
+    // @}
+    // Each sets (nonzero) or clears its flag bit, the others kept; status.
+    // @{
     unsigned long SetNewObjectFlag(int on);
     unsigned long SetPastedFlag(int on);
     unsigned long SetSaveWhenChangedFlag(int on);
     unsigned long SetNoVisualizeFlag(int on);
+    // @}
     // 1, 2 or 3 (else 0xC0000019); the low four flag bits become 0x1, 0x6 or 0xA.
     unsigned long SetOLEObjectType(WYOLEOBJECTTYPE type);
     // 1, 2, 3, 4 or 9 (else 0xC0000019, nothing changed).

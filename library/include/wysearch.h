@@ -15,31 +15,52 @@ class WYDatabaseBody;
 // words 0xFFFFFFFF), which excludes no note record; maximum 0 means no limit.
 class WYAPI WYSearchOptions : public WYPendrelClass {
 public:
+    // Wildcard begin, end and completed dates, no maximum, note type 1 (documents).
     WYSearchOptions();
+    // Copies every field, the completed date included.
     WYSearchOptions(const WYSearchOptions& other);
-    ~WYSearchOptions() override;
+    ~WYSearchOptions() override;  // Frees nothing: the object holds no handle.
+    // Copies every field; assigning an object to itself changes nothing.
     WYSearchOptions& operator=(const WYSearchOptions& other);
 
-    WYCLASSID GetClassID() const override;
+    WYCLASSID GetClassID() const override;  // WYCLASSID_WYSEARCHOPTIONS.
 
-    // Note records modified before the begin date or after the end date are not collected.
+    // The window of modification dates: a note record modified before the begin date or after
+    // the end date is not collected (both ends included). The wildcard excludes nothing.
+    // @{
     WYDatetime GetBeginDate() const;
     WYDatetime GetEndDate() const;
-    // The time up to which the last search run with these options searched.
+    // @}
+    // The time up to which the last search run with these options searched (the wildcard before
+    // any): copy it into the begin date of the next search to see only what changed since.
     WYDatetime GetCompletedDate() const;
-    // Store the date; a null date is refused with 0xC000001F and changes nothing.
+    // Stores the date and returns 0; a null date is refused with WYERR_UNINITIALIZED_ARGUMENT
+    // (0xC000001F) and changes nothing.
+    // @{
     unsigned long SetBeginDate(const WYDatetime& date);
     unsigned long SetEndDate(const WYDatetime& date);
-    // Parse the text as a date; a status other than 0 (the parser's) leaves the date as it was.
+    // @}
+    // Parses the text as a date (as WYDatetime's constructor from text does) and stores it; a
+    // status other than 0 from the parser, warning or error, is returned and leaves the date as
+    // it was.
+    // @{
     unsigned long SetBeginDate(const WYString& text);
     unsigned long SetEndDate(const WYString& text);
+    // @}
 
-    // At most this many note records are collected (0: no limit).
+    // The most note records a search collects (0: no limit); the first matches in the engine's
+    // order fill the array. The setter keeps any value (above 0xFFFFFFFF: 0xFFFFFFFF) and
+    // returns 0.
+    // @{
     unsigned long GetMaxPendrel() const { return MaxPendrel; }
     unsigned long SetMaxPendrel(unsigned long maximum);
-    // The engine note-class mask searched (1 documents, 0x7FFF every class).
+    // @}
+    // The engine note-class mask searched: 1 documents (the default), 4 forms, 8 views, 0x200
+    // agents, 0x400 shared fields, 0x7FFF every class. The setter keeps any value and returns 0.
+    // @{
     unsigned short GetNoteType() const { return NoteType; }
     unsigned long SetNoteType(unsigned short noteType);
+    // @}
 
 private:
     friend class WYDatabaseBody;

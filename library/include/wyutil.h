@@ -8,17 +8,20 @@
 // Owns one block of C-heap memory; the owner reads Buffer and Size directly.
 class WYAPI WYByteBuffer {
 public:
-    // Throws 0xC000001A for a size of 0 and 0xC0000028 when memory runs out.
+    // A block of size bytes, uninitialised. Throws WYERR_OUT_OF_RANGE (0xC000001A) for a size
+    // of 0 and WYERR_NO_MEMORY (0xC0000028) when memory runs out.
     explicit WYByteBuffer(unsigned long size);
+    // Frees the block.
     ~WYByteBuffer();
     // Frees the block; safe to repeat.
     void Free();
-    // A block of the new size; with keep nonzero the first min(old, new) bytes are kept. A failed
-    // allocation leaves the old block in place. Returns the current block.
+    // A block of the new size; with keep nonzero the first min(old, new) bytes are kept. Throws
+    // as the constructor does; a failed allocation leaves the old block in place. Returns the
+    // current block, which replaces any pointer to the old one.
     char* Resize(unsigned long size, int keep);
 
-    char* Buffer = nullptr;
-    std::uint32_t Size = 0;
+    char* Buffer = nullptr;  // The block (uninitialised bytes when new); null once freed.
+    std::uint32_t Size = 0;  // The block's size in bytes; 0 once freed.
 
 private:
     WYByteBuffer(const WYByteBuffer&) = delete;

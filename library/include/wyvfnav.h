@@ -52,42 +52,66 @@ enum WYVFENTRYTYPE : std::uint32_t {
     WYVFENTRYTYPE_TOTAL = 3
 };
 
-// One entry read from a view's collection: a snapshot of a category, document, response or
-// total row. Without a body, status operations return 0xC000001E and the others throw it.
+// One entry read from a view's collection (WYVFNavigator, WYViewFolder): a snapshot of a
+// category, document, response or total row, made when it was read. Without a body, status
+// operations return 0xC000001E and the others throw it. Reading the values needs the
+// navigator's collection still open (else its closed status, 0xC000005D).
 class WYAPI WYVFEntry : public WYSmartPtr {
 public:
-    WYVFEntry();
-    WYVFEntry(const WYVFEntry& other);
-    ~WYVFEntry();
-    WYVFEntry& operator=(const WYVFEntry& other);
-    WYCLASSID GetClassID() const override;
+    WYVFEntry();  // A null entry.
+    WYVFEntry(const WYVFEntry& other);  // Shares the other's snapshot.
+    ~WYVFEntry();  // Lets go of the snapshot.
+    WYVFEntry& operator=(const WYVFEntry& other);  // Shares the other's snapshot.
+    WYCLASSID GetClassID() const override;  // WYCLASSID_WYVFENTRY.
 
-    // The column's value; a hidden column gives an empty item.
+    // The column's value (by index from 0, or by title); a hidden column gives an empty item.
+    // @{
     WYItem operator[](unsigned long index) const { return GetColumnItem(index, 0); }
     WYItem operator[](const WYString& title) const { return GetColumnItem(title, 0); }
+    // @}
 
+    // The kind of row the entry is.
     WYVFENTRYTYPE GetType() const;
+    // 1 when the entry is of that kind: a category, a main document, a response, a total.
+    // @{
     int IsCategory() const;
     int IsMainTopic() const;
     int IsResponse() const;
     int IsTotal() const;
+    // @}
     // The note ID as read: bit 31 marks a category or total, bit 30 with it a total.
     unsigned long GetNoteID() const;
+    // How deep the entry lies among responses (0 for a main document or a category).
     unsigned long GetIndentLevels() const;
+    // The entry's relevance in a full-text result read with scores; 0 otherwise.
     unsigned long GetFTSearchScore() const;
+    // The entry's depth in the view's hierarchy, from 1 (WYVFPosition::GetDocLevel).
     unsigned long GetDocLevel() const;
+    // Sets position to the entry's place in the collection; a null position:
+    // WYERR_NULL_POINTER.
     unsigned long GetPosition(WYVFPosition* position) const;
-    // Read from the collection on the first of the three calls and kept.
+    // The entry's children, descendants and siblings (itself among them). Read from the
+    // collection on the first of the three calls and kept; a failure is thrown.
+    // @{
     unsigned long GetChildCount() const;
     unsigned long GetDescendantCount() const;
     unsigned long GetSiblingCount() const;
-    // 0xC0000060 (thrown) when the view was opened without the unread list.
+    // @}
+    // Whether the entry is unread for the user; 0xC0000060 (thrown) when the view was opened
+    // without the unread list (WYVFOPENFLAGS_USE_UNREAD_LIST).
     int IsUnread() const;
-    // The column's value for this entry; an empty item when the column does not apply to it.
+    // The column's value for this entry (by index from 0, or by title); an empty item when the
+    // column does not apply to it (a category column of a document row, say) or is hidden and
+    // includeHidden is 0. An index past the columns throws WYERR_OUT_OF_RANGE, a title no
+    // column has the lookup's status.
+    // @{
     WYItem GetColumnItem(unsigned long index, int includeHidden) const;
     WYItem GetColumnItem(const WYString& title, int includeHidden) const;
+    // @}
+    // Makes view a handle to the view the entry was read from.
     unsigned long GetViewFolder(WYViewFolder* view) const;
-    // Binds the document (not opened); 0xC0000064 for a category or total.
+    // Binds the document (not opened); 0xC0000064 for a category or total; a null document:
+    // WYERR_NULL_POINTER.
     unsigned long GetDocument(WYDocument* document) const;
 
 private:
@@ -118,21 +142,38 @@ private:
 //     if (status != WYWARN_NOT_FOUND) ... a failure ...
 class WYAPI WYVFNavigator : public WYSmartPtr {
 public:
-    WYVFNavigator();
+    WYVFNavigator();  // A null navigator.
+    // Shares the other's body and starts at its position.
     WYVFNavigator(const WYVFNavigator& other);
-    ~WYVFNavigator();
+    ~WYVFNavigator();  // Lets go of the body; the last handle closes its collection.
+    // Shares the other's body and takes its position.
     WYVFNavigator& operator=(const WYVFNavigator& other);
-    WYCLASSID GetClassID() const override;
+    WYCLASSID GetClassID() const override;  // WYCLASSID_WYVFNAVIGATOR.
 
-    // The entry at a 0-based index from the navigator's start (failures thrown).
+    // The entry at a 0-based index from the navigator's start, which becomes the position
+    // (failures thrown: past the last entry WYERR_SUBSCRIPT, an empty navigator
+    // WYERR_NO_ENTRIES).
     WYVFEntry operator[](unsigned long index);
 
+    // Deletes every document of the navigator from the database (categories and totals have
+    // none).
     unsigned long DeleteAllEntries();
+    // Deletes the entry's document from the database, with withDescendants nonzero the
+    // documents of the entries below it too; the entry becomes null. A category or total
+    // without withDescendants: 0xC0000063; an entry read through another navigator:
+    // 0xC0000067; withDescendants on a search result: WYERR_SEARCH_RESULT (0xC0000062).
+    // @{
     unsigned long DeleteEntries(WYVFEntry* entry, int withDescendants);
     unsigned long DeleteEntries(const WYVFPosition& position, int withDescendants);
+    // @}
 
     // Finds the first entry whose leading sorted columns match the keys and moves there;
     // entry, count and found (a navigator over every match) may be null. No match: 0xD00000FA.
+    // Options (WYVFFindOptions) say how keys compare; without them text keys match the start
+    // of a value, case and accents ignored. An empty key set: WYERR_UNINITIALIZED_ARGUMENT;
+    // more keys than sorted columns: WYERR_TOO_MANY_KEYS; on a search result:
+    // WYERR_SEARCH_RESULT.
+    // @{
     unsigned long Find(const WYString& key, WYVFEntry* entry, unsigned long* count, WYVFNavigator* found);
     unsigned long Find(const WYString& key, const WYVFFindOptions& options, WYVFEntry* entry, unsigned long* count,
                        WYVFNavigator* found);
@@ -145,20 +186,45 @@ public:
     unsigned long Find(const WYVFFindKeys& keys, WYVFEntry* entry, unsigned long* count, WYVFNavigator* found);
     unsigned long Find(const WYVFFindKeys& keys, const WYVFFindOptions& options, WYVFEntry* entry,
                        unsigned long* count, WYVFNavigator* found);
+    // @}
 
+    // Reads the entry at the navigator's position, or at the position given (which then
+    // becomes the navigator's). An empty navigator: WYERR_NO_ENTRIES (0xC0000065); a position
+    // outside the navigator: WYERR_OUT_OF_RANGE; none there: WYERR_INVALID_PARAMETER.
+    // @{
     unsigned long GetEntry(WYVFEntry* entry);
     unsigned long GetEntry(WYVFEntry* entry, const WYVFPosition& position);
-    // Failures thrown.
+    // @}
+    // The number of entries, counted once and kept until Refresh. Failures thrown.
     unsigned long GetEntryCount();
+    // The database the entries' documents are in (the view's, unless it was opened over
+    // another).
     WYDatabase GetEntryDatabase();
+    // Sets position to the navigator's position; a null position: WYERR_NULL_POINTER.
     unsigned long GetPosition(WYVFPosition* position);
+    // Makes view a handle to the navigator's view.
     unsigned long GetViewFolder(WYViewFolder* view);
+    // Whether the collection begins with a category / the navigator is a full-text result.
+    // Failures thrown.
+    // @{
     int IsCategorized();
     int IsFTSearch();
+    // @}
+    // Brings the collection up to date with the database and goes back to the start; the
+    // count is read again. On a search result: WYERR_SEARCH_RESULT.
     unsigned long Refresh();
+    // Goes back to the start (before the first entry is read, the first entry).
     unsigned long ResetPosition();
+    // Moves to the position once the entry there is proved to exist (none:
+    // WYERR_INVALID_PARAMETER; outside the navigator: WYERR_OUT_OF_RANGE).
     unsigned long SetPosition(const WYVFPosition& position);
 
+    // Moves to the entry the name says, from the navigator's position (children, siblings,
+    // parents, main documents, categories, non-categories, unread entries; First and Last of
+    // the whole range), and reads it into entry when entry is not null. None there: 0xD00000FA
+    // WYWARN_NOT_FOUND, the position unchanged (see the class). The unread forms need the view
+    // opened with WYVFOPENFLAGS_USE_UNREAD_LIST (else 0xC0000060).
+    // @{
     unsigned long GotoChild(WYVFEntry* entry) { return Goto(WYNAVIGATION_CHILD, entry); }
     unsigned long GotoFirst(WYVFEntry* entry) { return Goto(WYNAVIGATION_FIRST, entry); }
     unsigned long GotoFirstSibling(WYVFEntry* entry) { return Goto(WYNAVIGATION_FIRST_SIBLING, entry); }
@@ -186,6 +252,8 @@ public:
     unsigned long GotoPreviousUnreadMain(WYVFEntry* entry) {
         return Goto(WYNAVIGATION_PREVIOUS_UNREAD_MAIN, entry);
     }
+
+    // @}
 
 private:
     friend class WYViewFolder;
@@ -220,12 +288,16 @@ private:
 // its index in the window.
 class WYAPI WYVFEntryCache {
 public:
-    WYVFEntryCache() = default;
-    ~WYVFEntryCache();
+    WYVFEntryCache() = default;  // Switched off until Initialize.
+    ~WYVFEntryCache();  // Frees the window.
+    // Not copyable: the window belongs to one navigator.
+    // @{
     WYVFEntryCache(const WYVFEntryCache&) = delete;
     WYVFEntryCache& operator=(const WYVFEntryCache&) = delete;
+    // @}
 
-    // Keeps the navigator and reads the largest window from the environment.
+    // Keeps the navigator and reads the largest window from the environment
+    // ("$WYOBJKIT_MAX_CACHE_ENTRIES"; no limit when absent or not a number).
     void Initialize(WYVFNavigatorBody* navigator);
     // Drops the window; the status of releasing its buffer.
     unsigned long Free();
@@ -233,14 +305,20 @@ public:
     unsigned long Reset();
     // Navigator modes answered from the window, or from a new window read at the answer.
     unsigned long Goto(unsigned long mode, WYVFPosition* position, WYVFEntry* entry);
+    // The entry at the position, from the window or a new window read there; 0xD00000FA when
+    // the window holds no entry there.
     unsigned long GetEntry(WYVFPosition* position, WYVFEntry* entry);
+    // The entry at index from the navigator's start (current: the index of position),
+    // moving position there.
     unsigned long GetEntryByIndex(unsigned long index, unsigned long current, WYVFPosition* position,
                                   WYVFEntry* entry);
-    std::uint32_t GetMaximum() const { return Maximum; }
+    std::uint32_t GetMaximum() const { return Maximum; }  // The largest window; 0 when off.
 
     // Locks the window's buffer (it must not be locked) / unlocks it (it must be).
+    // @{
     void Lock();
     unsigned long Unlock();
+    // @}
     // Reads a new window from the position (skip code and count as the engine takes them),
     // backwards or forwards; it replaces the old one.
     unsigned long Fill(const COLLECTIONPOSITION* position, WORD skip, DWORD count, int backwards);
@@ -252,11 +330,17 @@ public:
     long LocalGoto(unsigned long mode);
     // An entry handle over a copy of the cached entry's header and summary.
     unsigned long MakeEntry(long index, WYVFEntry* entry);
+    // The cached entry's collection position, inside the locked window.
     const COLLECTIONPOSITION* GetEntryPosition(long index) const;
+    // The cached entry's bytes in the window: header, position and summary.
     DWORD GetEntrySize(long index) const;
+    // Whether the cached entry is a category, a main document, unread (the window must be
+    // locked).
+    // @{
     bool IsCategory(long index) const;
     bool IsMainTopic(long index) const;
     bool IsUnread(long index) const;
+    // @}
 
 private:
     // Keeps the window locked for a scope.

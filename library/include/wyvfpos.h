@@ -21,27 +21,40 @@ class WYViewFolder;
 // holds none; every operation but copying then throws 0xC000001E.
 class WYAPI WYVFPosition : public WYPendrelClass {
 public:
-    // The first top-level entry.
+    // The first top-level entry ("1"); throws WYERR_NO_MEMORY (0xC0000028) when its
+    // structure cannot be had.
     WYVFPosition();
+    // A copy of the other's place (none when the other holds no structure).
     WYVFPosition(const WYVFPosition& other);
-    ~WYVFPosition() override;
+    ~WYVFPosition() override;  // Frees the structure.
+    // Takes a copy of the other's place (none when the other holds no structure).
     WYVFPosition& operator=(const WYVFPosition& other);
-    WYCLASSID GetClassID() const override;
+    WYCLASSID GetClassID() const override;  // WYCLASSID_WYVFPOSITION.
 
-    // Equal levels and sibling numbers (the level limits are not compared).
+    // Equal levels and sibling numbers (the level limits are not compared). Throws
+    // WYERR_OBJECT_NOT_INITIALIZED (0xC000001E) when either position holds no structure, as the
+    // other comparisons do.
     int operator==(const WYVFPosition& other) const;
-    int operator!=(const WYVFPosition& other) const { return !(*this == other); }
-    // Collection order: an entry sorts before its descendants.
+    int operator!=(const WYVFPosition& other) const { return !(*this == other); }  // 1 when == gives 0.
+    // Collection order: sibling numbers compared from the top level down, and an entry sorts
+    // before its descendants. 1 when this position lies before (after) the other.
+    // @{
     int operator<(const WYVFPosition& other) const;
     int operator>(const WYVFPosition& other) const;
+    // @}
+    // Not after (not before) the other in collection order.
+    // @{
     int operator<=(const WYVFPosition& other) const { return !(*this > other); }
     int operator>=(const WYVFPosition& other) const { return !(*this < other); }
+    // @}
 
-    // Level + 1.
+    // The entry's depth counted from 1 (a top-level entry: 1).
     unsigned long GetDocLevel() const;
-    // The sibling numbers from the top down joined by the separator.
+    // The sibling numbers from the top down joined by the separator, as "2.1.3" with ".".
+    // @{
     WYString GetDocNumber(const WYString& separator) const;
     WYString GetDocNumber(char separator) const;
+    // @}
     // The first top-level entry again.
     void Reset();
 
@@ -85,14 +98,19 @@ enum WYVFCOMPARISON : std::uint32_t {
 // made only by their key set.
 class WYAPI WYVFFindKey : public WYPendrelClass {
 public:
+    // A copy of the other key's value; throws WYERR_NO_MEMORY (0xC0000028) when memory runs
+    // out.
     WYVFFindKey(const WYVFFindKey& other);
-    ~WYVFFindKey() override;
-    WYCLASSID GetClassID() const override;
+    ~WYVFFindKey() override;  // Frees the value.
+    WYCLASSID GetClassID() const override;  // WYCLASSID_WYVFFINDKEY.
 
-    // An empty key throws 0xC000001E; a key of another type 0xC0000021.
+    // The key's value as text, date/time or number. An empty key throws 0xC000001E; a key of
+    // another type 0xC0000021.
+    // @{
     operator WYString() const;
     operator WYDatetime() const;
     operator double() const;
+    // @}
 
 private:
     friend class WYVFFindKeys;
@@ -115,20 +133,28 @@ private:
 // table once and keeps that table until the keys change.
 class WYAPI WYVFFindKeys : public WYPendrelClass {
 public:
-    WYVFFindKeys();
+    WYVFFindKeys();  // An empty set.
+    // A copy of every key of the other set, in order; a failed copy throws its status.
     WYVFFindKeys(const WYVFFindKeys& other);
-    ~WYVFFindKeys() override;
+    ~WYVFFindKeys() override;  // Deletes the keys and the item table.
+    // Replaces this set's keys by copies of the other's; a failed copy throws its status and
+    // leaves this set empty.
     WYVFFindKeys& operator=(const WYVFFindKeys& other);
-    WYCLASSID GetClassID() const override;
+    WYCLASSID GetClassID() const override;  // WYCLASSID_WYVFFINDKEYS.
 
+    // Appends a key for the next sorted column of the view: a text, a date/time or a number.
     // Each fails (nothing appended) with the key's status: an empty text 0xC000001A, a text of
     // 0xFFFE bytes or more 0xC0000026, a set of 0xFFFF keys 0xC000005E.
+    // @{
     unsigned long Append(const WYString& text);
     unsigned long Append(const WYDatetime& datetime);
     unsigned long Append(const double& number);
-    // The key at index; 0xC000001B (thrown) past the end.
+    // @}
+    // The key at index (from 0, in append order), owned by the set; 0xC000001B (thrown) past
+    // the end.
     WYVFFindKey& operator[](unsigned long index);
-    unsigned long GetCount() const;
+    unsigned long GetCount() const;  // The number of keys.
+    // Deletes every key (references from operator[] become invalid); the set is empty.
     void DeleteAllKeys();
 
 private:
@@ -151,32 +177,62 @@ private:
 };
 
 // The flags word of a search by key, handed to the engine unchanged. A new object holds 11:
-// whole-word matching, case and accents off, categories matched, comparison "equal".
+// text keys match the start of a value, case and accents ignored, categories matched,
+// comparison "equal".
 class WYAPI WYVFFindOptions : public WYPendrelClass {
 public:
-    WYVFFindOptions() = default;
+    WYVFFindOptions() = default;  // The flags word 11 (see the class).
+    // Copies the flags word.
     WYVFFindOptions(const WYVFFindOptions& other) : WYPendrelClass(other), Flags(other.Flags) {}
-    ~WYVFFindOptions() override;
-    WYVFFindOptions& operator=(const WYVFFindOptions& other);
-    WYCLASSID GetClassID() const override;
+    ~WYVFFindOptions() override;  // Holds nothing to free: the options are one word.
+    WYVFFindOptions& operator=(const WYVFFindOptions& other);  // Copies the flags word.
+    WYCLASSID GetClassID() const override;  // WYCLASSID_WYVFFINDOPTIONS.
 
+    // Whether a text key must match a value whole (1), or matches the start of one (0, the
+    // default; bit 0x0001 set).
+    // @{
     int GetMatchWholeWord() const { return (Flags & 0x0001) ? 0 : 1; }
     void SetMatchWholeWord(int on) { SetFlag(0x0001, !on); }
+    // @}
+    // Whether text keys match case exactly (0, the default: case is ignored; bit 0x0002 set).
+    // @{
     int GetMatchCase() const { return (Flags & 0x0002) ? 0 : 1; }
     void SetMatchCase(int on) { SetFlag(0x0002, !on); }
+    // @}
+    // Whether text keys match accents exactly (0, the default: accents are ignored; bit 0x0008
+    // set).
+    // @{
     int GetMatchAccent() const { return (Flags & 0x0008) ? 0 : 1; }
     void SetMatchAccent(int on) { SetFlag(0x0008, !on); }
+    // @}
+    // Whether the engine brings the collection up to date and tries again when nothing
+    // matches (bit 0x0020; default 0).
+    // @{
     int GetUpdateIfNotFound() const { return (Flags & 0x0020) ? 1 : 0; }
     void SetUpdateIfNotFound(int on) { SetFlag(0x0020, on); }
+    // @}
+    // How keys compare with the entries' values: equal (the default), less, greater, less or
+    // equal (bits 0x00C0).
     WYVFCOMPARISON GetComparison() const { return static_cast<WYVFCOMPARISON>(Flags & 0x00C0); }
     // Bits outside 0x00C0: 0xC0000019, nothing changed.
     unsigned long SetComparison(WYVFCOMPARISON comparison);
+    // Whether ranges that overlap the key match (bit 0x0100; default 0). The engine accepts it
+    // without effect: it indexes no range values.
+    // @{
     int GetMatchOverlappingRanges() const { return (Flags & 0x0100) ? 1 : 0; }
     void SetMatchOverlappingRanges(int on) { SetFlag(0x0100, on); }
+    // @}
+    // Whether keys on a category level may also match documents (bit 0x0200; default 0).
+    // @{
     int GetMatchAnyNonCategory() const { return (Flags & 0x0200) ? 1 : 0; }
     void SetMatchAnyNonCategory(int on) { SetFlag(0x0200, on); }
+    // @}
+    // Whether category entries can match (1, the default); 0 sets bit 0x0400, which matches
+    // documents only.
+    // @{
     int GetMatchCategories() const { return (Flags & 0x0400) ? 0 : 1; }
     void SetMatchCategories(int on) { SetFlag(0x0400, !on); }
+    // @}
 
     // Sets the bits when on is nonzero, else clears them.
     void SetFlag(unsigned short bits, int on);

@@ -4,6 +4,7 @@
 #include "htmltree.h"
 
 #include "exchange.h"
+#include "htmlformatting.h"
 #include "htmlquirks.h"
 
 #include <algorithm>
@@ -145,7 +146,7 @@ bool isRawText(const std::string& name) {
 
 class TreeWriter::State {
 public:
-    explicit State(size_t pageSize) : current_(pieces_.begin()) {
+    explicit State(size_t pageSize) : current_(pieces_.begin()), open_(pageSize) {
         current_->reserve(pageSize + pageSize / 8);
         html_.end = writeStart(Tag{"html", {}, false}, false);
     }
@@ -188,6 +189,12 @@ public:
     };
 
     bool inForeign() const { return !foreign_.empty() && !isIntegrationPoint(foreign_.back()); }
+
+    // Whether the writer keeps the body's open elements (OpenElements): in the body, outside
+    // tables, templates, a select and SVG and MathML.
+    bool tracking() const {
+        return part_ == Part::InBody && templates_ == 0 && !select_ && foreign_.empty() && tables_.empty();
+    }
 
     // An open table, in the standard's insertion modes: in the table itself (Table), in a row
     // group (Section), in a row, in a cell, in its caption or in a column group.
@@ -526,6 +533,7 @@ public:
         for (size_t i = from; i < to && framesetOk_; ++i) framesetOk_ = isHtmlSpace(text[i]) || text[i] == '\0';
         initial_ = false;
         if (tableText(text, from, to)) return;
+        if (from < to && tracking()) open_.beforeText(current_, out());
         if (inForeign()) appendTextShowingNul(&out(), text, from, to);
         else appendText(&out(), text, from, to);
     }
@@ -567,6 +575,7 @@ public:
         }
         if (added.empty()) return;
         pieces_.front().insert(element->end, added);
+        open_.inserted(pieces_.begin(), element->end, added.size());
         for (Written* w : {&html_, &body_})
             if (w->end != std::string::npos && w->end >= element->end) w->end += added.size();
     }
@@ -685,6 +694,7 @@ public:
     // Ends an open paragraph, but not across a fence (a paragraph outside a button stays open)
     // nor out of SVG or MathML.
     void endParagraph() {
+        if (tracking() && open_.endParagraph(out())) return;
         if (fences_.size() == (tables_.empty() ? 0 : tables_.back().fences) && foreign_.empty()) out() += "</p>";
     }
 
@@ -715,6 +725,7 @@ public:
         if (templates_ == 0) {
             if (!tables_.empty() && placeInTable(tag)) return false;
             if (!inTableMode() && placeInBody(tag)) return false;
+            if (tracking()) open_.beforeStart(tag, current_, out());
             if (tag.name == "table") {
                 // Outside quirks mode a table ends a paragraph; in it a browser keeps the table in
                 // the paragraph, so that what goes before the table goes there too (the parser
@@ -731,7 +742,11 @@ public:
             return false;
         }
         // A title shows nothing, and to the parser one in the body would end the paragraph.
-        if (tag.name != "title") writeStart(tag, false);
+        if (tag.name == "title") return true;
+        const bool track = tracking() && !isVoid(tag.name) && !isRawText(tag.name);
+        const size_t start = out().size();
+        writeStart(tag, false);
+        if (track) open_.opened(tag, current_, start);
         return true;
     }
 
@@ -768,6 +783,13 @@ public:
                 return;
             }
         }
+        if (!foreign && tracking()) {
+            // What is open in the body ends as the standard's tree builder ends it.
+            if (name == "p" ? open_.endParagraph(out()) : open_.end(name, current_, out())) {
+                if (name == "p") out() += "<p></p>";
+                return;
+            }
+        }
         if (name == "br" && !inForeign()) {
             out() += "<br>";  // a browser takes "</br>" for "<br>"
         } else if (name == "p" && !inForeign()) {
@@ -799,6 +821,7 @@ public:
     size_t templateForeign_ = 0;  // open SVG and MathML elements outside them
     bool framesetOk_ = true;  // whether a <frameset> may still take the body's place
     Written html_, body_;
+    OpenElements open_;  // the body's open elements and formatting elements
 };
 
 TreeWriter::TreeWriter(size_t pageSize) : state_(new State(pageSize)) {}

@@ -1,6 +1,6 @@
 // Where the tokens of a page go, as a browser's tree builder places them (its insertion modes:
 // the head and the body, tables and their parts, lists, forms, paragraphs, templates, SVG and
-// MathML), written as plain markup in which every element the tree builder ends is ended, so
+// MathML; misnested formatting elements of the body, htmlformatting.h), written as plain markup in which every element the tree builder ends is ended, so
 // that the filter's parser, whose rules are older, has nothing left to place.
 #pragma once
 

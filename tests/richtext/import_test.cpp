@@ -454,9 +454,14 @@ TEST_F(ImportTest, BrokenMarkupIsPlacedAsTheStandardPlacesIt) {
         {"ListInACellEndedByTheCell", "<table><tr><td><select><option>a<td>b</table>", "a b"},
         {"StrayCellInAHiddenParagraph", "<p hidden=\"\"><td>romeo", ""},
         {"SecondFormInAHiddenParagraph", "<form><p hidden=\"\"><form>mike", ""},
+        // The list ends the paragraph and the bold with it; the bold begins again at the list's text.
         {"BlocksEndAHiddenParagraph", "<p hidden><summary>gamma<p hidden><b><ul><li>delta<p hidden><dialog open>d",
-         "gamma\ndelta\nd"},
+         "gamma\n<b>delta</b>\nd"},
         {"NotAcrossAButton", "<p hidden><button><section>in button", ""},
+        // A formatting element's end taken apart around the block begun inside it.
+        {"BoldEndedInsideAParagraph", "<b>one<p>two</b>three", "<b>one</b>\n<b>two</b>three"},
+        {"LinkEndedInsideADivision", "<a href=\"http://x.example/\">one<div>two</a>three",
+         "[http://x.example/|one]\n[http://x.example/|two]three"},
         {"StrayTableParts", "a<tr>b<td>c<caption>d</caption>e", "abcde"},
         {"NestedForms", "<form>a<form>b</form>c</form>d", "ab\ncd"},
         {"TemplateInATable", "<table><template><td>x</td></template>y<tr><td>z", "y\nz"},

@@ -21,9 +21,12 @@ NP_EXTERN_C_BEGIN
 
 /* Note class of the ACL note and the type of its "$ACL" item. */
 #define NOTE_CLASS_ACL 0x0040
+/* The item type of "$ACL". */
 #define TYPE_ACL 0x0020
 
-/* Access levels. */
+/* The access levels of entries, from none to manager: no access, depositor (may only add
+ * documents), reader, author, editor, designer, manager; ACL_LEVEL_HIGHEST is the highest there is. */
+// @{
 #define ACL_LEVEL_NOACCESS 0
 #define ACL_LEVEL_DEPOSITOR 1
 #define ACL_LEVEL_READER 2
@@ -32,20 +35,21 @@ NP_EXTERN_C_BEGIN
 #define ACL_LEVEL_DESIGNER 5
 #define ACL_LEVEL_MANAGER 6
 #define ACL_LEVEL_HIGHEST 6
+// @}
 
 /* Entry flags (a 16-bit word kept with each entry; bits not named here are kept as given). */
 #define ACL_ENTRY_NO_CREATE_DOCS 0x0001  /* may not create documents */
 #define ACL_ENTRY_SERVER 0x0002          /* the name is a server's */
 #define ACL_ENTRY_NO_DELETE_DOCS 0x0004  /* may not delete documents */
-#define ACL_ENTRY_PERSONAL_AGENTS 0x0008
-#define ACL_ENTRY_PERSONAL_FOLDERS 0x0010
+#define ACL_ENTRY_PERSONAL_AGENTS 0x0008  /* may create personal agents */
+#define ACL_ENTRY_PERSONAL_FOLDERS 0x0010  /* may create personal folders and views */
 #define ACL_ENTRY_PERSON 0x0020          /* the name is a person's */
 #define ACL_ENTRY_GROUP 0x0040           /* the name is a group's */
-#define ACL_ENTRY_SHARED_FOLDERS 0x0080
-#define ACL_ENTRY_SCRIPTS 0x0100
-#define ACL_ENTRY_READ_PUBLIC 0x0200
-#define ACL_ENTRY_WRITE_PUBLIC 0x0400
-#define ACL_ENTRY_ADMIN_SERVER 0x8000
+#define ACL_ENTRY_SHARED_FOLDERS 0x0080  /* may create shared folders and views */
+#define ACL_ENTRY_SCRIPTS 0x0100  /* may create scripts */
+#define ACL_ENTRY_READ_PUBLIC 0x0200  /* may read public documents */
+#define ACL_ENTRY_WRITE_PUBLIC 0x0400  /* may write public documents */
+#define ACL_ENTRY_ADMIN_SERVER 0x8000  /* the ACL's administration server */
 
 /* ACL flags (EngAclGetFlags / EngAclSetFlags). With ACL_UNIFORM_ACCESS the ACL is honoured
  * on every replica, a local one too. Other bits are kept as given. */
@@ -55,15 +59,16 @@ NP_EXTERN_C_BEGIN
  * the role of slot n when bit (n mod 8) of byte n / 8 of its privileges is set. */
 #define ACL_SLOTS 80
 #define ACL_ROLE_SIZE 256 /* buffer of EngAclGetRoleName, terminator included */
+/* An entry's role bits: one bit a slot. */
 typedef struct {
-    BYTE BitMask[10];
+    BYTE BitMask[10];  /* Bit n mod 8 of byte n / 8: the role of slot n. */
 } ACL_PRIVILEGES;
 
 /* Change mask of EngAclUpdateEntry. */
 #define ACL_UPDATE_NAME 0x0001
-#define ACL_UPDATE_LEVEL 0x0002
-#define ACL_UPDATE_PRIVILEGES 0x0004
-#define ACL_UPDATE_FLAGS 0x0008
+#define ACL_UPDATE_LEVEL 0x0002  /* Change the level. */
+#define ACL_UPDATE_PRIVILEGES 0x0004  /* Change the role bits. */
+#define ACL_UPDATE_FLAGS 0x0008  /* Change the entry flags. */
 
 /* Format argument of EngAclCreate (the only one). */
 #define ACL_FORMAT 5
@@ -99,19 +104,24 @@ NPAPI STATUS EngAclDeleteEntry(DHANDLE acl, const char* name);
  * cannot be renamed, nor an entry given a name that is there). No such entry: ERR_ACL_NO_ENTRY. */
 NPAPI STATUS EngAclUpdateEntry(DHANDLE acl, const char* name, WORD changes, const char* newName, WORD level,
                                const ACL_PRIVILEGES* privileges, WORD flags);
+/* Calls callback once per entry, in the ACL's order. */
 NPAPI STATUS EngAclEnumEntries(DHANDLE acl, ACLENTRYPROC callback, void* context);
 
 /* Role names. A role is stored under the plain name given to EngAclSetRoleName and reads back
  * in square brackets ("Sales" reads "[Sales]"); a name given with its brackets is stored
  * without them. An empty name frees the slot. A slot of 80 or more: ERR_ACL_NO_ENTRY. */
 NPAPI STATUS EngAclGetRoleName(DHANDLE acl, WORD slot, char* buffer);
+/* Sets the role name of the slot (an empty name frees it). */
 NPAPI STATUS EngAclSetRoleName(DHANDLE acl, WORD slot, const char* name);
 
 /* The administration server (canonical name; empty when none); buffer of 256 bytes. */
 NPAPI STATUS EngAclGetAdminServer(DHANDLE acl, char* buffer);
+/* Sets the administration server (empty: none). */
 NPAPI STATUS EngAclSetAdminServer(DHANDLE acl, const char* server);
 
+/* The ACL flags into flags (ACL_UNIFORM_ACCESS and the others kept as given). */
 NPAPI STATUS EngAclGetFlags(DHANDLE acl, DWORD* flags);
+/* Sets the ACL flags. */
 NPAPI STATUS EngAclSetFlags(DHANDLE acl, DWORD flags);
 
 NP_EXTERN_C_END

@@ -20,8 +20,11 @@ NP_EXTERN_C_BEGIN
  * quota: the most messages the queue holds at once (0: QUEUE_DEFAULT_QUOTA); a put on a full
  * queue is ERR_QUEUE_FULL. Messages are at most QUEUE_MESSAGE_MAX bytes; the one with the
  * highest priority comes out first, messages of one priority in the order put. */
+/* The longest queue name in bytes. */
 #define QUEUE_NAME_MAX 64
+/* The messages a queue holds when its quota is 0. */
 #define QUEUE_DEFAULT_QUOTA 1024
+/* The longest message in bytes. */
 #define QUEUE_MESSAGE_MAX 0xFFFF
 #define QUEUE_WAIT 0x0001 /* EngQueueGet: wait up to the timeout (milliseconds) */
 
@@ -31,6 +34,8 @@ NPAPI STATUS EngQueueCreate(const char* name, WORD quota, DWORD reserved);
 NPAPI STATUS EngQueueOpen(const char* name, DWORD reserved, DHANDLE* queue);
 /* Closes this handle; the queue and its messages stay. */
 NPAPI STATUS EngQueueClose(DHANDLE queue, DWORD reserved);
+/* Puts the message (length bytes, at most QUEUE_MESSAGE_MAX) with the priority (higher comes out
+ * first); ERR_QUEUE_FULL on a full queue. reserved: 0. */
 NPAPI STATUS EngQueuePut(DHANDLE queue, WORD priority, const void* message, WORD length, DWORD reserved);
 /* Takes the next message into buffer. *length (may be null) receives the message's length,
  * also when the buffer is too small (ERR_RESULT_TOO_LONG: the message stays queued). Empty:
@@ -41,6 +46,7 @@ NPAPI STATUS EngQueueGet(DHANDLE queue, void* buffer, WORD size, WORD options, D
 NPAPI WORD EngQueueGetCount(DHANDLE queue);
 /* TRUE once EngQueuePutQuit asked the queue's owner to quit. */
 NPAPI BOOL EngQueueIsQuitPending(DHANDLE queue);
+/* Asks the queue's owner to quit (EngQueueIsQuitPending; a waiting EngQueueGet wakes). */
 NPAPI void EngQueuePutQuit(DHANDLE queue);
 
 /* ---- Server add-ins ---------------------------------------------------------------------
@@ -48,12 +54,17 @@ NPAPI void EngQueuePutQuit(DHANDLE queue);
  * line (a line handle) and any number of further lines; each line has a task name and a text.
  * Texts go through a printf format (programs pass "%s" for a text of their own). Timing runs
  * on the engine's clock, so the test clock drives it. */
+/* A further status line of the calling task with the task name; 0 when it cannot be made. */
 NPAPI DHANDLE EngAddinCreateStatusLine(const char* taskName);
+/* Deletes the status line. */
 NPAPI void EngAddinDeleteStatusLine(DHANDLE line);
+/* Sets the line's text through the printf format. */
 NPAPI void EngAddinSetStatusText(DHANDLE line, const char* format, ...) NP_PRINTF(2, 3);
 /* The calling task's handle and its default line (0 when it has none); TRUE when it has one. */
 NPAPI BOOL EngAddinGetDefaultStatusLine(DHANDLE* task, DHANDLE* line);
+/* Makes the line the task's default status line. */
 NPAPI void EngAddinSetDefaultStatusLine(DHANDLE task, DHANDLE line);
+/* Sets the default status line's text through the printf format. */
 NPAPI void EngAddinSetDefaultStatusText(const char* format, ...) NP_PRINTF(1, 2);
 /* Writes a message to the server's log database: a document of form "Event" with "Text" (the
  * message, with the text of the additional status (a STATUS, widened so that it can stand before
@@ -63,6 +74,7 @@ NPAPI void EngAddinLogMessage(const char* format, DWORD additional, ...) NP_PRIN
 /* Give other tasks a turn; TRUE when the task should end. IdleFor waits up to delay
  * milliseconds (at once on the test clock, which only the test moves). */
 NPAPI BOOL EngAddinIdle(void);
+/* The same, waiting up to delay milliseconds first. */
 NPAPI BOOL EngAddinIdleFor(DWORD delay);
 /* TRUE once at least seconds have passed since this task's last TRUE answer for this interval
  * (counted from the first call); the next interval starts then. */
@@ -85,11 +97,17 @@ NPAPI STATUS EngAddinGetStatusLine(DWORD index, char* taskName, WORD taskSize, c
  * discarded. Entry handles are 16-bit; 0 is never one (ERR_BAD_HANDLE). Values appended under
  * one name add to that item's list. lock nonzero locks the item: later appends to it are
  * refused with ERR_LOCKED. */
+/* Begins an event-log entry of the name; its handle into entry. */
 NPAPI STATUS EngEventLogCreate(const char* name, WORD* entry);
+/* Appends the text to the entry's item (lock nonzero: no more appends to it). */
 NPAPI STATUS EngEventLogAppendText(WORD entry, WORD lock, const char* item, const char* text);
+/* Appends the number to the entry's item. */
 NPAPI STATUS EngEventLogAppendNumber(WORD entry, WORD lock, const char* item, const double* number);
+/* Appends the date and time to the entry's item. */
 NPAPI STATUS EngEventLogAppendTime(WORD entry, WORD lock, const char* item, const TIMEDATE* time);
+/* Writes the entry into the log database as an "Event" document; the handle goes. */
 NPAPI STATUS EngEventLogComplete(WORD entry);
+/* Drops the entry; the handle goes. */
 NPAPI STATUS EngEventLogDiscard(WORD entry);
 
 /* The path of the log database, relative to the data directory. */

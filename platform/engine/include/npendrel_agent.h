@@ -30,14 +30,18 @@ NP_EXTERN_C_BEGIN
 
 /* Run context flag 1 and run flag 0x10 are accepted and change nothing. */
 #define AGENT_CONTEXT_FLAG_1 0x0001
+/* Run flag 0x10: accepted, changes nothing. */
 #define AGENT_RUN_FLAG_10 0x0010
 
 /* Opens the stored agent note (ERR_NOT_AN_AGENT for a note of another kind). */
 NPAPI STATUS EngAgentOpen(DBHANDLE db, NOTEID noteId, DHANDLE* agent);
+/* Closes the agent handle. */
 NPAPI STATUS EngAgentClose(DHANDLE agent);
 /* A run context for the agent (reserved must be 0). */
 NPAPI STATUS EngAgentCreateRunContext(DHANDLE agent, DWORD reserved, DWORD flags, DHANDLE* context);
+/* Frees the run context and the output it kept. */
 NPAPI STATUS EngAgentDestroyRunContext(DHANDLE context);
+/* Where the run's output goes (AGENT_OUTPUT_...). */
 NPAPI STATUS EngAgentRedirectOutput(DHANDLE context, WORD kind);
 /* The document the run works on: an open note of the agent's database. */
 NPAPI STATUS EngAgentSetDocumentContext(DHANDLE context, NOTEHANDLE note);

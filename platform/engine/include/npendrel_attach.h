@@ -16,22 +16,26 @@ NP_EXTERN_C_BEGIN
  * the file name. */
 #define _FILEOBJECT 58
 #pragma pack(push, 1)
+/* The file object record of a "$FILE" value, in memory form. */
 typedef struct {
     WORD ObjectType; /* low 14 bits: 0 for a file */
-    DWORD ObjectId;
-    WORD FileNameLength;
-    WORD HostType;
-    WORD CompressionType;
-    WORD FileAttributes;
-    WORD Flags;
-    DWORD FileSize;
-    TIMEDATE FileCreated;
-    TIMEDATE FileModified;
+    DWORD ObjectId;  /* The database object holding the file. */
+    WORD FileNameLength;  /* Bytes of the file name after the record. */
+    WORD HostType;  /* The host type (bits 0x0F00). */
+    WORD CompressionType;  /* 0: stored as it is. */
+    WORD FileAttributes;  /* The file's attributes (0x0001 read-only, 0x0002 private). */
+    WORD Flags;  /* FILEFLAG_ bits. */
+    DWORD FileSize;  /* The file's size in bytes. */
+    TIMEDATE FileCreated;  /* When the file was created. */
+    TIMEDATE FileModified;  /* When the file was last modified. */
 } FILEOBJECT;
 #pragma pack(pop)
 
+/* The object type of a file. */
 #define OBJECT_FILE 0x0000
+/* The bits of ObjectType that give the type. */
 #define OBJECT_TYPE_MASK 0x3FFF
+/* The attachment is signed. */
 #define FILEFLAG_SIGN 0x0001
 #define FILEFLAG_INDOC 0x0002 /* the attachment belongs to rich text */
 
@@ -39,7 +43,9 @@ typedef struct {
  * are, compression 0), 0x1000 marks the attachment as belonging to rich text, bits 0x0F00 give
  * the host type (0x0900: files of an applet). */
 #define ATTACH_COMPRESS 0x0001
+/* The attachment belongs to rich text. */
 #define ATTACH_IN_RICH_TEXT 0x1000
+/* The host type bits. */
 #define ATTACH_HOST_MASK 0x0F00
 
 /* Copies the disk file at path into a new object of the note's database and appends an item

@@ -15,12 +15,15 @@ NP_EXTERN_C_BEGIN
 /* ---- Information text -----------------------------------------------------------------
  * A terminated text of at most DBINFO_SIZE - 1 bytes in a buffer of DBINFO_SIZE bytes: the
  * fields below, in order, separated by line feeds (trailing empty fields left out). */
+/* The bytes of an information buffer, terminator included. */
 #define DBINFO_SIZE 128
+/* The title field. */
 #define INFOPARSE_TITLE 0
 #define INFOPARSE_CATEGORIES 1   /* catalog categories, separated by commas */
 #define INFOPARSE_CLASS 2        /* the template name of a design template */
 #define INFOPARSE_DESIGN_CLASS 3 /* the template name this database inherits its design from */
 
+/* Copies the information text into info (DBINFO_SIZE bytes). */
 NPAPI STATUS EngDbGetInfo(DBHANDLE db, char* info);
 /* Stores the information text (read up to its terminator, at most DBINFO_SIZE bytes). */
 NPAPI STATUS EngDbSetInfo(DBHANDLE db, const char* info);
@@ -36,19 +39,21 @@ NPAPI STATUS EngDbInfoSetField(char* info, WORD selector, const char* text);
 
 /* ---- Replica settings ------------------------------------------------------------------ */
 #define REPLICA_DISABLED 0x0004          /* replication of this replica is disabled */
-#define REPLICA_HIDE_DESIGN 0x0020
-#define REPLICA_NOT_IN_CATALOG 0x0040
-#define REPLICA_REMOVE_OLD_DOCS 0x0080
-#define REPLICA_NEVER_REPLICATE 0x0100
-#define REPLICA_RECEIVE_SUMMARIES 0x0200
-#define REPLICA_NOT_IN_OPEN_DIALOG 0x0400
+#define REPLICA_HIDE_DESIGN 0x0020  /* the design is hidden */
+#define REPLICA_NOT_IN_CATALOG 0x0040  /* not listed in the catalog */
+#define REPLICA_REMOVE_OLD_DOCS 0x0080  /* old documents are removed after RemoveOldDays */
+#define REPLICA_NEVER_REPLICATE 0x0100  /* never replicated */
+#define REPLICA_RECEIVE_SUMMARIES 0x0200  /* only summaries are received */
+#define REPLICA_NOT_IN_OPEN_DIALOG 0x0400  /* not shown in the open-database dialog */
 #define REPLICA_NO_SEND_DELETIONS 0x1000 /* deletions are not sent from this replica */
+/* The priority bits of Flags. */
 #define REPLICA_PRIORITY_MASK 0xC000
-#define REPLICA_PRIORITY_MEDIUM 0x0000
-#define REPLICA_PRIORITY_HIGH 0x4000
-#define REPLICA_PRIORITY_LOW 0xC000
+#define REPLICA_PRIORITY_MEDIUM 0x0000  /* medium priority */
+#define REPLICA_PRIORITY_HIGH 0x4000  /* high priority */
+#define REPLICA_PRIORITY_LOW 0xC000  /* low priority */
 
 #pragma pack(push, 1)
+/* The replica settings of a database. */
 typedef struct {
     TIMEDATE ReplicaID;   /* 0: shared by every replica of the database */
     WORD Flags;           /* 8: REPLICA_... */
@@ -57,14 +62,17 @@ typedef struct {
 } DBREPLICAINFO;
 #pragma pack(pop)
 
+/* The replica settings into info. */
 NPAPI STATUS EngDbGetReplicaInfo(DBHANDLE db, DBREPLICAINFO* info);
 /* Writes the record whole. A new replica ID makes the database a replica of the databases of
  * that ID (and forgets its replication history). */
 NPAPI STATUS EngDbSetReplicaInfo(DBHANDLE db, const DBREPLICAINFO* info);
 
 /* ---- Options, identity, times, space, type --------------------------------------------- */
+/* Option bit: no background agents run. */
 #define DBOPTION_NO_BACKGROUND_AGENTS 0x00000200u
 
+/* The database's option bits into options. */
 NPAPI STATUS EngDbGetOptions(DBHANDLE db, DWORD* options);
 /* The bits of mask take the values of bits; the others stay. */
 NPAPI STATUS EngDbSetOptions(DBHANDLE db, DWORD bits, DWORD mask);
@@ -80,8 +88,10 @@ NPAPI STATUS EngDbGetCreated(DBHANDLE db, TIMEDATE* created);
 /* Bytes in use and bytes free (freed pages the file still holds). Either may be null. */
 NPAPI STATUS EngDbGetSpaceUsage(DBHANDLE db, DWORD* used, DWORD* free);
 
+/* The type of a database file. */
 #define DBTYPE_DATABASE 1
 #define DBTYPE_TEMPLATE 2 /* a file named ".qtf" */
+/* DBTYPE_DATABASE or DBTYPE_TEMPLATE into type. */
 NPAPI STATUS EngDbGetType(DBHANDLE db, WORD* type);
 
 /* ---- Copies, replicas and compaction ---------------------------------------------------- */
@@ -102,8 +112,8 @@ NPAPI STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPa
 /* Counts of a compaction: the bytes of the file and of its side file of object bytes, before and
  * after (0xFFFFFFFF for 4 GB or more). */
 typedef struct {
-    DWORD BytesBefore;
-    DWORD BytesAfter;
+    DWORD BytesBefore;  /* bytes before */
+    DWORD BytesAfter;  /* bytes after */
 } COMPACT_STATS;
 
 /* Rewrites a local database file (path: a plain path, as for a network path without server;

@@ -15,9 +15,11 @@ extern "C" {
  * exchange file named in the block; an export filter reads the exchange file and writes the
  * user's file. */
 typedef DWORD (*ENG_FILTER_PROC)(void* block, WORD command, WORD flags, const char* argument, const char* file);
+/* The name the entry point is exported under. */
 #define FILTER_ENTRY_NAME "FilterEntry"
 /* The signal a filter may raise while it runs; its handler answers FILTER_SIGNAL_ANSWER. */
 #define SIGNAL_FILTER 8
+/* What the handler of SIGNAL_FILTER answers. */
 #define FILTER_SIGNAL_ANSWER 295
 
 /* EngMiscLoadLibrary loads the library of that plain file name (no directory part, no "..")
@@ -30,6 +32,7 @@ typedef DWORD (*ENG_FILTER_PROC)(void* block, WORD command, WORD flags, const ch
  * EngMiscFreeLibrary unloads it (ERR_BAD_HANDLE for an unknown module); it keeps the failure
  * that the filter told (EngMiscFilterFailure), so its caller still learns the file. */
 NPAPI STATUS EngMiscLoadLibrary(const char* name, DWORD flags, DHANDLE* module, ENG_FILTER_PROC* entry);
+/* Unloads the filter library (see above). */
 NPAPI STATUS EngMiscFreeLibrary(DHANDLE module);
 /* A filter tells the file its failure concerns (the user's file it cannot read or write):
  * EngMiscGetLastError then gives status with that file's name, until the next engine call

@@ -49,6 +49,7 @@ NPAPI STATUS EngFormulaEvaluate(DHANDLE context, NOTEHANDLE note, MEMHANDLE* res
                                 DWORD* resultLength, BOOL* matches, BOOL* shouldDelete,
                                 BOOL* modified);
 
+/* Ends the evaluation context. */
 NPAPI STATUS EngFormulaStopCompute(DHANDLE context);
 
 /* ---- Computing a document with its form -------------------------------------------------
@@ -57,6 +58,7 @@ NPAPI STATUS EngFormulaStopCompute(DHANDLE context);
  * (FIELD_FORMULA_...), BYTE 0, WORD name length (1 to 255), the field name, and the field's
  * compiled formula (as EngFormulaCompile gives it; nothing when the field has no formula).
  * The forms code writes them from the field records when it saves a form. */
+/* The type word of a "$FieldFormula" value. */
 #define TYPE_FIELD_FORMULA 0x0610
 #define FIELD_FORMULA_DEFAULT 1               /* evaluated when the document lacks the field */
 #define FIELD_FORMULA_COMPUTED 2              /* evaluated every time */
@@ -65,8 +67,8 @@ NPAPI STATUS EngFormulaStopCompute(DHANDLE context);
 #define FIELD_FORMULA_VALIDATION 5            /* passes with a nonzero number; else ERR_FIELD_VALIDATION */
 /* No formula: the field is a readers (authors) field, and the computation gives the note's items
  * of its name the flag ITEM_READERS (ITEM_AUTHORS, npendrel_item.h). */
-#define FIELD_FORMULA_READERS_FIELD 6
-#define FIELD_FORMULA_AUTHORS_FIELD 7
+#define FIELD_FORMULA_READERS_FIELD 6         /* its items get ITEM_READERS */
+#define FIELD_FORMULA_AUTHORS_FIELD 7         /* its items get ITEM_AUTHORS */
 
 /* Called for a field whose formula failed when the computation continues on errors; a nonzero
  * answer ends the computation with that status. */

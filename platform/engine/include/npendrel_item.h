@@ -17,7 +17,7 @@
 NP_EXTERN_C_BEGIN
 
 /* ---- Item types (the first WORD of a value) ------------------------------------------ */
-#define TYPE_COMPOSITE 0x0001
+#define TYPE_COMPOSITE 0x0001  /* composite (rich text and other records) */
 #define TYPE_OBJECT 0x0003        /* object descriptor (structure _OBJECT_DESCRIPTOR) follows */
 #define TYPE_NOTE_REFS 0x0004     /* {WORD count, UNIVERSALNOTEID[count]}: "$REF" */
 #define TYPE_LINK_LIST 0x0007     /* {WORD count, NOTELINK[count]} */
@@ -33,15 +33,18 @@ NP_EXTERN_C_BEGIN
  * is kept and returned as given. On a document, an item flagged ITEM_READERS (and any item
  * "$Readers") lists who may read it, and one flagged ITEM_AUTHORS who wrote it, who may read it
  * too; docs/engine.md, "Access control". */
+/* The summary flag: the item is kept in the note's summary (searches and views read it). */
 #define ITEM_SUMMARY 0x0004
-#define ITEM_AUTHORS 0x0020
-#define ITEM_READERS 0x0400
+#define ITEM_AUTHORS 0x0020 /* the item names who wrote the document (they may read it too) */
+#define ITEM_READERS 0x0400 /* the item names who may read the document */
 /* Largest value (type word included) of a summary item; a larger one is refused with
  * ERR_SUMMARY_TOO_BIG. Values of any item are at most ITEM_MAX_VALUE bytes. */
 #define ITEM_MAX_SUMMARY_VALUE 32768u
+/* The largest value of any item, type word included. */
 #define ITEM_MAX_VALUE 0xFFFFu
 #define ITEM_NAME_SIZE 256 /* a buffer that holds any item name and its terminator */
 
+/* A text length that stands for "up to the terminator". */
 #define TEXT_NUL_TERMINATED 0xFFFF
 
 /* Stored structure: object descriptor {WORD object type, DWORD object ID} (6 bytes). */
@@ -65,8 +68,12 @@ static_assert(sizeof(NOTELINK) == 40, "NOTELINK is 40 bytes");
  * length 0: of any name), in stored order; previous may be an item deleted meanwhile (the
  * walk goes on from where it stood). Missing or the end of a walk: ERR_ITEM_NOT_FOUND. Every
  * output may be null. */
+/* Finds the first item of the name (null or length 0: the first item) into the outputs (each may be
+ * null); ERR_ITEM_NOT_FOUND. */
 NPAPI STATUS EngItemFind(NOTEHANDLE note, const char* name, WORD nameLength, BLOCKID* item, WORD* type,
                          BLOCKID* value, DWORD* valueLength);
+/* Finds the next item after previous, of the name (null: any), in stored order; ERR_ITEM_NOT_FOUND
+ * at the end. */
 NPAPI STATUS EngItemFindNext(NOTEHANDLE note, BLOCKID previous, const char* name, WORD nameLength, BLOCKID* item,
                              WORD* type, BLOCKID* value, DWORD* valueLength);
 /* The item's name (copied into a buffer of nameSize bytes and terminated; a name that does
@@ -88,6 +95,7 @@ typedef struct {
     WORD NameLength;           /* name length in bytes */
     char Name[ITEM_NAME_SIZE]; /* the name, terminated */
 } ITEM_HEADER;
+/* Fills up to capacity item headers from position start on (see above). */
 NPAPI STATUS EngItemGetHeaders(NOTEHANDLE note, DWORD start, ITEM_HEADER* headers, DWORD capacity, DWORD* count,
                                DWORD* total);
 /* A number (version[0] low, version[1] high double word) that changes whenever the engine adds
@@ -108,6 +116,7 @@ NPAPI STATUS EngItemGetModifiedTime(NOTEHANDLE note, BLOCKID item, WORD flags, T
  * ITEM_MAX_SUMMARY_VALUE is ERR_SUMMARY_TOO_BIG (0x231); nothing is appended then.
  *
  * EngItemAppend: type is the value's type word, value and valueLength the bytes after it. */
+/* Appends an item (see above). */
 NPAPI STATUS EngItemAppend(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, WORD type,
                            const void* value, DWORD valueLength);
 /* EngItemAppend that gives the new item's block ID and its value's block ID (either may be
@@ -124,6 +133,7 @@ NPAPI STATUS EngItemAppendByBlock(NOTEHANDLE note, WORD flags, const char* name,
  * flags. An object value (TYPE_OBJECT) brings a copy of its database object, made in the
  * target note's database, so that each item owns its object. */
 NPAPI STATUS EngItemCopy(NOTEHANDLE note, BLOCKID source);
+/* Deletes the item of the block. */
 NPAPI STATUS EngItemDeleteByBlock(NOTEHANDLE note, BLOCKID item);
 /* Resizes the value of an item of an open note (the item block names the note): the first
  * min(old, new) bytes stay, added bytes are zero; value gets the value block (unchanged
@@ -144,9 +154,12 @@ NPAPI STATUS EngItemReallocValue(BLOCKID item, BLOCKID* value, DWORD size);
  * trailing blanks and delimiters. *text is a new memory block of *textLength bytes (no
  * terminator) that the caller frees. A value of another type is ERR_BAD_PARAM, records whose
  * lengths do not fit it ERR_CORRUPT. */
+/* The first number of the first item of the name (see above), defaultValue without one. */
 NPAPI int32_t EngItemGetNumber(NOTEHANDLE note, const char* name, int32_t defaultValue);
+/* Appends an item whose value is the block's first valueLength bytes (see above). */
 NPAPI STATUS EngItemAppendFromHandle(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength,
                                      MEMHANDLE value, DWORD valueLength, BOOL takeOver);
+/* The plain text of a composite value (see above). */
 NPAPI STATUS EngItemConvertToText(BLOCKID value, DWORD length, const char* delimiter, WORD charsPerLine,
                                   MEMHANDLE* text, DWORD* textLength, BOOL strip);
 
@@ -156,8 +169,12 @@ NPAPI WORD EngItemGetText(NOTEHANDLE note, const char* name, char* buffer, WORD 
 /* Replaces every item of the name by one text item; length TEXT_NUL_TERMINATED for a
  * terminated text. */
 NPAPI STATUS EngItemSetText(NOTEHANDLE note, const char* name, const char* text, WORD length);
+/* Deletes every item of the name. */
 NPAPI STATUS EngItemDeleteByName(NOTEHANDLE note, const char* name, WORD nameLength);
+/* The number of entries of the text list of the name (0 without one). */
 NPAPI WORD EngItemGetTextListCount(NOTEHANDLE note, const char* name);
+/* Copies entry index of the text list of the name into buffer (terminated, cut to size); its
+ * length. */
 NPAPI WORD EngItemGetTextListEntry(NOTEHANDLE note, const char* name, WORD index, char* buffer, WORD size);
 
 /* ---- Text lists ------------------------------------------------------------------------
@@ -179,6 +196,7 @@ NPAPI STATUS EngListGetEntry(void* list, BOOL prefix, WORD index, char** text, W
 /* Inserts an entry before index; an index beyond the count appends. The block grows as
  * needed (it must be unlocked to grow). */
 NPAPI STATUS EngListInsertEntry(MEMHANDLE handle, BOOL prefix, WORD* size, WORD index, const char* text, WORD length);
+/* Deletes entry index of the list in the block; *size gets the new length. */
 NPAPI STATUS EngListDeleteEntry(MEMHANDLE handle, BOOL prefix, WORD* size, WORD index);
 /* Leaves a list with no entries. */
 NPAPI STATUS EngListDeleteAll(MEMHANDLE handle, BOOL prefix, WORD* size);

@@ -23,6 +23,7 @@ NP_EXTERN_C_BEGIN
  * through unchanged. */
 NPAPI STATUS EngNameAbbreviate(DWORD flags, const char* context, const char* name, char* buffer, WORD size,
                                WORD* length);
+/* The canonical form of the name ("CN=Ann/O=Acme"), as EngNameAbbreviate. */
 NPAPI STATUS EngNameCanonicalize(DWORD flags, const char* context, const char* name, char* buffer, WORD size,
                                  WORD* length);
 
@@ -52,6 +53,7 @@ NPAPI STATUS EngMiscServerCommand(const char* server, const char* command, MEMHA
  * the network path, a zero byte, and with ADDRESS_BOOKS_TITLES the database's title and a
  * zero byte; size is its length in bytes. */
 #define ADDRESS_BOOKS_TITLES 0x0001
+/* The address books (see above); books gets the block. */
 NPAPI STATUS EngNameGetAddressBooks(const char* server, WORD options, WORD* count, WORD* size, MEMHANDLE* books);
 
 /* Splits a mail address of `length` bytes into its local part and its domain: the domain is

@@ -16,9 +16,13 @@
 
 NP_EXTERN_C_BEGIN
 
+/* The signature of the "$OLEOBJINFO" record. */
 #define OLE_INFO_SIGNATURE 0xFFC1
+/* The host type of an OLE storage's page attachments. */
 #define OLE_PAGE_HOST_TYPE 0x0700
+/* The slot of the page names in the record. */
 #define OLE_PAGE_NAME_SLOT 10
+/* The page size when none is configured. */
 #define OLE_DEFAULT_PAGE_SIZE 8192
 #define OLE_MAX_PAGE_SIZE 0x100000 /* a larger configured page size is taken as the default */
 

@@ -22,8 +22,10 @@ NP_EXTERN_C_BEGIN
 #define REPL_DATABASES 0x0004        /* database files (any name but ".qtf") */
 #define REPL_CLOSE_SESSION 0x0040    /* accepted; the simulated server keeps no session */
 #define REPL_TEMPLATES 0x0400        /* template files (".qtf") */
-#define REPL_PRIORITY_MEDIUM 0x4000
-#define REPL_PRIORITY_HIGH 0x8000
+#define REPL_PRIORITY_MEDIUM 0x4000  /* replicas of medium priority and above */
+#define REPL_PRIORITY_HIGH 0x8000  /* replicas of high priority */
+/* The options of a default replication: both ways, databases and templates, replicas of medium
+ * priority and above, REPL_CLOSE_SESSION. */
 #define REPL_DEFAULT_OPTIONS 0x4447
 
 /* Size of the file-list buffer: names separated (and ended) by zero bytes. */
@@ -42,9 +44,10 @@ typedef struct {
     DWORD Errors;        /* failures counted over the databases */
 } REPLFILESTATS;
 
+/* The counts of a replication. */
 typedef struct {
-    REPLFILESTATS Received;
-    REPLFILESTATS Sent;
+    REPLFILESTATS Received;  /* server to local */
+    REPLFILESTATS Sent;  /* local to server */
     DWORD StubsInitialized;      /* deletion stubs taken in for notes the receiver never had */
     DWORD TotalUnreadExchanges;  /* always 0: unread tables are not replicated */
     DWORD NumberErrors;          /* all failures */

@@ -27,12 +27,19 @@ NP_EXTERN_C_BEGIN
  *     password was supplied (ERR_SEC_NO_PASSWORD).
  *   SIGNAL_BUSY: ENG_BUSY_PROC; kept, never called by this engine (it never waits long).
  * Signals 0 to 15 can be set; others return null and store nothing. */
+/* The busy signal. */
 #define SIGNAL_BUSY 4
+/* The password signal. */
 #define SIGNAL_PASSWORD 9
+/* The number of signals. */
 #define SIGNAL_COUNT 16
+/* A signal handler as stored (cast the signal's own type to it). */
 typedef void (*ENG_SIGNAL_PROC)(void);
+/* The handler of SIGNAL_PASSWORD (see above). */
 typedef STATUS (*ENG_PASSWORD_PROC)(void* context);
+/* The handler of SIGNAL_BUSY. */
 typedef STATUS (*ENG_BUSY_PROC)(WORD state);
+/* Installs the signal's handler (null: removes it); the handler installed before, or null. */
 NPAPI ENG_SIGNAL_PROC EngMiscSetSignalHandler(WORD signal, ENG_SIGNAL_PROC handler);
 
 /* The longest password in bytes: what the HotSync's password prompt can give (1023 typed
@@ -59,6 +66,7 @@ NPAPI STATUS SECKFMSetPasswordFromPrompt(void* context, const char* password, WO
  * fresh keys, protected by the password when one is given (null or empty: none), mode 0600.
  * path: relative to the data directory (the engine must be started), or absolute. A file
  * already there is left alone: ERR_SEC_ID_FILE_EXISTS. */
+/* Makes a new ID file (see above). */
 NPAPI STATUS EngSecCreateIdFile(const char* path, const char* userName, const char* password);
 
 /*
@@ -68,17 +76,23 @@ NPAPI STATUS EngSecCreateIdFile(const char* path, const char* userName, const ch
  * be null) receives the value's length (4, or the name's length without terminator).
  * A missing file: ERR_NOEXIST; not an ID file or damaged: ERR_SEC_BAD_ID_FILE. */
 #define IDFILE_NORTH_AMERICAN 1
+/* Selector: 1 when the ID is hierarchical. */
 #define IDFILE_HIERARCHICAL 2
+/* Selector: 1 when the file is a safe copy. */
 #define IDFILE_SAFE_COPY 3
+/* Selector: 1 when the ID is a certifier's. */
 #define IDFILE_CERTIFIER 4
 #define IDFILE_CLIENT_TYPE_2 5 /* client type 2 */
 #define IDFILE_CLIENT_TYPE_0 6 /* client type 0 */
+/* Selector: the canonical user name. */
 #define IDFILE_USER_NAME 7
+/* Reads the selector's value of the ID file at path into buffer (see above). */
 NPAPI STATUS EngSecGetIdFileInfo(const char* path, WORD selector, void* buffer, WORD size, WORD* length);
 
 /* The name of the current user's ID (buffer of MAXUSERNAME + 1 bytes), for selector
  * SEC_ID_USER_NAME only (else ERR_BAD_PARAM): what EngNameGetUserName gives. flags: 0. */
 #define SEC_ID_USER_NAME 1
+/* The current user's name into buffer. */
 NPAPI STATUS EngSecGetIdUserName(WORD selector, char* buffer, WORD flags);
 
 /* Sets, changes or (newPassword null or empty) removes the password of an ID file; path
@@ -97,8 +111,11 @@ NPAPI STATUS EngSecAddSecretKey(const char* name);
  * ("PNPH", version 1, log2 N, r, p, salt, 32-byte hash, zero padding). Two hashes of one
  * password differ. EngSecCheckPassword tells whether a password is the one of a digest:
  * 0, ERR_SEC_WRONG_PASSWORD, or ERR_BAD_PARAM for a digest that is not one. */
+/* The bytes of a password digest. */
 #define SEC_PASSWORD_DIGEST_SIZE 64
+/* The password's hash (see above) into digest (SEC_PASSWORD_DIGEST_SIZE bytes). */
 NPAPI STATUS EngSecHashPassword(const char* password, BYTE* digest);
+/* 0 when the password is the digest's (see above). */
 NPAPI STATUS EngSecCheckPassword(const char* password, const BYTE* digest);
 
 /* ---- Certifiers, certificates and registration -----------------------------------------
@@ -114,8 +131,10 @@ NPAPI STATUS EngSecCheckPassword(const char* password, const BYTE* digest);
  * date until which the certificates made through the context are valid (never past the
  * certifier's own). name: SEC_NAME_SIZE bytes. ERR_SEC_NOT_CERTIFIER for an ID file that
  * is not a certifier's, ERR_SEC_WRONG_PASSWORD when the digest does not open it. */
+/* Opens a certifier's ID file (see above). */
 NPAPI STATUS EngSecGetCertifierContext(const char* path, const BYTE* digest, const char* text, TIMEDATE expiration,
                                        char* name, DHANDLE* context, BOOL* hierarchical, WORD* version);
+/* Frees the certifier context. */
 NPAPI void EngSecFreeCertifierContext(DHANDLE context);
 
 /* The certifier issues a cross-certificate to the ID file at path (its name and keys) and
@@ -135,15 +154,15 @@ NPAPI STATUS EngSecRecertify(DHANDLE context, WORD reserved, const char* registr
 #define REGISTER_UNIT 3         /* a certifier below the parent: "OU=unit/parent's name" */
 /* Registration flags. */
 #define REGISTER_NORTH_AMERICAN 0x0002
-#define REGISTER_MAIL_DATABASE 0x0004
-#define REGISTER_ADDRESS_BOOK_ENTRY 0x0008
-#define REGISTER_OVERWRITE_ID_FILE 0x0010
-#define REGISTER_OVERWRITE_ENTRY 0x0020
-#define REGISTER_CLIENT_TYPE_2 0x0080
-#define REGISTER_CLIENT_TYPE_0 0x0100
+#define REGISTER_MAIL_DATABASE 0x0004  /* makes a mail database */
+#define REGISTER_ADDRESS_BOOK_ENTRY 0x0008  /* adds an address-book entry */
+#define REGISTER_OVERWRITE_ID_FILE 0x0010  /* overwrites an ID file at the path */
+#define REGISTER_OVERWRITE_ENTRY 0x0020  /* overwrites an address-book entry of the name */
+#define REGISTER_CLIENT_TYPE_2 0x0080  /* client type 2 */
+#define REGISTER_CLIENT_TYPE_0 0x0100  /* client type 0 */
 #define REGISTER_SAVE_ID_IN_ENTRY 0x0200 /* a copy of the ID file in the entry ("UserID"): needs
                                             the entry and a password (else ERR_BAD_PARAM) */
-#define REGISTER_MAIL_DATABASE_LATER 0x0800
+#define REGISTER_MAIL_DATABASE_LATER 0x0800  /* the mail database is made later */
 
 /* Registration of certifiers, servers and users. Texts may be null where empty. An ID file is
  * always written (path required); with REGISTER_ADDRESS_BOOK_ENTRY an entry goes into
@@ -173,11 +192,15 @@ NPAPI STATUS EngSecRegisterUser(DHANDLE context, WORD idType, const char* regist
 /* ---- Signing and encryption of notes ----------------------------------------------------
  * Item flags: ITEM_SIGN marks the items a signature covers, ITEM_SEAL the items that
  * encryption seals. */
+/* Item flag: the item is covered by a signature. */
 #define ITEM_SIGN 0x0001
+/* Item flag: the item is sealed when the note is encrypted. */
 #define ITEM_SEAL 0x0002
 /* Item types of the security items: "$Signature", "$Seal" and the value of a sealed item. */
 #define TYPE_SIGNATURE 0x0008
+/* The type of "$Seal". */
 #define TYPE_SEAL 0x0009
+/* The type of a sealed item's value. */
 #define TYPE_SEALED 0x000A
 
 /* Signs the note in memory with the user's ID: replaces its "$Signature" item. The signature
@@ -205,8 +228,8 @@ NPAPI STATUS EngNoteGetAuthor(NOTEHANDLE note, char* buffer, WORD* length, WORD 
 /* The decryption key of a decrypted note: names the note and its seal; valid while the note
  * is open. The key's bytes never leave the engine. */
 typedef struct {
-    NOTEHANDLE Note;
-    BYTE Seal[16];
+    NOTEHANDLE Note;  /* the decrypted note */
+    BYTE Seal[16];  /* its seal */
 } DECRYPTION_KEY;
 
 /* Encryption flag of EngNoteCopyEncrypted: also encrypt for the user's own public key. */

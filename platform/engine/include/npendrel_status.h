@@ -7,7 +7,9 @@
 #ifndef NPENDREL_STATUS_H
 #define NPENDREL_STATUS_H
 
+/* The bits of a status that hold its code. */
 #define ERR_MASK 0x3FFFu
+/* The code of a status, to compare with these macros. */
 #define ERR(s) ((STATUS)((s) & ERR_MASK))
 
 /* Runtime core: memory, handles, arguments, start-up. */

@@ -18,14 +18,15 @@ NP_EXTERN_C_BEGIN
 /* Opaque character-set information. */
 typedef struct CHARSETINFO CHARSETINFO;
 
+/* The character set of the engine's text (the platform's, PENDREL_PLATFORM_CHARSET). */
 NPAPI const CHARSETINFO* EngIntlGetCharset(void);
 
 /* Translation modes of EngIntlTranslate. */
 #define INTL_PLATFORM_TO_ENGINE 0
-#define INTL_ENGINE_TO_PLATFORM 1
-#define INTL_UPPER_CASE 3
-#define INTL_LOWER_CASE 4
-#define INTL_REMOVE_ACCENTS 5
+#define INTL_ENGINE_TO_PLATFORM 1  /* engine text to platform text */
+#define INTL_UPPER_CASE 3  /* upper case */
+#define INTL_LOWER_CASE 4  /* lower case */
+#define INTL_REMOVE_ACCENTS 5  /* without accents */
 
 /* Translates length bytes of input into output and returns the number of bytes written; no
  * terminator is added. When the result does not fit, the output is filled up to size (the
@@ -59,25 +60,36 @@ NPAPI STATUS EngTextFindCharInSet(const char** cursor, WORD length, const char* 
  * behind the cursor, the previous one before it (never before textStart). A nonzero result
  * means found, with the cursor moved there; 0 means none, with the cursor unchanged. */
 NPAPI WORD EngTextNextWordStart(const char** cursor, WORD byteLimit, const CHARSETINFO* cs);
+/* Moves the cursor to the end of the next word (see above). */
 NPAPI WORD EngTextNextWordEnd(const char** cursor, WORD byteLimit, const CHARSETINFO* cs);
+/* Moves the cursor to the start of the previous word. */
 NPAPI WORD EngTextPrevWordStart(const char** cursor, const char* textStart, const CHARSETINFO* cs);
+/* Moves the cursor to the end of the previous word. */
 NPAPI WORD EngTextPrevWordEnd(const char** cursor, const char* textStart, const CHARSETINFO* cs);
 
 /* Character classes of the character at the address: 0 when it is in the class, else 1. */
 NPAPI int EngTextIsAlpha(const char* c, const CHARSETINFO* cs);
+/* 0 for a letter or digit, else 1. */
 NPAPI int EngTextIsAlnum(const char* c, const CHARSETINFO* cs);
+/* 0 for an arithmetic sign, else 1. */
 NPAPI int EngTextIsArith(const char* c, const CHARSETINFO* cs);
+/* 0 for a control character, else 1. */
 NPAPI int EngTextIsControl(const char* c, const CHARSETINFO* cs);
+/* 0 for a digit, else 1. */
 NPAPI int EngTextIsDigit(const char* c, const CHARSETINFO* cs);
+/* 0 for a lower-case letter, else 1. */
 NPAPI int EngTextIsLower(const char* c, const CHARSETINFO* cs);
+/* 0 for a punctuation character, else 1. */
 NPAPI int EngTextIsPunct(const char* c, const CHARSETINFO* cs);
+/* 0 for white space, else 1. */
 NPAPI int EngTextIsSpace(const char* c, const CHARSETINFO* cs);
+/* 0 for an upper-case letter, else 1. */
 NPAPI int EngTextIsUpper(const char* c, const CHARSETINFO* cs);
 
 /* Comparison options of EngTextCompare (other bits are ignored). */
 #define TEXT_COMPARE_EXACT 0
-#define TEXT_COMPARE_NO_CASE 1
-#define TEXT_COMPARE_NO_ACCENT 2
+#define TEXT_COMPARE_NO_CASE 1  /* without regard to case */
+#define TEXT_COMPARE_NO_ACCENT 2  /* without regard to accents */
 
 /* Compares two texts of the given byte lengths (each also ends at a zero byte): -1 when a
  * sorts before b, 0 when they count as equal under the options, 1 otherwise. */

@@ -19,36 +19,36 @@ NP_EXTERN_C_BEGIN
 /* Broken-down date and time (48 bytes). weekday: 1 = Sunday ... 7 = Saturday. dst: nonzero
  * when daylight saving time is in effect. zone: an engine zone number (below). */
 typedef struct {
-    int32_t year;
-    int32_t month; /* 1 = January */
-    int32_t day;
-    int32_t weekday;
-    int32_t hour;
-    int32_t minute;
-    int32_t second;
-    int32_t hundredth;
-    int32_t dst;
-    int32_t zone;
-    TIMEDATE timedate;
+    int32_t year;      /* 1 to 9999 */
+    int32_t month;     /* 1 = January */
+    int32_t day;       /* day of the month, 1 to 31 */
+    int32_t weekday;   /* filled in; ignored when read */
+    int32_t hour;      /* 0 to 23 */
+    int32_t minute;    /* 0 to 59 */
+    int32_t second;    /* 0 to 59 */
+    int32_t hundredth; /* 0 to 99 */
+    int32_t dst;       /* filled in; chooses between two readings of a local time */
+    int32_t zone;      /* zone number (below) */
+    TIMEDATE timedate; /* the value the fields stand for */
 } TIME;
 
 /* International settings (139 bytes, packed); texts are NUL-terminated in their fields. */
 #pragma pack(push, 1)
 typedef struct {
-    WORD Flags;
-    BYTE CurrencyDigits;
-    BYTE Reserved;
-    int32_t TimeZone;
-    char AMString[5];
-    char PMString[5];
-    char CurrencyString[5];
-    char ThousandString[5];
-    char DecimalString[5];
-    char DateString[5];
-    char TimeString[5];
-    char YesterdayString[32];
-    char TodayString[32];
-    char TomorrowString[32];
+    WORD Flags;               /* INTL_* flags */
+    BYTE CurrencyDigits;      /* currency decimals, 2 (formatting uses the NFMT's Digits) */
+    BYTE Reserved;            /* 0 */
+    int32_t TimeZone;         /* the machine's zone number (not read when formatting) */
+    char AMString[5];         /* the text after a 12-hour time in the morning */
+    char PMString[5];         /* the text after a 12-hour time from noon */
+    char CurrencyString[5];   /* currency symbol */
+    char ThousandString[5];   /* thousands separator */
+    char DecimalString[5];    /* decimal separator */
+    char DateString[5];       /* date separator ("" counts as "/") */
+    char TimeString[5];       /* time separator ("" counts as ":") */
+    char YesterdayString[32]; /* the word for yesterday's date */
+    char TodayString[32];     /* the word for today's date */
+    char TomorrowString[32];  /* the word for tomorrow's date */
 } INTLFORMAT;
 #pragma pack(pop)
 
@@ -58,8 +58,8 @@ typedef struct {
 #define INTL_24_HOUR 0x0008         /* 24-hour clock */
 #define INTL_DST 0x0010             /* the zone observes daylight saving time */
 #define INTL_DATE_MDY 0x0020        /* date orders; the first bit set of these three wins */
-#define INTL_DATE_DMY 0x0040
-#define INTL_DATE_YMD 0x0080
+#define INTL_DATE_DMY 0x0040        /* day-month-year */
+#define INTL_DATE_YMD 0x0080        /* year-month-day */
 
 /* Date/time text format (4 bytes). */
 typedef struct {
@@ -92,13 +92,13 @@ typedef struct {
     BYTE Digits;     /* decimal digits, 0 to 15 (more counts as 15) */
     BYTE Format;     /* NFMT_* */
     BYTE Attributes; /* NATTR_* */
-    BYTE Unused;
+    BYTE Unused;     /* 0 */
 } NFMT;
 
-#define NFMT_GENERAL 0
-#define NFMT_FIXED 1
-#define NFMT_SCIENTIFIC 2
-#define NFMT_CURRENCY 3
+#define NFMT_GENERAL 0    /* up to 15 significant digits, exponent form when very large or small */
+#define NFMT_FIXED 1      /* Digits decimals */
+#define NFMT_SCIENTIFIC 2 /* one digit, Digits decimals and an exponent */
+#define NFMT_CURRENCY 3   /* as fixed, with the currency symbol */
 
 #define NATTR_PUNCTUATED 0x01 /* thousands separators */
 #define NATTR_PARENS 0x02     /* negative numbers in parentheses */
@@ -116,7 +116,7 @@ static_assert(sizeof(TFMT) == 4 && sizeof(NFMT) == 4, "TFMT and NFMT are 4 bytes
  * saving rule. Offsets are whole or half hours from 14:00 east to 12:00 west, and 05:45,
  * 08:45 and 12:45 east. Examples: 0 UTC, 10000 UTC with the European rule, -10100 Central
  * Europe, 20500 US Eastern, -31000 Australian Eastern, -530 India. */
-#define TZRULE_NONE 0
+#define TZRULE_NONE 0 /* no daylight saving time */
 #define TZRULE_EU 1 /* last Sunday of March 01:00 UTC to last Sunday of October 01:00 UTC */
 #define TZRULE_US 2 /* second Sunday of March 02:00 to first Sunday of November 02:00 */
 #define TZRULE_AU 3 /* first Sunday of October 02:00 to first Sunday of April 03:00 */
@@ -134,11 +134,11 @@ NPAPI int32_t EngTimeGetTimePart(const TIMEDATE* td);
 /* Writes both parts (-1 = wildcard) with zone mark 0. A part out of range gives
  * ERR_TIME_INVALID and leaves td alone. */
 NPAPI STATUS EngTimeSetParts(int32_t date, int32_t time, TIMEDATE* td);
-/* 0 the minimum (both parts 0), 1 the maximum (date 0xFFFFFF, time 0), 2 the wildcard (both
- * words 0xFFFFFFFF); other selectors ERR_BAD_PARAM. */
-#define TIMEDATE_MINIMUM 0
-#define TIMEDATE_MAXIMUM 1
-#define TIMEDATE_WILDCARD 2
+#define TIMEDATE_MINIMUM 0  /* both parts 0 */
+#define TIMEDATE_MAXIMUM 1  /* date 0xFFFFFF, time 0 */
+#define TIMEDATE_WILDCARD 2 /* both words 0xFFFFFFFF */
+/* Sets *td to the special value selector names (TIMEDATE_*); another selector gives
+ * ERR_BAD_PARAM. */
 NPAPI STATUS EngTimeSetSpecial(WORD selector, TIMEDATE* td);
 
 /* The current time (the test clock when set), marked with the machine's zone. */
@@ -181,6 +181,8 @@ NPAPI int EngTimeCompare(const TIMEDATE* a, const TIMEDATE* b);
  * Settings and format may be null (the engine's defaults: EngIntlGetSettings, and TFMT
  * {0, 0, 0, 2}). Output is NUL-terminated and must fit in size bytes with its terminator,
  * else ERR_RESULT_TOO_LONG; *length (when given) gets its length without the terminator. */
+/* Writes *td as text with the parts and zone display the format asks for (TFMT codes above). A code
+ * out of range gives ERR_TIME_FORMAT, a value outside the years 1 to 9999 ERR_TIME_RANGE. */
 NPAPI STATUS ConvertTIMEDATEToText(const INTLFORMAT* intl, const TFMT* format, const TIMEDATE* td, char* buffer,
                                    WORD size, WORD* length);
 /* "begin - end"; an end that formats to no text is left out with its separator. */

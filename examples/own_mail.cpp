@@ -1,6 +1,7 @@
 // Writes messages of the user's own into the mail database that `wymaildemo prepare` made, the
 // route docs/hotsync.md (step 4) gives: a document with the items the HotSync reads, put in
-// "($Inbox)"; a new document is unread by itself. Built against the installed package.
+// "($Inbox)"; a new document is unread by itself. Installed among the examples
+// (share/doc/wyapi20/examples); builds against the installed package alone.
 // Usage: own_mail COUNT (the configuration file from PENDREL_INI).
 #include "wyapi20.h"
 
