@@ -404,8 +404,8 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                         AlmSetCurrent(mapDocument, document);
                         throw 0L;
                     } else if (DraftSentSinceWritten(mapDocument, document)) {
-                        // Sent from the desktop, or from another handheld, since the last
-                        // HotSync: the message went and does not go again. The record waits in
+                        // Sent from the desktop, or from another handheld, since its record was
+                        // written: the message went and does not go again. The record waits in
                         // the Draft category, from where the user sends it once more if wanted.
                         HoldOutboxAsDraft(static_cast<CBriscaMailRecord*>(handheld), &ownRaw, mapDocument);
                         LogOutboxSentMeanwhile(handheld);

@@ -934,8 +934,8 @@ void CPendrelConduit::AlmSetCurrent(WYDocument* mapDocument, WYDocument* documen
         SetSequenceItems(mapDocument, document);
         // Both sides agree: a conflict copy that was on its way has arrived or is not needed,
         // and a removal left pending no longer applies.
-        for (const char* settled :
-             {kConflictCopyItem, kPendingRemovalItem, kDepositItem, kDepositSequenceItem, kPendingFolderItem, kUntoldItem})
+        for (const char* settled : {kConflictCopyItem, kPendingRemovalItem, kDepositItem, kDepositSequenceItem,
+                                    kPendingFolderItem, kUntoldItem})
             if (mapDocument->HasItem(WYString(settled)))
                 mapDocument->DeleteItem(WYString(settled));
         if (untold)

@@ -297,7 +297,8 @@ TEST_F(ServerMailBoxTest, AMessageSentOnTwiceGoesTwiceWhereverTheSecondSendIsKil
             EXPECT_EQ(Errors(Run()), std::vector<std::string>{}) << "HotSync " << run;
         std::multiset<std::string> addressees;
         AsMailServer([&] {
-            EachDocumentOf(MailBoxPath(), [&](WYDatabase&, WYDocument& doc) { addressees.insert(ItemValues(doc, "SendTo")); });
+            EachDocumentOf(MailBoxPath(),
+                           [&](WYDatabase&, WYDocument& doc) { addressees.insert(ItemValues(doc, "SendTo")); });
         });
         EXPECT_EQ(addressees.size(), 2u);
         EXPECT_EQ(addressees.count("Cid Ray"), 1u);
