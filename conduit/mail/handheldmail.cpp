@@ -631,8 +631,10 @@ void NameMailBoxRefusal(WYPendrelSession* session, unsigned long status, bool de
     }
 }
 
-bool CPendrelMailConduit::ResumeDeposit(CBriscaRecord* handheld, WYDocument* mapDocument, const std::string& deposit)
+bool CPendrelMailConduit::ResumeDeposit(CBriscaRecord* handheld, WYDocument* mapDocument, const std::string& deposit,
+                                        bool* asSaved)
 {
+    *asSaved = false;
     try {
         const std::string key = deposit.substr(1);
         WYDocument* document = GetPendrelDocumentFromSyncRec(mapDocument);
@@ -654,6 +656,16 @@ bool CPendrelMailConduit::ResumeDeposit(CBriscaRecord* handheld, WYDocument* map
             return true;
         }
         if (deposit[0] != kDepositOfNewRecord) {
+            // The document holds what the broken send saved into it (its key), unchanged since:
+            // the send goes on from it. One the send did not save meets the record as any other
+            // paired document; so does one the desktop changed after that save, which leaves
+            // "($Sent)", where the send put it.
+            if (document && document != kMissingDocument && FirstTextElement(document, kDepositKeyItem) == key) {
+                const std::uint32_t saved = AlmDepositSequence(mapDocument);
+                *asSaved = saved == 0 || document->GetOriginatorID()->Sequence <= saved;
+                if (!*asSaved)
+                    RemoveFromMailFolder(m_MailDatabase, "($Sent)", document);
+            }
             AlmSetDeposit(mapDocument, nullptr);
             // Deleted on the handheld before the message went, as after a failed deposit.
             if (handheld->IsDeleted() && document && document != kMissingDocument)
@@ -740,12 +752,19 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                     throw;
                 }
                 m_OutboxPairing = nullptr;
-                ReplaceTextItem(document, kDepositKeyItem, NoteMapKey(*document->GetUniversalID()));
+                // The key names this send, the document and the pairing that sends it: a document
+                // sent before (a received message sent on again, a draft another handheld sent)
+                // holds an earlier send's key, which "mail.box" may hold, but never this one.
+                const std::string key =
+                    NoteMapKey(*document->GetUniversalID()) + NoteMapKey(*mapDocument->GetUniversalID());
+                ReplaceTextItem(document, kDepositKeyItem, key);
                 ReplaceTextItem(document, kSentRecordItem, SentRecordKey(handheld));
-                AlmSetDeposit(mapDocument, (kDepositOfPairedDocument + NoteMapKey(*document->GetUniversalID())).c_str());
                 // A copy kept is saved before the send: a HotSync broken before it sends the
-                // message again from the pairing's deposit (see ResumeDeposit).
+                // message again from the pairing's deposit (see ResumeDeposit), unless the desktop
+                // changed the document after that save, which the pairing's sequence tells.
                 const bool keep = KeepSentCopy(SentSaveOption, mail);
+                AlmSetDeposit(mapDocument, (kDepositOfPairedDocument + key).c_str(),
+                              keep ? document->GetOriginatorID()->Sequence + 1 : 0);
                 if (keep) {
                     document->Save(0);
                     PutInMailFolder(m_MailDatabase, "($Sent)", document);

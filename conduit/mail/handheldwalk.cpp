@@ -291,7 +291,8 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
             bool resumeSend = false;
             const std::string deposit = AlmDeposit(mapDocument);
             if (!deposit.empty() && (handheld->m_CategoryIndex == MAILCAT_OUTBOX || handheld->IsDeleted())) {
-                if (ResumeDeposit(handheld, mapDocument, deposit)) {
+                bool asSaved = false;
+                if (ResumeDeposit(handheld, mapDocument, deposit, &asSaved)) {
                     cleanUp();
                     return;
                 }
@@ -303,7 +304,7 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                     }
                     HHToDesktop_HHNew(&handheld, &mapDocument, &ownRaw, &rereadFlag);
                 }
-                resumeSend = !handheld->IsDeleted();
+                resumeSend = asSaved && !handheld->IsDeleted();
             }
             std::uint32_t flags = 0;
             AlmGetSyncFlags(mapDocument, &flags);
@@ -402,6 +403,14 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                         m_HandledHandheldIds->Add(handheld->m_RecordId);
                         AlmSetCurrent(mapDocument, document);
                         throw 0L;
+                    } else if (DraftSentSinceWritten(mapDocument, document)) {
+                        // Sent from the desktop, or from another handheld, since its record was
+                        // written: the message went and does not go again. The record waits in
+                        // the Draft category, from where the user sends it once more if wanted.
+                        HoldOutboxAsDraft(static_cast<CBriscaMailRecord*>(handheld), &ownRaw, mapDocument);
+                        LogOutboxSentMeanwhile(handheld);
+                        AlmSetCurrent(mapDocument, document);
+                        throw 0L;
                     }
                     // An Outbox message that both sides agree on (a broken HotSync saved it
                     // before it could go) is still to be sent: below.
@@ -465,6 +474,21 @@ void CPendrelMailConduit::HHToDesktop_HHNew(CBriscaRecord** handheld, WYDocument
     if ((image->m_Attributes & RECATTR_DIRTY) && reread && *reread)
         **reread = 1;
     throw 0L;
+}
+
+bool CPendrelMailConduit::DraftSentSinceWritten(WYDocument* mapDocument, WYDocument* document)
+{
+    return KeptCategory(mapDocument, MAILCAT_DRAFT) && document->HasItem(WYString("PostedDate")) &&
+           MailFolderStatus(m_MailDatabase, "($Drafts)") == 0 && !InMailFolder(m_MailDatabase, "($Drafts)", document);
+}
+
+void CPendrelMailConduit::HoldOutboxAsDraft(CBriscaMailRecord* image, RawRecord* ownRaw, WYDocument* mapDocument)
+{
+    image->m_MailCategory = MAILCAT_DRAFT;
+    image->m_CategoryIndex = MAILCAT_DRAFT;
+    ownRaw->m_FileHandle = m_PalmDbHandle;
+    AllocateRawRecordMemory(ownRaw, m_RawRecordSize);
+    PilotUpdate(image, ownRaw, mapDocument, true);
 }
 
 void CPendrelMailConduit::SendDuplicateNow(WYDocument* copy)
@@ -547,16 +571,10 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
             throw 0L;
         }
         const bool outbox = hh->m_CategoryIndex == MAILCAT_OUTBOX;
-        if (outbox) {
-            // Outgoing mail that met a change is not sent: it waits in the Draft category, marked
-            // changed until the HotSync ends, so that one broken before the paired document took
-            // the handheld's version compares the draft again.
-            hh->m_MailCategory = MAILCAT_DRAFT;
-            hh->m_CategoryIndex = MAILCAT_DRAFT;
-            ownRaw->m_FileHandle = m_PalmDbHandle;
-            AllocateRawRecordMemory(ownRaw, m_RawRecordSize);
-            PilotUpdate(hh, ownRaw, *mapDocument, true);
-        }
+        // Outgoing mail that met a change is not sent: it waits in the Draft category until the
+        // paired document took the handheld's version.
+        if (outbox)
+            HoldOutboxAsDraft(hh, ownRaw, *mapDocument);
         const bool copyNeeded = !untold || (dt->m_DifferenceMask & ~(untold | FIELD_MAIL_CATEGORY)) != 0;
         bool truncated = false;
         // The notice that both versions are kept, given when the copy is made, before the paired

@@ -288,6 +288,17 @@ public:
     void LogOutboxDuplicateA(CBriscaRecord* image);
     void LogOutboxDuplicateB(CBriscaRecord* image);
     void LogOutboxDuplicateC(CBriscaRecord* image);
+    // An Outbox record whose message the desktop (or another handheld) sent since the last
+    // HotSync is not sent again: the log says so, naming it.
+    void LogOutboxSentMeanwhile(CBriscaRecord* image);
+    // Whether the paired document is a desktop draft that was sent since its record was written
+    // from "($Drafts)": it has left that folder and was posted (the desktop's mail program sent it,
+    // or another handheld did).
+    bool DraftSentSinceWritten(WYDocument* mapDocument, WYDocument* document);
+    // Moves an Outbox record that is not sent to the handheld's Draft category, written through
+    // `ownRaw` and marked changed until the HotSync ends, so that one broken before the pairing is
+    // settled compares the draft again.
+    void HoldOutboxAsDraft(CBriscaMailRecord* image, RawRecord* ownRaw, WYDocument* mapDocument);
 
     // The mail database's unread list as the passes see it (also the link's m_UnreadList).
     WYDocumentArray* m_UnreadDocuments = nullptr;
@@ -350,8 +361,10 @@ public:
     unsigned long ChooseDraftOfMovedRecord(const std::string& recordKey);
     // Finishes the send a broken HotSync left on the pairing: true when the message was sent and
     // its record is removed now; false when it was not, the pairing then being as before the
-    // send, or gone with the copy kept for a new record.
-    bool ResumeDeposit(CBriscaRecord* handheld, WYDocument* mapDocument, const std::string& deposit);
+    // send, or gone with the copy kept for a new record. `asSaved` tells, for a paired document
+    // not sent, whether it holds what the broken send saved into it, unchanged since (the send
+    // goes on from it); any other meets its record as after an unbroken HotSync.
+    bool ResumeDeposit(CBriscaRecord* handheld, WYDocument* mapDocument, const std::string& deposit, bool* asSaved);
 
     // After the mapping database was lost (made anew in this HotSync, for a handheld last
     // synchronised with this mail database): pairs the handheld's records with their documents
@@ -447,8 +460,9 @@ bool DocumentHasRecipients(WYDocument* document);
 bool ReadMarkDiffers(WYDocument* mapDocument, bool read);
 void KeepReadMark(WYDocument* mapDocument, bool read);
 // Whether the category kept on the pairing differs from `category` (false when none is kept),
-// and keeping one.
+// whether it is `category` (false when none is kept), and keeping one.
 bool CategoryDiffers(WYDocument* mapDocument, std::int32_t category);
+bool KeptCategory(WYDocument* mapDocument, std::int32_t category);
 void KeepCategory(WYDocument* mapDocument, std::int32_t category);
 
 // A library string as a standard string (empty for a null string).

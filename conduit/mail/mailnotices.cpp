@@ -51,6 +51,11 @@ void CPendrelMailConduit::LogOutboxDuplicateB(CBriscaRecord* image) { LogLine(Re
 
 void CPendrelMailConduit::LogOutboxDuplicateC(CBriscaRecord* image) { LogLine(ResourceFormat(4069, SubjectOf(image)), 22); }
 
+void CPendrelMailConduit::LogOutboxSentMeanwhile(CBriscaRecord* image)
+{
+    LogLine(ResourceFormat(res::kOutboxSentMeanwhile, SubjectOf(image)), 22);
+}
+
 void CPendrelMailConduit::LogOutboxWithoutRecipients(CBriscaRecord* image)
 {
     LogLine(ResourceFormat(4143, SubjectOf(image)), 22);

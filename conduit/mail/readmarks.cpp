@@ -52,6 +52,11 @@ bool CategoryDiffers(WYDocument* mapDocument, std::int32_t category)
     return FirstTextElement(mapDocument, kCategoryItem) != std::to_string(category);
 }
 
+bool KeptCategory(WYDocument* mapDocument, std::int32_t category)
+{
+    return mapDocument->HasItem(WYString(kCategoryItem)) && !CategoryDiffers(mapDocument, category);
+}
+
 void KeepCategory(WYDocument* mapDocument, std::int32_t category)
 {
     WYText item;

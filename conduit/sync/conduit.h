@@ -228,9 +228,13 @@ public:
     // The key of a message that may have reached "mail.box" from the paired Outbox record: saved
     // on the pairing before the message goes, so that a HotSync broken before the record is
     // removed looks the message up instead of sending it again. Null clears it; so does
-    // AlmSetCurrent. AlmDeposit gives it, empty when there is none.
-    void AlmSetDeposit(WYDocument* mapDocument, const char* key);
+    // AlmSetCurrent. AlmDeposit gives it, empty when there is none. `savedSequence` (0: none) is
+    // the sequence the paired document has once the send has saved it, before it goes: a
+    // document found later with a greater one was changed on the desktop since;
+    // AlmDepositSequence gives it (0 when the pairing has none).
+    void AlmSetDeposit(WYDocument* mapDocument, const char* key, std::uint32_t savedSequence = 0);
     std::string AlmDeposit(WYDocument* mapDocument);
+    std::uint32_t AlmDepositSequence(WYDocument* mapDocument);
     // A conflict copy made from the paired document and on its way to the handheld: its
     // universal ID is saved on the pairing before it is sent, and AlmSetCurrent drops it once the
     // paired document is settled. AlmConflictCopy gives that ID; false when there is none.

@@ -83,6 +83,7 @@ std::string RecordForLog(WYDocument* mapDocument)
 const char* const kPendingRemovalItem = "PdaPendingRemoval";
 const char* const kConflictCopyItem = "PdaConflictCopy";
 const char* const kDepositItem = "PdaDeposit";
+const char* const kDepositSequenceItem = "PdaDepositSequence";
 const char* const kPendingFolderItem = "PdaPendingFolder";
 const char* const kUntoldItem = "PdaUntoldFields";
 
@@ -400,22 +401,32 @@ bool IsInboxStateDocument(WYDocument* mapDocument)
     }
 }
 
+// The first value of a number item when it is a whole number above 0 that fits 32 bits; 0 for
+// any other (no such item, another type, a fraction).
+std::uint32_t WholeNumberItem(WYDocument* document, const char* name)
+{
+    if (!document->HasItem(WYString(name)))
+        return 0;
+    WYItem item;
+    document->GetItem(WYString(name), &item);
+    if (item.GetType() != WYITEMTYPE_NUMBERS)
+        return 0;
+    WYNumbers number;
+    document->GetItem(WYString(name), &number);
+    if (number.GetCount() == 0)
+        return 0;
+    const double value = static_cast<double>(number[0]);
+    if (!(value >= 1 && value <= 0xFFFFFFFF) || value != static_cast<double>(static_cast<std::uint32_t>(value)))
+        return 0;
+    return static_cast<std::uint32_t>(value);
+}
+
 // The record ID of a pairing whose "PdaRecordId" is a number item holding a record's ID (a
 // whole number above 0 that fits one); empty for any other.
 std::string NumberedRecordId(WYDocument* mapDocument)
 {
-    WYItem item;
-    mapDocument->GetItem(WYString("PdaRecordId"), &item);
-    if (item.GetType() != WYITEMTYPE_NUMBERS)
-        return std::string();
-    WYNumbers number;
-    mapDocument->GetItem(WYString("PdaRecordId"), &number);
-    if (number.GetCount() == 0)
-        return std::string();
-    const double value = static_cast<double>(number[0]);
-    if (!(value >= 1 && value <= 0xFFFFFFFF) || value != static_cast<double>(static_cast<std::uint32_t>(value)))
-        return std::string();
-    return std::to_string(static_cast<std::uint32_t>(value));
+    const std::uint32_t id = WholeNumberItem(mapDocument, "PdaRecordId");
+    return id ? std::to_string(id) : std::string();
 }
 
 }  // namespace
@@ -923,8 +934,8 @@ void CPendrelConduit::AlmSetCurrent(WYDocument* mapDocument, WYDocument* documen
         SetSequenceItems(mapDocument, document);
         // Both sides agree: a conflict copy that was on its way has arrived or is not needed,
         // and a removal left pending no longer applies.
-        for (const char* settled :
-             {kConflictCopyItem, kPendingRemovalItem, kDepositItem, kPendingFolderItem, kUntoldItem})
+        for (const char* settled : {kConflictCopyItem, kPendingRemovalItem, kDepositItem, kDepositSequenceItem,
+                                    kPendingFolderItem, kUntoldItem})
             if (mapDocument->HasItem(WYString(settled)))
                 mapDocument->DeleteItem(WYString(settled));
         if (untold)
@@ -999,13 +1010,20 @@ std::string CPendrelConduit::AlmPendingRemoval(WYDocument* mapDocument)
     }
 }
 
-void CPendrelConduit::AlmSetDeposit(WYDocument* mapDocument, const char* key)
+void CPendrelConduit::AlmSetDeposit(WYDocument* mapDocument, const char* key, std::uint32_t savedSequence)
 {
     try {
         if (key)
             SetTextItem(mapDocument, kDepositItem, key, WYITEMOPTION_REPLACE_EXISTING);
         else if (mapDocument->HasItem(WYString(kDepositItem)))
             mapDocument->DeleteItem(WYString(kDepositItem));
+        if (key && savedSequence) {
+            WYNumbers sequence;
+            mapDocument->CreateItem(WYString(kDepositSequenceItem), &sequence, 4, WYITEMOPTION_REPLACE_EXISTING);
+            sequence.SetValue(static_cast<double>(savedSequence));
+        } else if (mapDocument->HasItem(WYString(kDepositSequenceItem))) {
+            mapDocument->DeleteItem(WYString(kDepositSequenceItem));
+        }
         mapDocument->Save(0);
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::AlmSetDeposit", 1, status, std::string(), std::string(),
@@ -1050,6 +1068,17 @@ std::string CPendrelConduit::AlmDeposit(WYDocument* mapDocument)
         return OptionalText(mapDocument, kDepositItem);
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::AlmDeposit", 1, status, std::string(), std::string(), 1);
+    }
+}
+
+std::uint32_t CPendrelConduit::AlmDepositSequence(WYDocument* mapDocument)
+{
+    try {
+        // One of another value than a whole number (another tool's) is no sequence.
+        return WholeNumberItem(mapDocument, kDepositSequenceItem);
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelConduit::AlmDepositSequence", 1, status, std::string(),
+                                      std::string(), 1);
     }
 }
 

@@ -124,6 +124,7 @@ enum : UINT {
     kNewHandheld = 4243,
     kAdviceIdFileMissing = 4244,
     kSameDeviceRefusedUsers = 4245,
+    kOutboxSentMeanwhile = 4250,
 };
 }  // namespace res
 

@@ -1,10 +1,14 @@
 // One message changed on each side between two HotSyncs, each side unaware of the other: its read
-// mark, its folder or its existence. Changes to different parts of the message are both kept, a
-// move to the Trash or the Deleted category outweighs a move elsewhere, and the two sides end
-// alike, in the HotSync that meets the changes (fast or slow) and in the one after it.
+// mark, its folder or its existence, or both send it. Changes to different parts of the message
+// are both kept, a move to the Trash or the Deleted category outweighs a move elsewhere, a message
+// sent on one side does not go again from the other, and the two sides end alike, in the HotSync
+// that meets the changes (fast or slow) and in the one after it.
 #include "reliability_fixture.h"
 
 #include "handheld.h"
+
+#include <algorithm>
+#include <set>
 
 using namespace conduittest;
 
@@ -170,6 +174,22 @@ protected:
     }
 
     static std::string Text(const char* text) { return text ? text : ""; }
+
+    // The handheld's live records with the subject, by category.
+    std::multiset<std::int32_t> CategoriesOf(const std::string& subject)
+    {
+        std::multiset<std::int32_t> categories;
+        for (auto& r : Handheld("MailDB").records)
+            if (!(r.flags & wy::pdb::kRecDeleted) && Text(UnpackRecord(r)->m_Subject) == subject)
+                categories.insert(r.category);
+        return categories;
+    }
+
+    std::size_t InMailBox(const std::string& subject)
+    {
+        const auto box = Subjects(MailBoxPath());
+        return static_cast<std::size_t>(std::count(box.begin(), box.end(), subject));
+    }
 };
 
 }  // namespace
@@ -214,4 +234,41 @@ TEST_F(BothSidesTest, ReadMarksTravelFromEveryFolder)
         {"Budget", OnDesktop::ReadMark, OnHandheld::Nothing, "Projects read | Filed read"},
         {"Inbox one", OnDesktop::Nothing, OnHandheld::ReadToDeleted, "($Trash) read | Deleted read"},
     });
+}
+
+// A draft the desktop sends (as a mail program does: through "mail.box", out of "($Drafts)")
+// while the handheld, unaware, moves it to its Outbox: it went, and does not go a second time.
+// The record waits in the Draft category, the log says why, and moved to the Outbox again it goes
+// once more, as the user then asks.
+TEST_F(BothSidesTest, ADraftSentOnTheDesktopIsNotSentAgainFromTheHandheld)
+{
+    Restore();
+    ChangeMailDocument("Draft three", [](WYDatabase& db, WYDocument& doc) {
+        ASSERT_EQ(doc.Send(0), 0UL);
+        ASSERT_EQ(doc.Save(0), 0UL);
+        WYViewFolder drafts;
+        ASSERT_EQ(db.GetViewFolder("($Drafts)", &drafts), 0UL);
+        ASSERT_EQ(drafts.FolderRemoveDocument(doc.GetNoteID()), 0UL);
+    });
+    ASSERT_EQ(InMailBox("Draft three"), 1u);
+    const auto toOutbox = [&] {
+        for (auto& r : Handheld("MailDB").records)
+            if (!(r.flags & wy::pdb::kRecDeleted) && Text(UnpackRecord(r)->m_Subject) == "Draft three")
+                ASSERT_TRUE(!!wy::handheld::MoveRecord(handheld_, "MailDB", r.uniqueId, MAILCAT_OUTBOX));
+    };
+    toOutbox();
+    const auto said = HotSyncOf(wy::hotsync::kFastSync);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("\"Draft three\" was sent from the desktop or from another handheld since the last HotSync"),
+              std::string::npos)
+        << said[0];
+    EXPECT_EQ(InMailBox("Draft three"), 1u);
+    EXPECT_EQ(CategoriesOf("Draft three"), std::multiset<std::int32_t>{MAILCAT_DRAFT});
+    EXPECT_EQ(HotSyncOf(wy::hotsync::kSlowSync), std::vector<std::string>{});
+    EXPECT_EQ(InMailBox("Draft three"), 1u);
+
+    toOutbox();
+    EXPECT_EQ(HotSyncOf(wy::hotsync::kFastSync), std::vector<std::string>{});
+    EXPECT_EQ(InMailBox("Draft three"), 2u);
+    EXPECT_EQ(CategoriesOf("Draft three"), std::multiset<std::int32_t>{});
 }

@@ -507,6 +507,8 @@ std::vector<std::uint32_t> ReliabilityTest::ForEachKill(const std::vector<KillPo
 
 std::string ReliabilityTest::ItemValues(WYDocument& doc, const char* name) { return Values(doc, name); }
 
+std::string ReliabilityTest::BodyOf(WYDocument& doc) { return Body(doc); }
+
 bool ReliabilityTest::PairedDocument(WYDocument& pairing, UNIVERSALNOTEID* unid)
 {
     if (!pairing.HasItem(WYString("PdaNoteRef")))

@@ -99,6 +99,8 @@ protected:
     std::vector<std::string> Subjects(const std::string& path);
     // Every value of a document's text item, joined by "," (empty without the item).
     static std::string ItemValues(WYDocument& doc, const char* name);
+    // The text of a document's body, rich text or text (empty without one).
+    static std::string BodyOf(WYDocument& doc);
     // The universal ID of the document a pairing names (its "PdaNoteRef"); false without one.
     static bool PairedDocument(WYDocument& pairing, UNIVERSALNOTEID* unid);
 

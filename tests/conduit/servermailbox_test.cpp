@@ -1,7 +1,8 @@
 // Mail sent from the handheld of a user whose mail goes through the mail server's "mail.box",
 // which the user may deposit mail in and read none of, run as that user: a send a broken HotSync
 // began goes once, whether the next HotSync resumes it, finds its pairing lost, or finds the
-// record deleted; and a server without "mail.box" is named with who makes it.
+// record deleted, and keeps what the desktop changed meanwhile; a document sent twice goes
+// twice; and a server without "mail.box" is named with who makes it.
 #include "reliability_fixture.h"
 
 #include "demosupport.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 using namespace conduittest;
 
@@ -219,4 +221,86 @@ TEST_F(ServerMailBoxTest, AMailBoxMissingOrClosedIsNamedWithWhoMendsIt)
         EXPECT_EQ(Sent(), sent_);
         EXPECT_EQ(OutboxRecords(), 0u);
     }
+}
+
+// Killed while it sends a desktop draft the handheld moved to its Outbox, after which the desktop
+// changes the draft: the change is kept. A message that went is in "mail.box" once; one that had
+// not gone meets the change as an unbroken HotSync does: both versions are kept, neither sent nor
+// in "($Sent)".
+TEST_F(ServerMailBoxTest, ADraftTheDesktopChangesAfterAKilledSendKeepsTheChange)
+{
+    SaveThreeOutgoing();
+    Restore();
+    UseDatabase(MailPath(), [](WYDatabase& db) { ASSERT_EQ(db.CreateFolder(WYString("($Sent)")), 0UL); });
+    Save();
+    const std::string changed = "Changed on the desktop.";
+    ForEachKill({KillPoint::Commit}, nullptr, [&] {
+        ChangeMailDocument("Draft three", [&](WYDatabase&, WYDocument& doc) {
+            WYRichText body;
+            ASSERT_EQ(doc.GetItem(WYString("Body"), &body), 0UL);
+            ASSERT_EQ(body.SetValue(WYString(changed.c_str())), 0UL);
+            ASSERT_EQ(doc.Save(0), 0UL);
+        });
+        for (int run = 1; run <= 2; ++run) {
+            Run();
+            EXPECT_TRUE(driver_.Succeeded()) << "HotSync " << run;
+        }
+        const auto box = Sent();
+        const auto went = static_cast<std::size_t>(std::count(box.begin(), box.end(), "Draft three"));
+        EXPECT_LE(went, 1u);
+        std::multiset<std::string> bodies;
+        std::size_t inSent = 0;
+        EachDocumentOf(MailPath(), [&](WYDatabase& db, WYDocument& doc) {
+            if (ItemValues(doc, "Subject") != "Draft three")
+                return;
+            bodies.insert(BodyOf(doc));
+            WYViewFolder sentFolder;
+            ASSERT_EQ(db.GetViewFolder("($Sent)", &sentFolder), 0UL);
+            ASSERT_EQ(sentFolder.Open(0), 0UL);
+            sentFolder.Refresh();
+            inSent += WYNoteArray(sentFolder).Contains(doc.GetNoteID()) ? 1 : 0;
+            sentFolder.Close();
+        });
+        EXPECT_EQ(bodies.count(changed), 1u);
+        EXPECT_EQ(inSent, went);
+        if (went == 0)
+            EXPECT_EQ(bodies.count("Ready to go."), 1u) << "the handheld's version";
+    });
+}
+
+// A received message sent on from the handheld's Outbox a second time, to another addressee: a
+// HotSync killed anywhere in that second send leaves the message to go once more; the first
+// send's deposit, of the same document, does not stand for it.
+TEST_F(ServerMailBoxTest, AMessageSentOnTwiceGoesTwiceWhereverTheSecondSendIsKilled)
+{
+    MakeDesktop();
+    Run();
+    const auto sendOn = [&](const char* to) {
+        wy::pdb::Database hh = Handheld("MailDB");
+        for (auto& r : hh.records)
+            if (!(r.flags & wy::pdb::kRecDeleted) && r.category == MAILCAT_INBOX &&
+                std::string(UnpackRecord(r)->m_Subject) == "Inbox one") {
+                r.data = PackMail(MAILCAT_OUTBOX, "Inbox one", to, "First message.");
+                r.category = MAILCAT_OUTBOX;
+                r.flags |= wy::pdb::kRecDirty;
+            }
+        ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), hh));
+    };
+    sendOn("Bob Stone");
+    ASSERT_EQ(Errors(Run()), std::vector<std::string>{});
+    ASSERT_EQ(Sent(), std::vector<std::string>{"Inbox one"});
+    // The message stays in the desktop's Inbox, from where it reached the handheld again.
+    sendOn("Cid Ray");
+    Save();
+    ForEachKill({KillPoint::Commit}, nullptr, [&] {
+        for (int run = 1; run <= 2; ++run)
+            EXPECT_EQ(Errors(Run()), std::vector<std::string>{}) << "HotSync " << run;
+        std::multiset<std::string> addressees;
+        AsMailServer([&] {
+            EachDocumentOf(MailBoxPath(),
+                           [&](WYDatabase&, WYDocument& doc) { addressees.insert(ItemValues(doc, "SendTo")); });
+        });
+        EXPECT_EQ(addressees.size(), 2u);
+        EXPECT_EQ(addressees.count("Cid Ray"), 1u);
+    });
 }

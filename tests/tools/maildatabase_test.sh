@@ -7,9 +7,7 @@
 set -eu
 bin=$1
 . "$(dirname "$0")/mailserver.sh"
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
+scratch_folder
 mail_layout "Ann Lee/Acme" ann.id mail/ann.qsf
 "$bin/wyidfile" create --user "Ann Lee/Acme" --file data/ann.id --no-password > /dev/null
 "$bin/wynames" PENDREL.INI > out.txt

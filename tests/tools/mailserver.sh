@@ -4,6 +4,11 @@
 #   server_ini                           the server's configuration alone
 #   serve BIN-OR-EMPTY                   the server makes its "mail.box" (wymaildemo serve);
 #                                        an empty argument takes wymaildemo from PATH
+#   scratch_folder                       a new temporary folder, removed when the test ends, made
+#                                        the current one and named in $dir
+#   demo_mail BIN                        Alice's desktop with the demo's mail: both configurations
+#                                        (PENDREL_INI exported), her ID file and address book,
+#                                        the server's "mail.box", and the mail of 3 inbox messages
 mail_layout() {
   mkdir -p data servers/Mail1/mail
   echo "CN=Mail1/O=Acme" > servers/Mail1/server.name
@@ -31,4 +36,19 @@ INI
 
 serve() {
   "${1:+$1/}wymaildemo" serve SERVER.INI > /dev/null
+}
+
+scratch_folder() {
+  dir=$(mktemp -d)
+  trap 'rm -rf "$dir"' EXIT
+  cd "$dir"
+}
+
+demo_mail() {
+  mail_layout "Alice Demo/Sales/Acme" alice.id mail/alice.qsf
+  export PENDREL_INI="$PWD/PENDREL.INI"
+  "$1/wyidfile" create --user "Alice Demo/Sales/Acme" --file data/alice.id --no-password > /dev/null
+  "$1/wynames" "$PENDREL_INI" > /dev/null
+  serve "$1"
+  "$1/wymaildemo" make "$PENDREL_INI" --messages 3 > /dev/null
 }

@@ -4,15 +4,8 @@
 set -eu
 bin=$1
 . "$(dirname "$0")/mailserver.sh"
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
-mail_layout "Alice Demo/Sales/Acme" alice.id mail/alice.qsf
-export PENDREL_INI="$dir/PENDREL.INI"
-"$bin/wyidfile" create --user "Alice Demo/Sales/Acme" --file data/alice.id --no-password > /dev/null
-"$bin/wynames" "$PENDREL_INI" > /dev/null
-serve "$bin"
-"$bin/wymaildemo" make "$PENDREL_INI" --messages 3 > /dev/null
+scratch_folder
+demo_mail "$bin"
 
 "$bin/wymaildemo" check "$PENDREL_INI" > out.txt 2> err.txt
 test ! -s err.txt

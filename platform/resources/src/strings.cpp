@@ -267,6 +267,8 @@ const Entry kStrings[] = {
     {4245, "Mail synchronisation was refused: this handheld was last synchronised as the HotSync user \"%s\", and "
            "this HotSync is for \"%s\". If that name is mistyped, HotSync under the right one; if the handheld now "
            "belongs to that user, answer Yes to \"Another handheld?\" and confirm the new handheld user."},  // %s, %s users
+    {4250, "The outgoing message \"%s\" was sent from the desktop or from another handheld since the last HotSync; "
+           "it was not sent again but moved to Draft: move it to the Outbox to send it once more."},  // %s subject
 };
 
 }  // namespace
